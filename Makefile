@@ -1,0 +1,40 @@
+# Thin wrapper over CMake presets: the README's two set-up commands.
+#   make run   build (release), start a local records server, open the game
+#   make test  install dependencies, build with sanitizers, run every test
+JOBS ?= $(shell nproc)
+DATA_DIR ?= $(CURDIR)/.data
+RECORDS_ADDR ?= 127.0.0.1:8723
+
+.PHONY: all deps release debug asan run test bench format clean
+
+all: release
+
+deps:
+	@scripts/install-deps
+
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: release
+	@DATA_DIR="$(DATA_DIR)" RECORDS_ADDR="$(RECORDS_ADDR)" BUILD_DIR=build/release scripts/run-local
+
+test: asan
+	ctest --preset asan
+
+bench: release
+	@scripts/run-benchmarks build/release
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,42 @@
+# Finds every library the project links. Each failure names the Debian
+# package that provides the missing piece, so a fresh machine tells you what
+# scripts/install-deps should have installed.
+find_package(PkgConfig REQUIRED)
+
+macro(orbit_require_package name debian_package)
+  find_package(${name} ${ARGN} QUIET)
+  if(NOT ${name}_FOUND)
+    message(FATAL_ERROR "${name} not found: install the Debian package ${debian_package} (scripts/install-deps)")
+  endif()
+endmacro()
+
+macro(orbit_require_pkgconfig prefix module debian_package)
+  pkg_check_modules(${prefix} QUIET IMPORTED_TARGET ${module})
+  if(NOT ${prefix}_FOUND)
+    message(FATAL_ERROR "${module} not found: install the Debian package ${debian_package} (scripts/install-deps)")
+  endif()
+endmacro()
+
+orbit_require_package(SDL2 libsdl2-dev CONFIG)
+orbit_require_pkgconfig(SDL2_TTF SDL2_ttf libsdl2-ttf-dev)
+orbit_require_pkgconfig(SDL2_MIXER SDL2_mixer libsdl2-mixer-dev)
+orbit_require_package(box2d libbox2d-dev CONFIG)
+orbit_require_package(CURL libcurl4-openssl-dev)
+orbit_require_package(nlohmann_json nlohmann-json3-dev)
+orbit_require_package(SQLite3 libsqlite3-dev)
+orbit_require_pkgconfig(LIBPQ libpq libpq-dev)
+orbit_require_package(Boost libboost1.74-dev 1.74 COMPONENTS system)
+orbit_require_package(OpenSSL libssl-dev)
+orbit_require_package(Threads build-essential)
+if(ORBIT_BUILD_TESTS)
+  orbit_require_package(GTest libgtest-dev)
+  include(GoogleTest)
+endif()
+if(ORBIT_BUILD_BENCH)
+  orbit_require_package(benchmark libbenchmark-dev)
+endif()
+
+find_file(ORBIT_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
+if(NOT ORBIT_FONT)
+  message(FATAL_ERROR "DejaVuSans.ttf not found: install the Debian package fonts-dejavu-core (scripts/install-deps)")
+endif()
