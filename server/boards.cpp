@@ -1,0 +1,113 @@
+// In-memory boards and users; see boards.h.
+#include "boards.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace records {
+
+Boards::Boards(int board_size) : board_size_(static_cast<std::size_t>(board_size)) {}
+
+void Boards::load(const Snapshot& snapshot) {
+  std::unique_lock lock(mutex_);
+  users_by_key_.clear();
+  names_.clear();
+  for (Board& board : boards_) {
+    board.best_of.clear();
+    board.ranking.clear();
+  }
+  for (const StoredUser& user : snapshot.users) {
+    users_by_key_[name_key(user.name)] = UserAuth{user.id, user.token_hash};
+    names_[user.id] = user.name;
+  }
+  std::int64_t last_seq = 0;
+  for (const StoredBest& best : snapshot.bests) {
+    last_seq = std::max(last_seq, best.seq);
+    if (best.board < 0 || best.board >= kBoardCount || !names_.contains(best.user_id)) continue;
+    Board& board = boards_[best.board];
+    Rank rank{sort_key(best.board, best.value), best.seq, best.user_id};
+    board.best_of[best.user_id] = rank;
+    board.ranking.insert(rank);
+  }
+  next_seq_ = last_seq + 1;
+  for (int b = 0; b < kBoardCount; ++b) render(b);
+}
+
+std::optional<UserAuth> Boards::find_user(std::string_view key) const {
+  std::shared_lock lock(mutex_);
+  auto it = users_by_key_.find(std::string(key));
+  if (it == users_by_key_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool Boards::name_taken(std::string_view key) const {
+  std::shared_lock lock(mutex_);
+  return users_by_key_.contains(std::string(key));
+}
+
+bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const {
+  std::shared_lock lock(mutex_);
+  const Board& b = boards_[board];
+  auto it = b.best_of.find(user_id);
+  return it == b.best_of.end() || sort_key(board, value) < std::get<0>(it->second);
+}
+
+void Boards::add_user(const StoredUser& user, std::string_view key) {
+  std::unique_lock lock(mutex_);
+  users_by_key_[std::string(key)] = UserAuth{user.id, user.token_hash};
+  names_[user.id] = user.name;
+}
+
+bool Boards::add_best(const StoredBest& best) {
+  std::unique_lock lock(mutex_);
+  Board& board = boards_[best.board];
+  Rank rank{sort_key(best.board, best.value), best.seq, best.user_id};
+  auto [it, fresh] = board.best_of.try_emplace(best.user_id, rank);
+  if (!fresh) {
+    if (std::get<0>(rank) >= std::get<0>(it->second)) return false;
+    board.ranking.erase(it->second);
+    it->second = rank;
+  }
+  board.ranking.insert(rank);
+  // A better value only moves up: if it is not in the top now, the top
+  // entries did not change and the rendered text stays valid.
+  if (in_top(board, best.user_id)) render(best.board);
+  return true;
+}
+
+std::size_t Boards::user_count() const {
+  std::shared_lock lock(mutex_);
+  return names_.size();
+}
+
+bool Boards::in_top(const Board& board, std::int64_t user_id) const {
+  std::size_t n = 0;
+  for (auto it = board.ranking.begin(); it != board.ranking.end() && n < board_size_; ++it, ++n)
+    if (std::get<2>(*it) == user_id) return true;
+  return false;
+}
+
+void Boards::render(int b) {
+  Board& board = boards_[b];
+  std::string text;
+  std::size_t n = 0;
+  for (auto it = board.ranking.begin(); it != board.ranking.end() && n < board_size_; ++it, ++n) {
+    std::int64_t key = std::get<0>(*it);
+    append_entry(text, names_[std::get<2>(*it)], b, b == kEndlessBoard ? -key : key);
+  }
+  board.text = std::move(text);
+  board.version.fetch_add(1, std::memory_order_release);
+}
+
+const std::string& Boards::Reader::text(int board) {
+  Cached& cached = cache_[board];
+  const Board& source = boards_->boards_[board];
+  if (source.version.load(std::memory_order_acquire) != cached.version) {
+    std::shared_lock lock(boards_->mutex_);
+    cached.text = source.text;
+    cached.version = source.version.load(std::memory_order_relaxed);
+  }
+  return cached.text;
+}
+
+}  // namespace records

@@ -1,0 +1,94 @@
+// The server's memory: every registered user and every best, ranked, with
+// each board's reply text kept rendered. A rating GET copies a ready string
+// and never touches the store or a contended lock; each write that changes a
+// board's top entries renders that board again, once.
+//
+// Only changes the store has already kept are applied here (record_store.h),
+// so memory never shows a record that a restart would lose. Readers on worker
+// threads keep a private copy of each board's text, refreshed when the
+// board's version moves (Boards::Reader).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "record_store.h"
+#include "rules.h"
+
+namespace records {
+
+struct UserAuth {
+  std::int64_t id = 0;
+  std::string token_hash;
+};
+
+class Boards {
+ public:
+  explicit Boards(int board_size);
+
+  // Rebuilds everything from the store's snapshot, at start.
+  void load(const Snapshot& snapshot);
+
+  std::optional<UserAuth> find_user(std::string_view name_key) const;
+  bool name_taken(std::string_view name_key) const;
+  // Would `value` replace the user's best on `board` (or be the first)?
+  bool improves(std::int64_t user_id, int board, std::int64_t value) const;
+
+  // Apply a change the store has kept. add_best ignores a value that is not
+  // better than the one held, so racing writers cannot lower a board.
+  void add_user(const StoredUser& user, std::string_view name_key);
+  bool add_best(const StoredBest& best);
+
+  // Submission order for ties; strictly increasing, also across restarts.
+  std::int64_t next_seq() { return next_seq_.fetch_add(1); }
+  std::size_t user_count() const;
+
+  // One per worker thread: not shared, not thread-safe itself.
+  class Reader {
+   public:
+    explicit Reader(const Boards& boards) : boards_(&boards) {}
+    const std::string& text(int board);
+
+   private:
+    struct Cached {
+      std::uint64_t version = ~std::uint64_t{0};
+      std::string text;
+    };
+    const Boards* boards_;
+    std::array<Cached, kBoardCount> cache_;
+  };
+
+ private:
+  // Ascending order is rank order: endless scores are kept negated.
+  using Rank = std::tuple<std::int64_t /*sort key*/, std::int64_t /*seq*/, std::int64_t /*user*/>;
+
+  struct Board {
+    std::unordered_map<std::int64_t, Rank> best_of;
+    std::set<Rank> ranking;
+    std::string text;
+    std::atomic<std::uint64_t> version{0};
+  };
+
+  static std::int64_t sort_key(int board, std::int64_t value) {
+    return board == kEndlessBoard ? -value : value;
+  }
+  bool in_top(const Board& board, std::int64_t user_id) const;
+  void render(int board);  // with mutex_ held exclusively
+
+  const std::size_t board_size_;
+  mutable std::shared_mutex mutex_;
+  std::unordered_map<std::string, UserAuth> users_by_key_;
+  std::unordered_map<std::int64_t, std::string> names_;
+  std::array<Board, kBoardCount> boards_;
+  std::atomic<std::int64_t> next_seq_{1};
+};
+
+}  // namespace records

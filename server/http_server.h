@@ -1,0 +1,49 @@
+// HTTP/1.1 on Boost.Beast for the records exchanges. One io_context per
+// worker thread, each run by its own thread, so a connection lives its whole
+// life on one thread and nothing on the request path is shared. One acceptor
+// deals connections out to the workers in turn: with keep-alive clients that
+// spreads load more evenly than SO_REUSEPORT's hashing and refuses to share a
+// port with a second server started by mistake.
+//
+// Every connection: TCP_NODELAY, keep-alive, bodies capped at 4 KiB (413),
+// 10 s to deliver a whole request or accept a reply (then it is closed). One
+// log line per request goes into the worker's buffer, which is flushed in
+// one write when full and several times a second; it names the method, path
+// (never the query, never a body), status and duration.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "metrics.h"
+#include "result.h"
+#include "routes.h"
+
+namespace records {
+
+struct HttpOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 8723;  // 0: any free port (see HttpServer::port)
+  int threads = 1;
+};
+
+class HttpServer {
+ public:
+  // Binds and starts serving on `options.threads` new threads.
+  static Result<std::unique_ptr<HttpServer>> start(const HttpOptions& options, Routes& routes,
+                                                   Metrics& metrics);
+  ~HttpServer();
+
+  std::uint16_t port() const;
+  // Stops accepting and serving and joins the worker threads. Idempotent.
+  void stop();
+
+  struct Impl;
+
+ private:
+  explicit HttpServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace records

@@ -1,0 +1,20 @@
+// Chooses the store implementation from the --db address.
+#include "record_store.h"
+
+#include "store_postgres.h"
+#include "store_sqlite.h"
+
+namespace records {
+
+Result<std::unique_ptr<RecordStore>> open_store(std::string_view db) {
+  if (db.starts_with("sqlite:")) {
+    std::string path(db.substr(7));
+    if (path.empty()) return fail("--db sqlite: needs a file path, e.g. sqlite:records.db");
+    return open_sqlite_store(path);
+  }
+  if (db.starts_with("postgresql://") || db.starts_with("postgres://"))
+    return open_postgres_store(std::string(db));
+  return fail("--db must be sqlite:PATH or postgresql://...");
+}
+
+}  // namespace records

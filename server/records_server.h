@@ -1,0 +1,42 @@
+// The whole records server assembled: store, memory, writer, routes, HTTP.
+// main() is a thin shell around this (flags, signals), and the tests run the
+// very same object in-process on an ephemeral port.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "result.h"
+
+namespace records {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 8723;
+  std::string db;  // "sqlite:PATH" or "postgresql://..."
+  int board_size = 10;
+  int rate_limit = 120;  // writing requests per minute per address; 0 = off
+  int threads = 0;       // 0: one per core
+};
+
+class RecordsServer {
+ public:
+  // Opens the store (applying migrations), loads the boards and starts
+  // serving. Every failure is a one-line message.
+  static Result<std::unique_ptr<RecordsServer>> start(const ServerOptions& options);
+  ~RecordsServer();
+
+  std::uint16_t port() const;
+  int threads() const;
+  // Stops serving, then finishes every write already queued. Idempotent.
+  void stop();
+
+  struct Parts;
+
+ private:
+  explicit RecordsServer(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace records

@@ -1,0 +1,199 @@
+// Handlers of the records exchanges; see routes.h.
+#include "routes.h"
+
+#include "rules.h"
+#include "tokens.h"
+
+namespace records {
+namespace {
+
+constexpr std::string_view kFormType = "application/x-www-form-urlencoded";
+
+Reply text(unsigned status, Exchange exchange, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  reply.exchange = exchange;
+  return reply;
+}
+
+bool is_form_type(std::string_view content_type) {
+  if (content_type.empty()) return true;  // a bare body is read as a form too
+  if (content_type.size() < kFormType.size()) return false;
+  for (std::size_t i = 0; i < kFormType.size(); ++i) {
+    char c = content_type[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kFormType[i]) return false;
+  }
+  auto rest = content_type.substr(kFormType.size());
+  return rest.empty() || rest[0] == ';' || rest[0] == ' ';
+}
+
+// The decoded form of a POST, or the 400 that refuses it.
+Result<Form> read_form(const Request& request) {
+  if (!is_form_type(request.content_type))
+    return fail("expected an application/x-www-form-urlencoded form");
+  return decode_form(request.body);
+}
+
+}  // namespace
+
+Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics,
+               int workers)
+    : boards_(boards), writer_(writer), limiter_(limiter), metrics_(metrics) {
+  for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
+}
+
+std::optional<Reply> Routes::handle(const Request& request,
+                                    const std::shared_ptr<ReplySink>& later) {
+  std::string_view path = request.target.substr(0, request.target.find('?'));
+  struct Route {
+    std::string_view path;
+    Exchange exchange;
+    Method method;
+  };
+  static constexpr Route kRoutes[] = {
+      {"registration.php", Exchange::registration, Method::post},
+      {"insert_level_record.php", Exchange::insert_level_record, Method::post},
+      {"get_level_raiting.php", Exchange::get_level_rating, Method::get},
+      {"insert_edless_record.php", Exchange::insert_endless_record, Method::post},
+      {"get_edless_raiting.php", Exchange::get_endless_rating, Method::get},
+  };
+  const Route* route = nullptr;
+  static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
+  static constexpr Route kMetrics = {"/metrics", Exchange::metrics, Method::get};
+  if (path == kHealthz.path) {
+    route = &kHealthz;
+  } else if (path == kMetrics.path) {
+    route = &kMetrics;
+  } else if (path.starts_with(kPrefix)) {
+    for (const Route& r : kRoutes)
+      if (path.substr(kPrefix.size()) == r.path) route = &r;
+  }
+  if (!route) return text(404, Exchange::other, "no such exchange");
+  if (request.method != route->method) {
+    Reply reply = text(405, route->exchange, "method not allowed");
+    reply.allow = route->method == Method::get ? "GET" : "POST";
+    return reply;
+  }
+
+  switch (route->exchange) {
+    case Exchange::registration:
+      return registration(request, later);
+    case Exchange::insert_level_record:
+      return insert_record(request, later, false);
+    case Exchange::insert_endless_record:
+      return insert_record(request, later, true);
+    case Exchange::get_level_rating:
+      return level_rating(request);
+    case Exchange::get_endless_rating:
+      return endless_rating(request);
+    case Exchange::healthz:
+      return text(200, Exchange::healthz, "ok");
+    case Exchange::metrics: {
+      Reply reply = text(200, Exchange::metrics, metrics_.render(boards_.user_count()));
+      reply.content_type = "text/plain; version=0.0.4; charset=utf-8";
+      return reply;
+    }
+    case Exchange::other:
+      break;
+  }
+  return text(404, Exchange::other, "no such exchange");
+}
+
+std::optional<Reply> Routes::registration(const Request& request,
+                                          const std::shared_ptr<ReplySink>& later) {
+  constexpr Exchange kEx = Exchange::registration;
+  if (!limiter_.allow(request.peer)) return text(429, kEx, "too many requests; try again later");
+  auto form = read_form(request);
+  if (!form) return text(400, kEx, form.error());
+  // "active_index" is accepted and ignored: the game always sends 0.
+  const std::string* name = form_field(*form, "username");
+  if (!name) return text(400, kEx, "username is missing");
+  if (auto problem = name_problem(*name)) return text(400, kEx, *problem);
+  std::string key = name_key(*name);
+  if (boards_.name_taken(key)) return text(409, kEx, "username is taken");
+  auto token = new_token();
+  if (!token) return text(500, kEx, "could not create a token; try again later");
+
+  NewUser user{*name, key, token_hash(*token)};
+  StoredUser stored{0, user.name, user.token_hash};
+  writer_.submit(std::move(user),
+                 [this, later, stored = std::move(stored), key = std::move(key),
+                  token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
+                   if (!outcome)
+                     return later->send(text(500, kEx, "could not save; try again later"));
+                   if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
+                   stored.id = outcome->user_id;
+                   boards_.add_user(stored, key);
+                   later->send(text(200, kEx, std::move(token)));
+                 });
+  return std::nullopt;
+}
+
+std::optional<Reply> Routes::insert_record(const Request& request,
+                                           const std::shared_ptr<ReplySink>& later, bool endless) {
+  const Exchange ex = endless ? Exchange::insert_endless_record : Exchange::insert_level_record;
+  if (!limiter_.allow(request.peer)) return text(429, ex, "too many requests; try again later");
+  auto form = read_form(request);
+  if (!form) return text(400, ex, form.error());
+
+  const std::string* name = form_field(*form, "username");
+  if (!name) return text(400, ex, "username is missing");
+  int board = kEndlessBoard;
+  std::int64_t value = 0;
+  if (endless) {
+    const std::string* score = form_field(*form, "edless_record");
+    if (!score) return text(400, ex, "edless_record is missing");
+    auto parsed = parse_endless_score(*score);
+    if (!parsed) return text(400, ex, parsed.error());
+    value = *parsed;
+  } else {
+    const std::string* record = form_field(*form, "record");
+    const std::string* level = form_field(*form, "level_index");
+    if (!record) return text(400, ex, "record is missing");
+    if (!level) return text(400, ex, "level_index is missing");
+    auto tenths = parse_level_tenths(*record);
+    if (!tenths) return text(400, ex, tenths.error());
+    auto index = parse_level_index(*level);
+    if (!index) return text(400, ex, index.error());
+    board = *index;
+    value = *tenths;
+  }
+
+  // One answer for every ownership failure, so the reply says nothing about
+  // which names exist or which part was wrong.
+  const std::string* token = form_field(*form, "token");
+  auto user = boards_.find_user(name_key(*name));
+  if (!token || !user || !token_matches(*token, user->token_hash))
+    return text(403, ex, "unknown user or wrong token");
+
+  if (!boards_.improves(user->id, board, value)) return text(200, ex, "best unchanged");
+  StoredBest best{user->id, board, value, boards_.next_seq()};
+  writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) {
+    if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
+    if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
+    boards_.add_best(best);
+    later->send(text(200, ex, "new best"));
+  });
+  return std::nullopt;
+}
+
+Reply Routes::level_rating(const Request& request) {
+  constexpr Exchange kEx = Exchange::get_level_rating;
+  std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return text(400, kEx, query.error());
+  const std::string* level = form_field(*query, "level_index");
+  if (!level) return text(400, kEx, "level_index is missing");
+  auto index = parse_level_index(*level);
+  if (!index) return text(400, kEx, index.error());
+  return text(200, kEx, readers_[request.worker]->text(*index));
+}
+
+Reply Routes::endless_rating(const Request& request) {
+  return text(200, Exchange::get_endless_rating, readers_[request.worker]->text(kEndlessBoard));
+}
+
+}  // namespace records

@@ -1,0 +1,65 @@
+// The records server's rules of the wire: what a user name may be, which
+// values a record may carry, how URL-encoded forms decode and how a board is
+// written back as "name/value/" text.
+//
+// Everything here is pure and thread-agnostic, so the request handlers and the
+// tests share one definition of "valid". The one decision worth knowing: level
+// times travel and are stored as whole tenths of a second, so no float ever
+// decides a ranking or a tie.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "result.h"
+
+namespace records {
+
+inline constexpr int kLevelCount = 15;
+// Boards 0..14 are the levels; the endless rating is the last board.
+inline constexpr int kEndlessBoard = kLevelCount;
+inline constexpr int kBoardCount = kLevelCount + 1;
+
+inline constexpr std::size_t kMinNameUnits = 3;
+inline constexpr std::size_t kMaxNameUnits = 24;
+inline constexpr std::int64_t kMaxLevelTenths = 36000;  // exclusive: below 3600 s
+inline constexpr std::int64_t kMaxEndlessScore = 1'000'000;
+
+using Form = std::vector<std::pair<std::string, std::string>>;
+
+// Decodes application/x-www-form-urlencoded text ("+" is a space, %XX a
+// byte). Also used for query strings. A broken %-escape is an error.
+Result<Form> decode_form(std::string_view text);
+
+// The first value of a field, or nullptr when the form lacks it.
+const std::string* form_field(const Form& form, std::string_view name);
+
+// Why a user name is refused (one line), or nothing when it is acceptable.
+std::optional<std::string> name_problem(std::string_view name);
+
+// Length in UTF-16 code units of valid UTF-8 text; nullopt when not UTF-8.
+std::optional<std::size_t> utf16_length(std::string_view text);
+
+// Names are unique ignoring ASCII case; this is the key that makes them so.
+std::string name_key(std::string_view name);
+
+// Value parsers: the parsed value, or a one-line reason for the refusal.
+Result<int> parse_level_index(std::string_view text);
+Result<std::int64_t> parse_level_tenths(std::string_view text);
+Result<std::int64_t> parse_endless_score(std::string_view text);
+
+// True when `candidate` ranks before `current` on `board`: lower times on the
+// level boards, higher scores on the endless board.
+bool is_better(int board, std::int64_t candidate, std::int64_t current);
+
+// The value as the board shows it: "0.0" seconds for levels, "0" for endless.
+std::string format_value(int board, std::int64_t value);
+
+// Appends one board entry, "name/value/", to a reply under construction.
+void append_entry(std::string& reply, std::string_view name, int board, std::int64_t value);
+
+}  // namespace records

@@ -1,0 +1,286 @@
+// SQLite implementation of RecordStore; see store_sqlite.h. Statements are
+// prepared once and owned by RAII wrappers, reset after every use, so no path
+// (error or not) leaves one half-run or unfinalised.
+#include "store_sqlite.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "rules.h"
+
+namespace records {
+namespace {
+
+// Schema history. Entry i moves the schema from version i to i + 1; entries
+// are never edited once released, only appended.
+constexpr std::array<std::string_view, 1> kMigrations = {
+    R"sql(
+CREATE TABLE users (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  token_hash TEXT NOT NULL
+);
+CREATE TABLE level_bests (
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  level_index INTEGER NOT NULL CHECK (level_index BETWEEN 0 AND 14),
+  tenths INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  PRIMARY KEY (user_id, level_index)
+);
+CREATE TABLE endless_bests (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  score INTEGER NOT NULL,
+  seq INTEGER NOT NULL
+);
+)sql",
+};
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+// A prepared statement, finalised with its owner. Each run resets it and
+// clears its bindings on the way out, whatever the outcome.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+  Statement& operator=(Statement&& other) noexcept {
+    std::swap(stmt_, other.stmt_);
+    return *this;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  static Result<Statement> prepare(sqlite3* db, std::string_view sql, std::string_view where) {
+    Statement s;
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &s.stmt_, nullptr) != SQLITE_OK)
+      return fail(std::string(where) + ": " + sqlite3_errmsg(db));
+    return s;
+  }
+
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Run {
+ public:
+  explicit Run(const Statement& s) : stmt_(s.get()) {}
+  ~Run() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Run& bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Run& bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    return *this;
+  }
+  int step() { return sqlite3_step(stmt_); }
+  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, sqlite3_column_bytes(stmt_, column)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+class SqliteStore final : public RecordStore {
+ public:
+  static Result<std::unique_ptr<RecordStore>> open(const std::string& path) {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK)
+      return fail("sqlite:" + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db)));
+    if (auto st = store->setup(); !st) return Error{st.error()};
+    return std::unique_ptr<RecordStore>(std::move(store));
+  }
+
+  Result<Snapshot> load() override {
+    std::lock_guard lock(mutex_);
+    Snapshot snap;
+    {
+      Run run(select_users_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        snap.users.push_back({run.integer(0), run.text(1), run.text(2)});
+      if (rc != SQLITE_DONE) return failure("reading users");
+    }
+    {
+      Run run(select_level_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        snap.bests.push_back(
+            {run.integer(0), static_cast<int>(run.integer(1)), run.integer(2), run.integer(3)});
+      if (rc != SQLITE_DONE) return failure("reading level bests");
+    }
+    {
+      Run run(select_endless_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        snap.bests.push_back({run.integer(0), kEndlessBoard, run.integer(1), run.integer(2)});
+      if (rc != SQLITE_DONE) return failure("reading endless bests");
+    }
+    return snap;
+  }
+
+  Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE")) return failure("starting a transaction");
+    std::vector<WriteOutcome> outcomes;
+    outcomes.reserve(batch.size());
+    for (const Write& write : batch) {
+      auto outcome = std::visit([this](const auto& w) { return apply_one(w); }, write);
+      if (!outcome) {
+        exec("ROLLBACK");
+        return Error{outcome.error()};
+      }
+      outcomes.push_back(*outcome);
+    }
+    if (!exec("COMMIT")) {
+      Error error = failure("committing");
+      exec("ROLLBACK");
+      return error;
+    }
+    return outcomes;
+  }
+
+  int writers() const override { return 1; }
+
+ private:
+  SqliteStore(std::string path, Db db) : path_(std::move(path)), db_(std::move(db)) {}
+
+  Error failure(std::string_view doing) const {
+    return fail("sqlite:" + path_ + ": " + std::string(doing) + ": " + sqlite3_errmsg(db_.get()));
+  }
+
+  bool exec(const char* sql) {
+    return sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+  Status setup() {
+    sqlite3_extended_result_codes(db_.get(), 1);
+    sqlite3_busy_timeout(db_.get(), 5000);
+    // journal_mode answers with a row; anything but "wal" means the file
+    // cannot be used as we need (or is not a database at all).
+    {
+      auto st = Statement::prepare(db_.get(), "PRAGMA journal_mode=WAL", "sqlite:" + path_);
+      if (!st) return Error{st.error()};
+      Run run(*st);
+      if (run.step() != SQLITE_ROW) return failure("opening");
+      if (run.text(0) != "wal") return fail("sqlite:" + path_ + ": cannot switch to WAL journal");
+    }
+    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA foreign_keys=ON"))
+      return failure("setting pragmas");
+    if (auto st = migrate(); !st) return st;
+    return prepare_all();
+  }
+
+  Status migrate() {
+    if (!exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))
+      return failure("creating schema_version");
+    std::int64_t version = 0;
+    {
+      auto st = Statement::prepare(
+          db_.get(), "SELECT coalesce(max(version), 0) FROM schema_version", "sqlite:" + path_);
+      if (!st) return Error{st.error()};
+      Run run(*st);
+      if (run.step() != SQLITE_ROW) return failure("reading schema version");
+      version = run.integer(0);
+    }
+    if (version > static_cast<std::int64_t>(kMigrations.size()))
+      return fail("sqlite:" + path_ + ": schema version " + std::to_string(version) +
+                  " is newer than this server knows (" + std::to_string(kMigrations.size()) + ")");
+    for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
+      std::string sql = "BEGIN IMMEDIATE;" + std::string(kMigrations[v]) +
+                        "INSERT INTO schema_version VALUES (" + std::to_string(v + 1) + ");COMMIT;";
+      if (!exec(sql.c_str())) {
+        Error error = failure("migrating to schema version " + std::to_string(v + 1));
+        exec("ROLLBACK");
+        return error;
+      }
+    }
+    return Done{};
+  }
+
+  Status prepare_all() {
+    struct Item {
+      Statement* target;
+      std::string_view sql;
+    };
+    const Item items[] = {
+        {&insert_user_,
+         "INSERT INTO users (name, name_key, token_hash) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT (name_key) DO NOTHING RETURNING id"},
+        {&upsert_level_,
+         "INSERT INTO level_bests (user_id, level_index, tenths, seq) VALUES (?1, ?2, ?3, ?4) "
+         "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
+         "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths"},
+        {&upsert_endless_,
+         "INSERT INTO endless_bests (user_id, score, seq) VALUES (?1, ?2, ?3) "
+         "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
+         "WHERE excluded.score > endless_bests.score"},
+        {&select_users_, "SELECT id, name, token_hash FROM users"},
+        {&select_level_bests_, "SELECT user_id, level_index, tenths, seq FROM level_bests"},
+        {&select_endless_bests_, "SELECT user_id, score, seq FROM endless_bests"},
+    };
+    for (const Item& item : items) {
+      auto st = Statement::prepare(db_.get(), item.sql, "sqlite:" + path_);
+      if (!st) return Error{st.error()};
+      *item.target = std::move(*st);
+    }
+    return Done{};
+  }
+
+  Result<WriteOutcome> apply_one(const NewUser& user) {
+    Run run(insert_user_);
+    run.bind(1, user.name).bind(2, user.name_key).bind(3, user.token_hash);
+    int rc = run.step();
+    if (rc == SQLITE_ROW) return WriteOutcome{true, run.integer(0)};
+    if (rc == SQLITE_DONE) return WriteOutcome{false, 0};
+    return failure("adding a user");
+  }
+
+  Result<WriteOutcome> apply_one(const StoredBest& best) {
+    bool endless = best.board == kEndlessBoard;
+    Run run(endless ? upsert_endless_ : upsert_level_);
+    run.bind(1, best.user_id);
+    if (endless) {
+      run.bind(2, best.value).bind(3, best.seq);
+    } else {
+      run.bind(2, static_cast<std::int64_t>(best.board)).bind(3, best.value).bind(4, best.seq);
+    }
+    if (run.step() != SQLITE_DONE) return failure("saving a best");
+    return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id};
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  Db db_;
+  // Declared after db_ so that they are finalised before it closes.
+  Statement insert_user_, upsert_level_, upsert_endless_;
+  Statement select_users_, select_level_bests_, select_endless_bests_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RecordStore>> open_sqlite_store(const std::string& path) {
+  return SqliteStore::open(path);
+}
+
+}  // namespace records

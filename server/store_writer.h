@@ -1,0 +1,54 @@
+// The one way writes reach the store. Requests queue their writes here;
+// writer threads (one for SQLite, one per pooled connection for PostgreSQL)
+// take everything queued so far and commit it as one batch, so the disk sync
+// is shared by all of them and SQLite never waits on its own lock.
+//
+// A request hears of its write only after the batch is committed, so a
+// success reply always means the record is on disk. stop() finishes every
+// write already queued before it returns.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "metrics.h"
+#include "record_store.h"
+
+namespace records {
+
+class StoreWriter {
+ public:
+  // Runs on a writer thread once the batch holding the write has ended.
+  using Done = std::function<void(Result<WriteOutcome>)>;
+
+  StoreWriter(RecordStore& store, Metrics& metrics);
+  ~StoreWriter();
+  StoreWriter(const StoreWriter&) = delete;
+  StoreWriter& operator=(const StoreWriter&) = delete;
+
+  void submit(Write write, Done done);
+  void stop();
+
+ private:
+  struct Job {
+    Write write;
+    Done done;
+  };
+  static constexpr std::size_t kMaxBatch = 1024;
+
+  void run();
+
+  RecordStore& store_;
+  Metrics& metrics_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace records
