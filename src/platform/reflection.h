@@ -21,6 +21,7 @@
 
 #include "platform/math.h"
 #include "platform/ref.h"
+#include "platform/scene_object.h"
 
 namespace orbit {
 

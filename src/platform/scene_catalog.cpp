@@ -34,6 +34,13 @@ std::optional<SceneCatalog> SceneCatalog::open(const std::filesystem::path& scen
   return catalog;
 }
 
+SceneCatalog SceneCatalog::of(std::vector<SceneEntry> entries) {
+  SceneCatalog catalog;
+  catalog.entries_ = std::move(entries);
+  if (!catalog.entries_.empty()) catalog.dir_ = catalog.entries_.front().file.parent_path();
+  return catalog;
+}
+
 const SceneEntry* SceneCatalog::find(std::string_view name) const {
   for (const auto& e : entries_)
     if (e.name == name) return &e;

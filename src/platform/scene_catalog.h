@@ -20,6 +20,8 @@ class SceneCatalog {
   // Reads the catalog; on failure returns nullopt and sets error.
   static std::optional<SceneCatalog> open(const std::filesystem::path& scenes_dir,
                                           std::string& error);
+  // A catalog over an explicit list (tests, tools); the first is the start.
+  static SceneCatalog of(std::vector<SceneEntry> entries);
   const SceneEntry* find(std::string_view name) const;
   const SceneEntry& start() const { return entries_.front(); }
   const std::vector<SceneEntry>& entries() const { return entries_; }

@@ -1,0 +1,31 @@
+// Text field editing.
+#include "platform/components/text_field.h"
+
+#include "platform/scene.h"
+
+namespace orbit {
+
+void TextField::describe(Reflector<TextField>& r) {
+  r.field("text", &TextField::text_)
+      .field("placeholder", &TextField::placeholder_)
+      .field("on_press_target", &TextField::on_press_target_)
+      .field("on_press_component", &TextField::on_press_component_)
+      .field("on_press_operation", &TextField::on_press_operation_);
+}
+
+void TextField::backspace() {
+  if (text_.empty()) return;
+  size_t cut = text_.size() - 1;
+  while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
+  text_.erase(cut);
+}
+
+void TextField::press() {
+  focused_ = true;
+  if (!on_press_target_) return;
+  Component* c = on_press_target_->get(on_press_component_);
+  const OperationInfo* op = c ? c->type().operation(on_press_operation_) : nullptr;
+  if (op && !op->takes_int) op->call(*c, 0);
+}
+
+}  // namespace orbit

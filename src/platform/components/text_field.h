@@ -1,0 +1,38 @@
+// A one-line text entry. The window feeds it SDL text input (UTF-8) while it
+// has focus; scenario scripts set its text directly.
+#pragma once
+
+#include <string>
+
+#include "platform/component.h"
+#include "platform/reflection.h"
+
+namespace orbit {
+
+class TextField : public Component {
+ public:
+  static constexpr const char* type_name = "TextField";
+  static void describe(Reflector<TextField>& r);
+
+  const std::string& text() const { return text_; }
+  void set_text(std::string text) { text_ = std::move(text); }
+  // Appends typed text (UTF-8) at the end.
+  void type(const std::string& utf8) { text_ += utf8; }
+  // Removes the last character (a whole UTF-8 sequence).
+  void backspace();
+  const std::string& placeholder() const { return placeholder_; }
+  bool focused() const { return focused_; }
+  void set_focused(bool f) { focused_ = f; }
+  // Someone pressed the field: runs its optional press binding.
+  void press();
+
+ private:
+  std::string text_;
+  std::string placeholder_;
+  bool focused_ = false;
+  Ref<SceneObject> on_press_target_;
+  std::string on_press_component_;
+  std::string on_press_operation_;
+};
+
+}  // namespace orbit

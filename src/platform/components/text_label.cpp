@@ -1,0 +1,22 @@
+// Text label fields.
+#include "platform/components/text_label.h"
+
+namespace orbit {
+
+void TextLabel::describe(Reflector<TextLabel>& r) {
+  r.field("text", &TextLabel::text_)
+      .field("size", &TextLabel::size_)
+      .field("color", &TextLabel::color_)
+      .field("alpha", &TextLabel::alpha_)
+      .field("align", &TextLabel::align_)
+      .field("bold", &TextLabel::bold_);
+}
+
+std::string TextLabel::validate() const {
+  if (align_ != "left" && align_ != "center" && align_ != "right")
+    return "align '" + align_ + "' is not left, center or right";
+  if (size_ <= 0) return "size must be above 0";
+  return "";
+}
+
+}  // namespace orbit

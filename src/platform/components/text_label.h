@@ -1,0 +1,37 @@
+// A text label: in the UI canvas when its object has a UiRect, otherwise
+// placed in the world at its object's position.
+#pragma once
+
+#include <string>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/reflection.h"
+
+namespace orbit {
+
+class TextLabel : public Component {
+ public:
+  static constexpr const char* type_name = "TextLabel";
+  static void describe(Reflector<TextLabel>& r);
+
+  const std::string& text() const { return text_; }
+  void set_text(std::string text) { text_ = std::move(text); }
+  float size() const { return size_; }
+  Vec3 color() const { return color_; }
+  float alpha() const { return alpha_; }
+  const std::string& align() const { return align_; }
+  bool bold() const { return bold_; }
+
+  std::string validate() const override;
+
+ private:
+  std::string text_;
+  float size_ = 48;  // pixels of the 1080x1920 canvas, or world units x100 in the world
+  Vec3 color_{1, 1, 1};
+  float alpha_ = 1;
+  std::string align_ = "center";
+  bool bold_ = false;
+};
+
+}  // namespace orbit

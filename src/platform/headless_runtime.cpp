@@ -1,0 +1,55 @@
+// Headless runtime wiring.
+#include "platform/headless_runtime.h"
+
+#include "platform/engine_types.h"
+#include "platform/http_curl.h"
+
+namespace orbit {
+
+std::unique_ptr<HeadlessRuntime> HeadlessRuntime::create(RuntimeOptions options,
+                                                         std::string& error) {
+  auto catalog = SceneCatalog::open(options.scenes_dir, error);
+  if (!catalog) return nullptr;
+  return std::make_unique<HeadlessRuntime>(std::move(options), std::move(*catalog));
+}
+
+HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
+    : options_(std::move(options)),
+      log_(options_.echo_log),
+      settings_(SettingsStore::in_memory()),
+      device_(log_) {
+  register_engine_types(types_);
+  if (options_.register_types) options_.register_types(types_);
+  services_.log = &log_;
+  services_.settings = &settings_;
+  services_.device = &device_;
+  services_.types = &types_;
+  services_.seed = options_.seed;
+  use_settings_dir(options_.data_dir);
+  use_records(options_.records_url);
+  game_ = std::make_unique<Game>(services_, std::move(catalog));
+}
+
+HeadlessRuntime::~HeadlessRuntime() { game_.reset(); }
+
+void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path>& dir) {
+  settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
+}
+
+void HeadlessRuntime::use_records(const std::string& url) {
+  services_.build.records_url = url;
+  http_ = url.empty() ? make_unreachable_http_client() : make_curl_http_client(log_);
+  services_.http = http_.get();
+}
+
+void HeadlessRuntime::frame(bool tap) {
+  FrameInput input;
+  input.pressed = tap;
+  game_->run_frame(frame_time, input);
+}
+
+void HeadlessRuntime::frames(int n) {
+  for (int i = 0; i < n; ++i) frame();
+}
+
+}  // namespace orbit
