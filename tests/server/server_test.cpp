@@ -1,0 +1,514 @@
+// The records exchanges, tested against a real server on a loopback port,
+// with the real store behind it: SQLite always, PostgreSQL as well when
+// ORBIT_TEST_POSTGRES names a server (a postgresql:// address of a scratch
+// database whose tables these tests drop).
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_client.h"
+#include "records_server.h"
+
+namespace records::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
+
+void drop_postgres_tables(const std::string& conninfo) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+  PQclear(PQexec(conn, "DROP TABLE IF EXISTS level_bests, endless_bests, users, schema_version"));
+  PQfinish(conn);
+}
+
+class RecordsServerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "postgresql") {
+      const char* conninfo = std::getenv("ORBIT_TEST_POSTGRES");
+      if (!conninfo || !*conninfo) GTEST_SKIP() << "ORBIT_TEST_POSTGRES is not set";
+      drop_postgres_tables(conninfo);
+      options_.db = conninfo;
+    } else {
+      static std::atomic<int> counter{0};
+      dir_ = fs::temp_directory_path() /
+             ("orbit-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+      fs::create_directories(dir_);
+      options_.db = "sqlite:" + (dir_ / "records.db").string();
+    }
+    options_.port = 0;
+    options_.threads = 2;
+    options_.rate_limit = 0;
+    start();
+  }
+
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  void start() {
+    auto server = RecordsServer::start(options_);
+    ASSERT_TRUE(server.ok()) << server.error();
+    server_ = std::move(*server);
+    client_.emplace(server_->port());
+  }
+
+  void restart() {
+    client_.reset();
+    server_.reset();
+    start();
+  }
+
+  HttpReply register_user(const std::string& name) {
+    return client_->post(kBase + "registration.php",
+                         form({{"username", name}, {"active_index", "0"}}));
+  }
+
+  // Registers `name` and returns its token.
+  std::string token_for(const std::string& name) {
+    HttpReply reply = register_user(name);
+    EXPECT_EQ(reply.status, 200u) << name << ": " << reply.body;
+    return reply.body;
+  }
+
+  HttpReply insert_level(const std::string& name, const std::string& record,
+                         const std::string& level, const std::string& token) {
+    return client_->post(
+        kBase + "insert_level_record.php",
+        form({{"username", name}, {"record", record}, {"level_index", level}, {"token", token}}));
+  }
+
+  HttpReply insert_endless(const std::string& name, const std::string& score,
+                           const std::string& token) {
+    return client_->post(kBase + "insert_edless_record.php",
+                         form({{"username", name}, {"edless_record", score}, {"token", token}}));
+  }
+
+  std::string level_board(int level) {
+    HttpReply reply =
+        client_->get(kBase + "get_level_raiting.php?level_index=" + std::to_string(level));
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    return reply.body;
+  }
+
+  std::string endless_board() {
+    HttpReply reply = client_->get(kBase + "get_edless_raiting.php");
+    EXPECT_EQ(reply.status, 200u) << reply.body;
+    return reply.body;
+  }
+
+  ServerOptions options_;
+  fs::path dir_;
+  std::unique_ptr<RecordsServer> server_;
+  std::optional<HttpClient> client_;
+};
+
+TEST_P(RecordsServerTest, RegistrationAnswersATokenThatOwnsTheName) {
+  HttpReply reply = register_user("anna");
+  ASSERT_EQ(reply.status, 200u) << reply.body;
+  EXPECT_EQ(reply.content_type, "text/plain; charset=utf-8");
+  // 32 random bytes in unpadded base64url.
+  ASSERT_EQ(reply.body.size(), 43u);
+  for (char c : reply.body)
+    EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << c;
+  EXPECT_NE(token_for("bob"), reply.body);
+
+  EXPECT_EQ(insert_level("anna", "7.1", "3", reply.body).status, 200u);
+  EXPECT_EQ(insert_endless("anna", "12", reply.body).status, 200u);
+  EXPECT_EQ(level_board(3), "anna/7.1/");
+  EXPECT_EQ(endless_board(), "anna/12/");
+}
+
+TEST_P(RecordsServerTest, TakenNameIsRefusedInAnyAsciiCase) {
+  token_for("Anna");
+  for (const char* again : {"Anna", "anna", "ANNA", "aNnA"}) {
+    HttpReply reply = register_user(again);
+    EXPECT_EQ(reply.status, 409u) << again;
+    EXPECT_EQ(reply.body, "username is taken");
+  }
+  // Only ASCII letters fold: a different letter is a different name.
+  EXPECT_EQ(register_user("Änna").status, 200u);
+}
+
+TEST_P(RecordsServerTest, NamesAreCheckedWithAReason) {
+  const std::string emoji = "\xF0\x9F\x9A\x80";  // one code point, two UTF-16 units
+  std::string twelve_emoji, thirteen_emoji;
+  for (int i = 0; i < 12; ++i) twelve_emoji += emoji;
+  thirteen_emoji = twelve_emoji + emoji;
+  struct Case {
+    std::string name;
+    unsigned status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"abc", 200, ""},
+      {std::string(24, 'b'), 200, ""},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 200, ""},  // three characters in six bytes
+      {twelve_emoji, 200, ""},
+      {"x y", 200, ""},
+      {"ab", 400, "username is shorter than 3 characters"},
+      {"\xC3\xA9\xC3\xA9", 400, "username is shorter than 3 characters"},
+      {std::string(25, 'c'), 400, "username is longer than 24 characters"},
+      {thirteen_emoji, 400, "username is longer than 24 characters"},
+      {"ab/cd", 400, "username may not contain \"/\""},
+      {"ab\tcd", 400, "username may not contain control characters"},
+      {std::string("ab\0cd", 5), 400, "username may not contain control characters"},
+      {"abc\x7F", 400, "username may not contain control characters"},
+      {"ab\xC2\x85", 400, "username may not contain control characters"},
+      {"ab\xFF", 400, "username is not valid UTF-8"},
+      {"\xC0\xAF"
+       "abc",
+       400, "username is not valid UTF-8"},                    // overlong "/"
+      {"ab\xED\xA0\x80", 400, "username is not valid UTF-8"},  // a lone surrogate
+      {"abc\xE2\x82", 400, "username is not valid UTF-8"},     // cut short
+  };
+  for (const Case& c : cases) {
+    HttpReply reply = register_user(c.name);
+    EXPECT_EQ(reply.status, c.status) << testing::PrintToString(c.name) << ": " << reply.body;
+    if (c.status != 200) {
+      EXPECT_EQ(reply.body, c.reason) << testing::PrintToString(c.name);
+    }
+  }
+  EXPECT_EQ(client_->post(kBase + "registration.php", "active_index=0").body,
+            "username is missing");
+}
+
+TEST_P(RecordsServerTest, ValuesAreCheckedWithAReason) {
+  std::string token = token_for("anna");
+  const std::string bad_time = "record must be a time above 0 and below 3600 seconds";
+  const std::string not_time = "record must be a time in seconds such as 7.1";
+  const std::string bad_level = "level_index must be a whole number from 0 to 14";
+  struct LevelCase {
+    std::string record, level;
+    unsigned status;
+    std::string reason;
+  };
+  const LevelCase level_cases[] = {
+      {"3599.9", "0", 200, ""},        {"0.1", "14", 200, ""},        {"0.0", "3", 400, bad_time},
+      {"0", "3", 400, bad_time},       {"0.04", "3", 400, bad_time},  {"3600", "3", 400, bad_time},
+      {"3599.96", "3", 400, bad_time}, {"-1", "3", 400, not_time},    {"abc", "3", 400, not_time},
+      {"", "3", 400, not_time},        {"1e3", "3", 400, not_time},   {"7.", "3", 400, not_time},
+      {"7.1", "15", 400, bad_level},   {"7.1", "-1", 400, bad_level}, {"7.1", "x", 400, bad_level},
+      {"7.1", "", 400, bad_level},
+  };
+  for (const LevelCase& c : level_cases) {
+    HttpReply reply = insert_level("anna", c.record, c.level, token);
+    EXPECT_EQ(reply.status, c.status) << c.record << " / " << c.level << ": " << reply.body;
+    if (c.status != 200) {
+      EXPECT_EQ(reply.body, c.reason) << c.record << " / " << c.level;
+    }
+  }
+  EXPECT_EQ(level_board(0), "anna/3599.9/");
+  EXPECT_EQ(level_board(14), "anna/0.1/");
+  EXPECT_EQ(level_board(3), "");
+
+  const std::string bad_score = "edless_record must be a whole number from 0 to 1000000";
+  const struct {
+    std::string score;
+    unsigned status;
+  } endless_cases[] = {
+      {"1000001", 400}, {"-1", 400},     {"1.5", 400}, {"", 400}, {"99999999999999999999999", 400},
+      {"0", 200},       {"1000000", 200}};
+  for (const auto& c : endless_cases) {
+    HttpReply reply = insert_endless("anna", c.score, token);
+    EXPECT_EQ(reply.status, c.status) << c.score << ": " << reply.body;
+    if (c.status != 200) {
+      EXPECT_EQ(reply.body, bad_score) << c.score;
+    }
+  }
+  EXPECT_EQ(endless_board(), "anna/1000000/");
+
+  const struct {
+    std::string body, reason;
+  } missing[] = {
+      {form({{"username", "anna"}, {"level_index", "3"}, {"token", token}}), "record is missing"},
+      {form({{"username", "anna"}, {"record", "7.1"}, {"token", token}}), "level_index is missing"},
+      {form({{"record", "7.1"}, {"level_index", "3"}, {"token", token}}), "username is missing"},
+  };
+  for (const auto& c : missing) {
+    HttpReply reply = client_->post(kBase + "insert_level_record.php", c.body);
+    EXPECT_EQ(reply.status, 400u);
+    EXPECT_EQ(reply.body, c.reason);
+  }
+}
+
+TEST_P(RecordsServerTest, InsertsNeedTheOwnersToken) {
+  std::string anna = token_for("anna");
+  std::string bob = token_for("bob");
+  const struct {
+    const char* what;
+    std::string body;
+  } level_cases[] = {
+      {"no token", form({{"username", "anna"}, {"record", "5.0"}, {"level_index", "1"}})},
+      {"empty token",
+       form({{"username", "anna"}, {"record", "5.0"}, {"level_index", "1"}, {"token", ""}})},
+      {"wrong token",
+       form(
+           {{"username", "anna"}, {"record", "5.0"}, {"level_index", "1"}, {"token", anna + "x"}})},
+      {"other user's token",
+       form({{"username", "anna"}, {"record", "5.0"}, {"level_index", "1"}, {"token", bob}})},
+      {"hash instead of token", form({{"username", "anna"},
+                                      {"record", "5.0"},
+                                      {"level_index", "1"},
+                                      {"token", std::string(64, 'a')}})},
+      {"unknown user",
+       form({{"username", "carol"}, {"record", "5.0"}, {"level_index", "1"}, {"token", anna}})},
+  };
+  for (const auto& c : level_cases) {
+    HttpReply reply = client_->post(kBase + "insert_level_record.php", c.body);
+    EXPECT_EQ(reply.status, 403u) << c.what;
+    EXPECT_EQ(reply.body, "unknown user or wrong token") << c.what;
+  }
+  const struct {
+    const char* what;
+    std::string body;
+  } endless_cases[] = {
+      {"no token", form({{"username", "anna"}, {"edless_record", "9"}})},
+      {"other user's token", form({{"username", "anna"}, {"edless_record", "9"}, {"token", bob}})},
+      {"unknown user", form({{"username", "carol"}, {"edless_record", "9"}, {"token", bob}})},
+  };
+  for (const auto& c : endless_cases)
+    EXPECT_EQ(client_->post(kBase + "insert_edless_record.php", c.body).status, 403u) << c.what;
+  EXPECT_EQ(level_board(1), "");
+  EXPECT_EQ(endless_board(), "");
+  // The owner's own token, in a different letter case of the name, is fine.
+  EXPECT_EQ(insert_level("ANNA", "5.0", "1", anna).status, 200u);
+  EXPECT_EQ(level_board(1), "anna/5.0/");
+}
+
+TEST_P(RecordsServerTest, LevelBoardRanksAscendingWithTiesByEarlierSubmission) {
+  const std::pair<std::string, std::string> runs[] = {
+      {"una", "9.5"}, {"dos", "7.06"}, {"tres", "9.5"}, {"cuatro", "10"}, {"cinco", "9.45"}};
+  for (const auto& [name, record] : runs)
+    ASSERT_EQ(insert_level(name, record, "3", token_for(name)).status, 200u);
+  // 7.06 is kept as 7.1 and 9.45 as 9.5, which ties with the earlier two.
+  EXPECT_EQ(level_board(3), "dos/7.1/una/9.5/tres/9.5/cinco/9.5/cuatro/10.0/");
+  EXPECT_EQ(level_board(4), "");
+}
+
+TEST_P(RecordsServerTest, EndlessBoardRanksDescendingWithTiesByEarlierSubmission) {
+  const std::pair<std::string, std::string> runs[] = {
+      {"una", "12"}, {"dos", "30"}, {"tres", "12"}, {"cuatro", "0"}, {"cinco", "31"}};
+  for (const auto& [name, score] : runs)
+    ASSERT_EQ(insert_endless(name, score, token_for(name)).status, 200u);
+  EXPECT_EQ(endless_board(), "cinco/31/dos/30/una/12/tres/12/cuatro/0/");
+}
+
+TEST_P(RecordsServerTest, OnlyEachUsersBestCounts) {
+  std::string anna = token_for("anna");
+  std::string bob = token_for("bob");
+  ASSERT_EQ(insert_level("anna", "9.0", "2", anna).body, "new best");
+  ASSERT_EQ(insert_level("bob", "9.0", "2", bob).body, "new best");
+  // Worse or equal changes nothing, and an equal time keeps anna's earlier place.
+  for (const char* record : {"9.5", "9.0", "9.04"}) {
+    HttpReply reply = insert_level("anna", record, "2", anna);
+    EXPECT_EQ(reply.status, 200u);
+    EXPECT_EQ(reply.body, "best unchanged") << record;
+  }
+  EXPECT_EQ(level_board(2), "anna/9.0/bob/9.0/");
+  EXPECT_EQ(insert_level("bob", "8.9", "2", bob).body, "new best");
+  EXPECT_EQ(level_board(2), "bob/8.9/anna/9.0/");
+
+  ASSERT_EQ(insert_endless("anna", "20", anna).body, "new best");
+  ASSERT_EQ(insert_endless("bob", "20", bob).body, "new best");
+  EXPECT_EQ(insert_endless("anna", "20", anna).body, "best unchanged");
+  EXPECT_EQ(insert_endless("anna", "3", anna).body, "best unchanged");
+  EXPECT_EQ(endless_board(), "anna/20/bob/20/");
+  EXPECT_EQ(insert_endless("bob", "21", bob).body, "new best");
+  EXPECT_EQ(endless_board(), "bob/21/anna/20/");
+}
+
+TEST_P(RecordsServerTest, BoardShowsOnlyTheTopEntries) {
+  options_.board_size = 3;
+  restart();
+  std::map<std::string, std::string> tokens;
+  for (const char* name : {"una", "dos", "tres", "cuatro"}) tokens[name] = token_for(name);
+  const std::pair<std::string, std::string> runs[] = {
+      {"una", "4.0"}, {"dos", "3.0"}, {"tres", "2.0"}, {"cuatro", "5.0"}};
+  for (const auto& [name, record] : runs) insert_level(name, record, "0", tokens[name]);
+  EXPECT_EQ(level_board(0), "tres/2.0/dos/3.0/una/4.0/");
+  // A player below the cut who improves enters the board.
+  insert_level("cuatro", "1.0", "0", tokens["cuatro"]);
+  EXPECT_EQ(level_board(0), "cuatro/1.0/tres/2.0/dos/3.0/");
+}
+
+TEST_P(RecordsServerTest, NamesAreStoredAndShownLiterally) {
+  const std::string names[] = {"x' OR '1'='1", "'); DROP TABLE users;--", "a&b=c+d%20e",
+                               "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99", "  spaced  "};
+  std::string expected;
+  int score = 100;
+  for (const std::string& name : names) {
+    ASSERT_EQ(insert_endless(name, std::to_string(score), token_for(name)).status, 200u) << name;
+    expected += name + "/" + std::to_string(score--) + "/";
+  }
+  EXPECT_EQ(endless_board(), expected);
+  restart();
+  EXPECT_EQ(endless_board(), expected);
+  EXPECT_EQ(register_user("X' or '1'='1").status, 409u);
+}
+
+TEST_P(RecordsServerTest, OversizedBodyIsRefusedWith413) {
+  std::string padding(3900, 'p');
+  HttpReply fits =
+      client_->post(kBase + "registration.php",
+                    form({{"username", "anna"}, {"active_index", "0"}, {"pad", padding}}));
+  EXPECT_EQ(fits.status, 200u) << fits.body;
+
+  std::string big = form({{"username", "bob"}, {"pad", std::string(5 * 1024, 'p')}});
+  HttpReply refused = client_->post(kBase + "registration.php", big);
+  EXPECT_EQ(refused.status, 413u);
+  EXPECT_EQ(refused.body, "request body is larger than 4 KiB");
+  EXPECT_EQ(register_user("bob").status, 200u) << "nothing of the refused request was kept";
+}
+
+TEST_P(RecordsServerTest, MalformedRequestsAreRefused) {
+  namespace http = boost::beast::http;
+  const std::string form_type = "application/x-www-form-urlencoded";
+  const struct {
+    http::verb method;
+    std::string target, body, content_type;
+    unsigned status;
+    std::string allow;
+  } cases[] = {
+      {http::verb::get, "/", "", "", 404, ""},
+      {http::verb::get, kBase + "nope.php", "", "", 404, ""},
+      {http::verb::get, "/KORVU/registration.php", "", "", 404, ""},
+      {http::verb::get, kBase + "registration.php", "", "", 405, "POST"},
+      {http::verb::put, kBase + "insert_level_record.php", "", "", 405, "POST"},
+      {http::verb::post, kBase + "get_edless_raiting.php", "", form_type, 405, "GET"},
+      {http::verb::post, "/healthz", "", form_type, 405, "GET"},
+      {http::verb::post, kBase + "registration.php", "username=%zzanna", form_type, 400, ""},
+      {http::verb::post, kBase + "registration.php", "username=anna%4", form_type, 400, ""},
+      {http::verb::post, kBase + "registration.php", "{\"username\":\"anna\"}", "application/json",
+       400, ""},
+      {http::verb::get, kBase + "get_level_raiting.php", "", "", 400, ""},
+      {http::verb::get, kBase + "get_level_raiting.php?level_index=15", "", "", 400, ""},
+      {http::verb::get, kBase + "get_level_raiting.php?level_index=%", "", "", 400, ""},
+  };
+  for (const auto& c : cases) {
+    HttpReply reply = client_->send(c.method, c.target, c.body, c.content_type);
+    EXPECT_EQ(reply.status, c.status) << c.target << " " << c.body;
+    EXPECT_EQ(reply.allow, c.allow) << c.target;
+    EXPECT_FALSE(reply.body.empty()) << c.target;
+    EXPECT_EQ(reply.body.find('\n'), std::string::npos) << "one-line reason for " << c.target;
+  }
+}
+
+TEST_P(RecordsServerTest, RestartKeepsUsersTokensAndBoards) {
+  std::string anna = token_for("anna");
+  std::string bob = token_for("bob");
+  insert_level("anna", "5.5", "7", anna);
+  insert_endless("bob", "40", bob);
+  restart();
+  EXPECT_EQ(level_board(7), "anna/5.5/");
+  EXPECT_EQ(endless_board(), "bob/40/");
+  EXPECT_EQ(register_user("ANNA").status, 409u);
+  EXPECT_EQ(insert_level("anna", "6.0", "7", anna).body, "best unchanged");
+  // Submission order carries across the restart: bob's tie comes after anna.
+  EXPECT_EQ(insert_level("bob", "5.5", "7", bob).body, "new best");
+  EXPECT_EQ(level_board(7), "anna/5.5/bob/5.5/");
+  EXPECT_EQ(insert_level("anna", "5.0", "7", bob).status, 403u);
+}
+
+TEST_P(RecordsServerTest, ConcurrentWritesKeepEachUsersBest) {
+  constexpr int kUsers = 6, kRuns = 30;
+  std::vector<std::string> tokens;
+  for (int u = 0; u < kUsers; ++u) tokens.push_back(token_for("racer" + std::to_string(u)));
+  std::vector<int> best(kUsers, 1 << 30);
+  std::vector<std::thread> threads;
+  for (int u = 0; u < kUsers; ++u) {
+    threads.emplace_back([&, u] {
+      HttpClient client(server_->port());
+      std::mt19937 rng(u);
+      for (int i = 0; i < kRuns; ++i) {
+        int tenths = 10 + static_cast<int>(rng() % 500);
+        best[u] = std::min(best[u], tenths);
+        std::string record = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        client.post(kBase + "insert_level_record.php",
+                    form({{"username", "racer" + std::to_string(u)},
+                          {"record", record},
+                          {"level_index", "5"},
+                          {"token", tokens[u]}}));
+      }
+    });
+  }
+  // The same name registered from several connections at once: one wins.
+  std::atomic<int> accepted{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      HttpClient client(server_->port());
+      if (client.post(kBase + "registration.php", form({{"username", "rush"}})).status == 200)
+        ++accepted;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(accepted.load(), 1);
+
+  // The board holds each racer once, at their best, best first.
+  std::string board = level_board(5);
+  std::map<std::string, int> shown;
+  int previous = 0;
+  for (std::size_t at = 0; at < board.size();) {
+    std::size_t slash = board.find('/', at), end = board.find('/', slash + 1);
+    ASSERT_NE(end, std::string::npos) << board;
+    std::string value = board.substr(slash + 1, end - slash - 1);
+    int tenths = std::stoi(value.substr(0, value.size() - 2)) * 10 + (value.back() - '0');
+    EXPECT_GE(tenths, previous) << board;
+    previous = tenths;
+    EXPECT_TRUE(shown.emplace(board.substr(at, slash - at), tenths).second) << board;
+    at = end + 1;
+  }
+  std::map<std::string, int> expected;
+  for (int u = 0; u < kUsers; ++u) expected["racer" + std::to_string(u)] = best[u];
+  EXPECT_EQ(shown, expected);
+  restart();
+  EXPECT_EQ(level_board(5), board);
+}
+
+TEST_P(RecordsServerTest, RateLimitAnswers429) {
+  options_.rate_limit = 3;
+  restart();
+  std::string token = token_for("anna");
+  EXPECT_EQ(register_user("ab").status, 400u) << "refused requests count too";
+  EXPECT_EQ(insert_endless("anna", "5", token).status, 200u);
+  HttpReply limited = insert_endless("anna", "6", token);
+  EXPECT_EQ(limited.status, 429u);
+  EXPECT_EQ(limited.body, "too many requests; try again later");
+  EXPECT_EQ(register_user("bob").status, 429u);
+  EXPECT_EQ(endless_board(), "anna/5/") << "reads are not limited";
+}
+
+TEST_P(RecordsServerTest, HealthAndMetricsAnswer) {
+  HttpReply health = client_->get("/healthz");
+  EXPECT_EQ(health.status, 200u);
+  EXPECT_EQ(health.body, "ok");
+  token_for("anna");
+  register_user("ANNA");
+  HttpReply metrics = client_->get("/metrics");
+  EXPECT_EQ(metrics.status, 200u);
+  EXPECT_EQ(metrics.content_type, "text/plain; version=0.0.4; charset=utf-8");
+  for (const char* line : {"records_requests_total{exchange=\"registration\",status=\"200\"} 1\n",
+                           "records_requests_total{exchange=\"registration\",status=\"409\"} 1\n",
+                           "records_requests_total{exchange=\"healthz\",status=\"200\"} 1\n",
+                           "records_request_duration_seconds_count{exchange=\"registration\"} 2\n",
+                           "records_users 1\n", "records_store_writes_total 1\n"})
+    EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, RecordsServerTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace records::test
