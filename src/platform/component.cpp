@@ -14,24 +14,48 @@ void fail_empty_ref(const char* what) {
   std::abort();
 }
 
-Component::~Component() { anchor_->component = nullptr; }
+Component::~Component() {
+  anchor_->component = nullptr;
+}
 
-Transform& Component::transform() const { return owner_->transform(); }
-Scene& Component::scene() const { return owner_->scene(); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
+Scene& Component::scene() const {
+  return owner_->scene();
+}
 
 bool Component::active_and_enabled() const {
   return enabled_ && owner_ && owner_->active_in_scene();
 }
 
-Services& Behaviour::services() const { return scene().services(); }
-Log& Behaviour::log() const { return *services().log; }
-SettingsStore& Behaviour::settings() const { return *services().settings; }
-Random& Behaviour::random() const { return scene().random(); }
-Device& Behaviour::device() const { return *services().device; }
-HttpClient& Behaviour::http() const { return *services().http; }
-bool Behaviour::tapped() const { return scene().input().pressed; }
-float Behaviour::delta_time() const { return scene().delta_time(); }
-float Behaviour::fixed_delta_time() const { return kFixedStep; }
+Services& Behaviour::services() const {
+  return scene().services();
+}
+Log& Behaviour::log() const {
+  return *services().log;
+}
+SettingsStore& Behaviour::settings() const {
+  return *services().settings;
+}
+Random& Behaviour::random() const {
+  return scene().random();
+}
+Device& Behaviour::device() const {
+  return *services().device;
+}
+HttpClient& Behaviour::http() const {
+  return *services().http;
+}
+bool Behaviour::tapped() const {
+  return scene().input().pressed;
+}
+float Behaviour::delta_time() const {
+  return scene().delta_time();
+}
+float Behaviour::fixed_delta_time() const {
+  return kFixedStep;
+}
 
 void Behaviour::invoke(std::string_view operation, float seconds) {
   scene().invoke(*this, operation, seconds);
@@ -41,6 +65,8 @@ void Behaviour::start_routine(std::unique_ptr<RequestRoutine> routine) {
   scene().start_routine(*this, std::move(routine));
 }
 
-SceneObject* Behaviour::find(std::string_view name) const { return scene().find(name); }
+SceneObject* Behaviour::find(std::string_view name) const {
+  return scene().find(name);
+}
 
 }  // namespace orbit

@@ -16,8 +16,7 @@ Game::~Game() {
 }
 
 bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors) {
-  const SceneEntry* entry =
-      scene_name == "@start" ? &catalog_.start() : catalog_.find(scene_name);
+  const SceneEntry* entry = scene_name == "@start" ? &catalog_.start() : catalog_.find(scene_name);
   if (!entry) {
     const std::string msg = "load: no scene named '" + std::string(scene_name) + "' in the build";
     services_.log->write(msg);
@@ -40,7 +39,9 @@ bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors) {
   return true;
 }
 
-void Game::request_load(std::string scene_name) { pending_load_ = std::move(scene_name); }
+void Game::request_load(std::string scene_name) {
+  pending_load_ = std::move(scene_name);
+}
 
 void Game::run_frame(float dt, FrameInput input) {
   if (!scene_) return;

@@ -54,7 +54,9 @@ Quat rotation_step(Quat from, Quat to, float t) {
   return mixed.normalized();
 }
 
-bool same_position(Vec3 a, Vec3 b) { return (a - b).length_squared() < 1e-10f; }
+bool same_position(Vec3 a, Vec3 b) {
+  return (a - b).length_squared() < 1e-10f;
+}
 
 Vec3 move_towards(Vec3 from, Vec3 target, float max_step) {
   const Vec3 d = target - from;

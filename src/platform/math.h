@@ -33,7 +33,9 @@ struct Vec3 {
   Vec2 xy() const { return {x, y}; }
 };
 
-inline Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline Vec3 scale(Vec3 a, Vec3 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
 struct Quat {
   float x = 0, y = 0, z = 0, w = 1;

@@ -12,8 +12,12 @@ namespace {
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 
-Collider2D* collider_of(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
-float radians(Quat q) { return q.z_degrees() / kDegreesPerRadian; }
+Collider2D* collider_of(b2Fixture* f) {
+  return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
+float radians(Quat q) {
+  return q.z_degrees() / kDegreesPerRadian;
+}
 }  // namespace
 
 class PhysicsWorld::Listener : public b2ContactListener {
@@ -35,7 +39,9 @@ PhysicsWorld::PhysicsWorld(Scene& scene)
   world_.SetContactListener(listener_.get());
 }
 
-PhysicsWorld::~PhysicsWorld() { world_.SetContactListener(nullptr); }
+PhysicsWorld::~PhysicsWorld() {
+  world_.SetContactListener(nullptr);
+}
 
 void PhysicsWorld::add_body(RigidBody2D& body) {
   if (std::find(bodies_.begin(), bodies_.end(), &body) == bodies_.end()) bodies_.push_back(&body);
@@ -125,7 +131,9 @@ std::string RigidBody2D::validate() const {
   return "body_type '" + type_name_field_ + "' is not dynamic, kinematic or static";
 }
 
-RigidBody2D::~RigidBody2D() { on_removed(); }
+RigidBody2D::~RigidBody2D() {
+  on_removed();
+}
 
 b2Body* RigidBody2D::ensure_body() {
   if (body_) return body_;
@@ -153,7 +161,9 @@ b2Body* RigidBody2D::ensure_body() {
   return body_;
 }
 
-void RigidBody2D::awake() { ensure_body(); }
+void RigidBody2D::awake() {
+  ensure_body();
+}
 
 void RigidBody2D::on_activation_changed(bool active) {
   if (body_ && body_->IsEnabled() != active) body_->SetEnabled(active);
@@ -209,8 +219,8 @@ void RigidBody2D::write_back_to_transform() {
   const float angle = body_->GetAngle();
   if (p == synced_position_ && angle == synced_angle_) return;
   Transform& t = transform();
-  const Quat rotation = angle == synced_angle_ ? t.rotation()
-                                               : Quat::from_z_degrees(angle * kDegreesPerRadian);
+  const Quat rotation =
+      angle == synced_angle_ ? t.rotation() : Quat::from_z_degrees(angle * kDegreesPerRadian);
   t.set_world_pose({p.x, p.y, t.position().z}, rotation);
   synced_stamp_ = t.pose_stamp();
   synced_position_ = p;
@@ -236,7 +246,9 @@ void RigidBody2D::refresh_mass() {
 
 // --- Collider2D
 
-Collider2D::~Collider2D() { on_removed(); }
+Collider2D::~Collider2D() {
+  on_removed();
+}
 
 RigidBody2D* Collider2D::find_body() const {
   for (SceneObject* o = &object(); o; o = o->parent())
@@ -244,9 +256,15 @@ RigidBody2D* Collider2D::find_body() const {
   return nullptr;
 }
 
-void Collider2D::awake() { refresh(); }
-void Collider2D::on_activation_changed(bool) { refresh(); }
-void Collider2D::on_parent_changed() { refresh(); }
+void Collider2D::awake() {
+  refresh();
+}
+void Collider2D::on_activation_changed(bool) {
+  refresh();
+}
+void Collider2D::on_parent_changed() {
+  refresh();
+}
 
 void Collider2D::forget_fixture() {
   fixture_ = nullptr;

@@ -15,34 +15,56 @@ const std::string& TemplateRef::name() const {
 
 const char* kind_name(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Bool: return "a boolean";
-    case FieldKind::Int: return "a whole number";
-    case FieldKind::Float: return "a number";
-    case FieldKind::String: return "a string";
-    case FieldKind::Vec3: return "a vector";
-    case FieldKind::Object: return "an object reference";
-    case FieldKind::Component: return "a component reference";
-    case FieldKind::Sprite: return "a sprite name";
-    case FieldKind::Template: return "a template name";
-    case FieldKind::Json: return "a structured value";
+    case FieldKind::Bool:
+      return "a boolean";
+    case FieldKind::Int:
+      return "a whole number";
+    case FieldKind::Float:
+      return "a number";
+    case FieldKind::String:
+      return "a string";
+    case FieldKind::Vec3:
+      return "a vector";
+    case FieldKind::Object:
+      return "an object reference";
+    case FieldKind::Component:
+      return "a component reference";
+    case FieldKind::Sprite:
+      return "a sprite name";
+    case FieldKind::Template:
+      return "a template name";
+    case FieldKind::Json:
+      return "a structured value";
   }
   return "a value";
 }
 
 static const char* value_kind(const Value& v) {
   switch (v.v.index()) {
-    case 0: return "nothing";
-    case 1: return "a boolean";
-    case 2: return "a whole number";
-    case 3: return "a number";
-    case 4: return "a string";
-    case 5: return "a vector";
-    case 6: return "an object reference";
-    case 7: return "a component reference";
-    case 8: return "a sprite name";
-    case 9: return "a template";
-    case 10: return "a structured value";
-    case 11: return "a list";
+    case 0:
+      return "nothing";
+    case 1:
+      return "a boolean";
+    case 2:
+      return "a whole number";
+    case 3:
+      return "a number";
+    case 4:
+      return "a string";
+    case 5:
+      return "a vector";
+    case 6:
+      return "an object reference";
+    case 7:
+      return "a component reference";
+    case 8:
+      return "a sprite name";
+    case 9:
+      return "a template";
+    case 10:
+      return "a structured value";
+    case 11:
+      return "a list";
   }
   return "a value";
 }

@@ -365,8 +365,9 @@ class Reflector {
     return *this;
   }
   Reflector& operation(std::string name, void (T::*fn)(int32_t)) {
-    info_.operations.push_back(
-        {std::move(name), true, [fn](Component& c, int32_t arg) { (static_cast<T&>(c).*fn)(arg); }});
+    info_.operations.push_back({std::move(name), true, [fn](Component& c, int32_t arg) {
+                                  (static_cast<T&>(c).*fn)(arg);
+                                }});
     return *this;
   }
 

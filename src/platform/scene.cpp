@@ -51,14 +51,16 @@ void Scene::adopt_root(std::unique_ptr<SceneObject> object) {
 }
 
 std::unique_ptr<SceneObject> Scene::release_root(SceneObject& object) {
-  auto it = std::find_if(roots_.begin(), roots_.end(),
-                         [&](const auto& r) { return r.get() == &object; });
+  auto it =
+      std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == &object; });
   std::unique_ptr<SceneObject> out = std::move(*it);
   roots_.erase(it);
   return out;
 }
 
-void Scene::index_name(SceneObject& object) { by_name_[object.name()].push_back(&object); }
+void Scene::index_name(SceneObject& object) {
+  by_name_[object.name()].push_back(&object);
+}
 
 void Scene::unindex_name(SceneObject& object) {
   auto it = by_name_.find(object.name());
@@ -86,8 +88,8 @@ SceneObject* Scene::find_path(std::string_view path) const {
   size_t start = 0;
   while (start <= path.size()) {
     const size_t slash = path.find('/', start);
-    const std::string_view part =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     SceneObject* next = nullptr;
     if (!current) {
       for (const auto& r : roots_)
@@ -273,16 +275,19 @@ void Scene::run_due_calls_and_routines() {
       ++it;
     }
   }
-  std::stable_sort(ready.begin(), ready.end(), [](const RunningRoutine& a, const RunningRoutine& b) {
-    const WebRequest* ra = a.routine->current();
-    const WebRequest* rb = b.routine->current();
-    return (ra ? ra->completion_order() : 0) < (rb ? rb->completion_order() : 0);
-  });
+  std::stable_sort(ready.begin(), ready.end(),
+                   [](const RunningRoutine& a, const RunningRoutine& b) {
+                     const WebRequest* ra = a.routine->current();
+                     const WebRequest* rb = b.routine->current();
+                     return (ra ? ra->completion_order() : 0) < (rb ? rb->completion_order() : 0);
+                   });
   for (auto& r : ready)
     if (r.routine->advance()) routines_.push_back(std::move(r));
 }
 
-void Scene::end_frame() { apply_removals(); }
+void Scene::end_frame() {
+  apply_removals();
+}
 
 void Scene::apply_removals() {
   if (removals_.empty()) return;

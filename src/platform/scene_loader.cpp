@@ -6,8 +6,8 @@
 #include "platform/scene_loader.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "platform/reflection.h"
@@ -55,10 +55,14 @@ class Builder {
                std::vector<SceneObject*>* made) {
     if (!entry["include"].is_string() || entry.size() != 1)
       return error(file, parent, "", "an include is {\"include\": \"file.json\"} alone");
-    const auto target = (file.parent_path() / entry["include"].get<std::string>()).lexically_normal();
+    const auto target =
+        (file.parent_path() / entry["include"].get<std::string>()).lexically_normal();
     if (including_.count(target.string()))
       return error(file, parent, "", "include '" + target.string() + "' includes itself");
     json doc;
+    if (!std::filesystem::exists(target))
+      return error(file, parent, "",
+                   "include '" + entry["include"].get<std::string>() + "' not found");
     if (!read(target, doc, file, parent)) return;
     including_.insert(target.string());
     read_templates(doc, target);
@@ -123,31 +127,44 @@ class Builder {
       const json& v = it.value();
       if (key == "name" || key == "components" || key == "children") continue;
       if (key == "tag") {
-        if (v.is_string()) o.set_tag(v.get<std::string>());
-        else error(file, &o, "tag", "expected a string");
+        if (v.is_string())
+          o.set_tag(v.get<std::string>());
+        else
+          error(file, &o, "tag", "expected a string");
       } else if (key == "active") {
-        if (v.is_boolean()) active_flags_.push_back({&o, v.get<bool>()});
-        else error(file, &o, "active", "expected true or false");
+        if (v.is_boolean())
+          active_flags_.push_back({&o, v.get<bool>()});
+        else
+          error(file, &o, "active", "expected true or false");
       } else if (key == "position") {
         Vec3 p;
-        if (vec3(v, p)) o.transform().set_local_position(p);
-        else error(file, &o, "position", "expected [x, y] or [x, y, z]");
+        if (vec3(v, p))
+          o.transform().set_local_position(p);
+        else
+          error(file, &o, "position", "expected [x, y] or [x, y, z]");
       } else if (key == "rotation") {
-        if (v.is_number()) o.transform().set_local_rotation(Quat::from_z_degrees(v.get<float>()));
-        else error(file, &o, "rotation", "expected degrees about z");
+        if (v.is_number())
+          o.transform().set_local_rotation(Quat::from_z_degrees(v.get<float>()));
+        else
+          error(file, &o, "rotation", "expected degrees about z");
       } else if (key == "scale") {
         Vec3 s;
-        if (v.is_number()) o.transform().set_local_scale({v.get<float>(), v.get<float>(), v.get<float>()});
-        else if (vec3(v, s, 1)) o.transform().set_local_scale(s);
-        else error(file, &o, "scale", "expected a number or [x, y, z]");
+        if (v.is_number())
+          o.transform().set_local_scale({v.get<float>(), v.get<float>(), v.get<float>()});
+        else if (vec3(v, s, 1))
+          o.transform().set_local_scale(s);
+        else
+          error(file, &o, "scale", "expected a number or [x, y, z]");
       } else {
         error(file, &o, "", "unknown key '" + key + "'");
       }
     }
     if (j.contains("components")) {
       const json& comps = j["components"];
-      if (!comps.is_array()) error(file, &o, "components", "expected a list");
-      else for (const auto& c : comps) build_component(c, file, o);
+      if (!comps.is_array())
+        error(file, &o, "components", "expected a list");
+      else
+        for (const auto& c : comps) build_component(c, file, o);
     }
     if (j.contains("children")) build_objects(j["children"], file, &o, nullptr);
     return &o;
@@ -166,8 +183,10 @@ class Builder {
       if (it.key() == "type") continue;
       const std::string where = type_name + "." + it.key();
       if (it.key() == "enabled") {
-        if (it.value().is_boolean()) c.set_enabled(it.value().get<bool>());
-        else error(file, &o, where, "expected true or false");
+        if (it.value().is_boolean())
+          c.set_enabled(it.value().get<bool>());
+        else
+          error(file, &o, where, "expected true or false");
         continue;
       }
       const FieldInfo* f = type->field(it.key());
@@ -349,7 +368,8 @@ class Builder {
            " on '" + path + "'";
   }
 
-  void error(const std::filesystem::path& file, SceneObject* o, std::string field, std::string msg) {
+  void error(const std::filesystem::path& file, SceneObject* o, std::string field,
+             std::string msg) {
     errors_.push_back({file.string(), o ? o->path() : "", std::move(field), std::move(msg)});
   }
 

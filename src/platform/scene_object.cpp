@@ -11,7 +11,9 @@ namespace orbit {
 
 // --- Transform
 
-void Transform::touch() { stamp_ = owner_->scene().next_pose_stamp(); }
+void Transform::touch() {
+  stamp_ = owner_->scene().next_pose_stamp();
+}
 
 void Transform::set_local_position(Vec3 p) {
   local_position_ = p;
@@ -41,7 +43,8 @@ void Transform::refresh_world() const {
   if (const SceneObject* p = owner_->parent()) {
     const Transform& pt = p->transform();
     pt.refresh_world();
-    world_position_ = pt.world_position_ + pt.world_rotation_.rotate(scale(pt.world_scale_, local_position_));
+    world_position_ =
+        pt.world_position_ + pt.world_rotation_.rotate(scale(pt.world_scale_, local_position_));
     world_rotation_ = (pt.world_rotation_ * local_rotation_).normalized();
     world_scale_ = scale(pt.world_scale_, local_scale_);
   } else {
@@ -94,8 +97,12 @@ void Transform::set_world_pose(Vec3 position, Quat rotation) {
   touch();
 }
 
-void Transform::set_position(Vec3 world) { set_world_pose(world, rotation()); }
-void Transform::set_rotation(Quat world) { set_world_pose(position(), world); }
+void Transform::set_position(Vec3 world) {
+  set_world_pose(world, rotation());
+}
+void Transform::set_rotation(Quat world) {
+  set_world_pose(position(), world);
+}
 
 void Transform::rotate_z(float degrees) {
   set_local_rotation(local_rotation_ * Quat::from_z_degrees(degrees));
@@ -111,7 +118,7 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_
 
 SceneObject::~SceneObject() {
   anchor_->object = nullptr;
-  scene_->object_gone();
+  if (!removed_) scene_->object_gone();
 }
 
 void SceneObject::set_name(std::string name) {
@@ -219,6 +226,7 @@ void SceneObject::mark_removed() {
   for (auto& child : children_) child->mark_removed();
   for (auto& c : components_) c->on_removed();
   removed_ = true;
+  scene_->object_gone();
   scene_->unindex_name(*this);
   anchor_->object = nullptr;
   for (auto& c : components_) c->anchor_->component = nullptr;

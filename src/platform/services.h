@@ -52,8 +52,8 @@ struct Services {
   HttpClient* http = nullptr;
   const TypeRegistry* types = nullptr;
   SceneDirector* director = nullptr;
-  AdProvider* ads = nullptr;      // none: advertising is off
-  AudioOutput* audio = nullptr;   // none: silent, state still kept
+  AdProvider* ads = nullptr;     // none: advertising is off
+  AudioOutput* audio = nullptr;  // none: silent, state still kept
   BuildSettings build;
   uint64_t seed = 1;
 };

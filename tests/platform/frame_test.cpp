@@ -4,47 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics.h"
 #include "platform/scene.h"
+#include "recorder.h"
 #include "support/scene_fixture.h"
 
 namespace orbit {
 namespace {
 
-// Records every hook call as "name:hook" into a list shared by the scene.
-class Recorder : public Behaviour {
- public:
-  static constexpr const char* type_name = "Recorder";
-  static void describe(Reflector<Recorder>& r) {
-    r.field("delay", &Recorder::delay).operation("later", &Recorder::later);
-  }
-  static std::vector<std::string>& journal() {
-    static std::vector<std::string> j;
-    return j;
-  }
-  void start() override {
-    note("start");
-    if (delay > 0) invoke("later", delay);
-  }
-  void physics_step() override { note("step"); }
-  void frame() override { note("frame"); }
-  void later() { note("later"); }
-  void on_trigger_enter(const Collision& c) override { note("enter " + c.object->name()); }
-  void on_trigger_exit(const Collision& c) override { note("exit " + c.object->name()); }
-  void on_contact_begin(const Collision& c) override { note("begin " + c.object->name()); }
-  void on_contact_end(const Collision& c) override { note("end " + c.object->name()); }
-  float delay = 0;
-
- private:
-  void note(const std::string& what) { journal().push_back(object().name() + ":" + what); }
-};
-
-void register_recorder(TypeRegistry& t) { t.add<Recorder>(); }
+using testing::Recorder;
+using testing::register_recorder;
 
 std::vector<std::string> take_journal() {
-  auto j = std::move(Recorder::journal());
-  Recorder::journal().clear();
-  return j;
+  return Recorder::take();
 }
 
 TEST(Frame, StartsBeforeTheFirstStepAndStepsBeforeFrames) {
@@ -100,35 +71,6 @@ TEST(Frame, DelayedCallRunsOnceAfterItsDelayAndDiesWithItsScene) {
   EXPECT_EQ(g.scene().pending_calls(), 1u);
   ASSERT_TRUE(g.runtime().game().load("TestScene"));
   EXPECT_EQ(g.scene().pending_calls(), 0u);
-}
-
-TEST(Physics, TriggerEnterAndExitOnDeactivationAndReactivation) {
-  testing::SceneFixture f(R"({"objects": [
-    {"name": "field", "components": [
-      {"type": "Recorder"}, {"type": "RigidBody2D", "body_type": "kinematic"},
-      {"type": "CircleCollider2D", "radius": 2, "trigger": true}]},
-    {"name": "ball", "position": [1, 0], "components": [
-      {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.2}]}
-  ]})",
-                          register_recorder);
-  ASSERT_TRUE(f.loaded()) << f.error_text();
-  f.runtime().frame_time = 0.02f;
-  take_journal();
-  f.frame();
-  auto has = [](const std::vector<std::string>& j, const std::string& s) {
-    return std::count(j.begin(), j.end(), s) == 1;
-  };
-  EXPECT_TRUE(has(take_journal(), "field:enter ball"));
-  f.object("ball").set_active(false);
-  f.frame();
-  EXPECT_TRUE(has(take_journal(), "field:exit ball"));
-  f.object("ball").set_active(true);
-  f.frame();
-  EXPECT_TRUE(has(take_journal(), "field:enter ball"));
-  f.scene().destroy(f.object("ball"));
-  f.frame();
-  f.frame();
-  EXPECT_TRUE(has(take_journal(), "field:exit ball"));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ class SceneFixture {
     write("scene.json", scene_json);
     RuntimeOptions options;
     options.register_types = std::move(register_types);
-    runtime_ = std::make_unique<HeadlessRuntime>(
-        std::move(options), SceneCatalog::of({{name, dir_ / "scene.json"}}));
+    runtime_ = std::make_unique<HeadlessRuntime>(std::move(options),
+                                                 SceneCatalog::of({{name, dir_ / "scene.json"}}));
     loaded_ = runtime_->game().load(name, &errors_);
   }
   ~SceneFixture() {

@@ -40,6 +40,8 @@ void Animator::start() {
   if (state_.empty() && !initial_state_.empty()) play(initial_state_);
 }
 
-void Animator::frame() { time_ += scene().delta_time() * speed_; }
+void Animator::frame() {
+  time_ += scene().delta_time() * speed_;
+}
 
 }  // namespace orbit

@@ -18,7 +18,9 @@ void AudioSource::describe(Reflector<AudioSource>& r) {
   // "volume" is both the scene field and the readable property.
 }
 
-static AudioOutput* output_of(const AudioSource& a) { return a.scene().services().audio; }
+static AudioOutput* output_of(const AudioSource& a) {
+  return a.scene().services().audio;
+}
 
 void AudioSource::play() {
   playing_ = true;
@@ -51,6 +53,8 @@ void AudioSource::on_activation_changed(bool active) {
   if (!active) stop();
 }
 
-void AudioSource::on_removed() { stop(); }
+void AudioSource::on_removed() {
+  stop();
+}
 
 }  // namespace orbit

@@ -16,7 +16,9 @@ void Button::describe(Reflector<Button>& r) {
       .operation("press", &Button::press_operation);
 }
 
-void Button::press_operation() { press(); }
+void Button::press_operation() {
+  press();
+}
 
 std::string Button::validate() const {
   if (!target_) return "target is not set";
@@ -36,8 +38,8 @@ bool Button::press() {
   Component* c = target ? target->get(component_) : nullptr;
   const OperationInfo* op = c ? c->type().operation(operation_) : nullptr;
   if (!op) {
-    scene().services().log->write("Button on " + object().path() + ": binding " + component_ +
-                                  "." + operation_ + " does not resolve");
+    scene().services().log->write("Button on " + object().path() + ": binding " + component_ + "." +
+                                  operation_ + " does not resolve");
     return false;
   }
   pressed_at_ = scene().time();

@@ -27,13 +27,13 @@ class ParticleEmitter : public Component {
 
  private:
   SpriteName sprite_{"particle_soft"};
-  float rate_ = 30;       // particles a second
-  float lifetime_ = 0.6f; // seconds
-  float speed_ = 1.5f;    // world units a second
-  float spread_ = 360;    // degrees around the object's down axis
-  float size_ = 0.2f;     // world units
+  float rate_ = 30;        // particles a second
+  float lifetime_ = 0.6f;  // seconds
+  float speed_ = 1.5f;     // world units a second
+  float spread_ = 360;     // degrees around the object's down axis
+  float size_ = 0.2f;      // world units
   Vec3 color_{1, 1, 1};
-  int32_t burst_ = 0;     // particles emitted at once on activation
+  int32_t burst_ = 0;  // particles emitted at once on activation
   int32_t sorting_order_ = 0;
 };
 

@@ -1,0 +1,149 @@
+// Physics rules the game leans on: trigger bookkeeping through activation
+// and removal, forces over exactly one step, bodies carried by a spinning
+// parent, and no events between two bodies the code moves.
+#include "platform/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/scene.h"
+#include "recorder.h"
+#include "support/scene_fixture.h"
+
+namespace orbit {
+namespace {
+
+using testing::Recorder;
+
+// A kinematic field of radius 2 at the origin and a small dynamic ball.
+constexpr const char* kFieldAndBall = R"({"objects": [
+  {"name": "field", "components": [
+    {"type": "Recorder"}, {"type": "RigidBody2D", "body_type": "kinematic"},
+    {"type": "CircleCollider2D", "radius": 2, "trigger": true}]},
+  {"name": "ball", "position": [1, 0], "components": [
+    {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.2}]}
+]})";
+
+class FieldAndBall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    f.runtime().frame_time = kFixedStep;
+    f.frame();
+    Recorder::take();
+  }
+  std::vector<std::string> step() {
+    f.frame();
+    return Recorder::take();
+  }
+  testing::SceneFixture f{kFieldAndBall, testing::register_recorder};
+};
+
+TEST_F(FieldAndBall, LeavingTheFieldRaisesExitOnce) {
+  f.object("ball").transform().set_position({5, 0, 0});
+  auto j = step();
+  EXPECT_TRUE(Recorder::has(j, "field:exit ball"));
+  EXPECT_FALSE(Recorder::has(step(), "field:exit ball"));
+}
+
+TEST_F(FieldAndBall, DeactivationExitsAndReactivationEntersAgain) {
+  f.object("ball").set_active(false);
+  EXPECT_TRUE(Recorder::has(step(), "field:exit ball"));
+  f.object("ball").set_active(true);
+  EXPECT_TRUE(Recorder::has(step(), "field:enter ball"));
+}
+
+TEST_F(FieldAndBall, DestroyedBodyLeavesThroughAnExitEventWithItsBody) {
+  Ref<RigidBody2D> ball_body(f.get<RigidBody2D>("ball"));
+  f.scene().destroy(f.object("ball"));
+  f.frame();  // removal takes effect at the end of this frame
+  EXPECT_FALSE(ball_body) << "a removed body reads empty";
+  EXPECT_TRUE(Recorder::has(step(), "field:exit ball"));
+}
+
+TEST(Physics, DeactivatingTheFieldEndsAndRestartsItsContacts) {
+  testing::SceneFixture f(kFieldAndBall, testing::register_recorder);
+  f.runtime().frame_time = kFixedStep;
+  f.frame();
+  Recorder::take();
+  f.object("field").set_active(false);
+  f.frame();
+  // The inactive side hears nothing; the ball has no behaviour.
+  EXPECT_FALSE(Recorder::has(Recorder::take(), "field:exit ball"));
+  f.object("field").set_active(true);
+  f.frame();
+  EXPECT_TRUE(Recorder::has(Recorder::take(), "field:enter ball"));
+}
+
+TEST(Physics, ForceActsOverExactlyTheNextStep) {
+  testing::SceneFixture f(R"({"objects": [{"name": "ball", "components": [
+      {"type": "RigidBody2D", "mass": 2}, {"type": "CircleCollider2D", "radius": 0.5}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = kFixedStep;
+  auto& body = f.get<RigidBody2D>("ball");
+  body.add_force({10, 0});
+  f.frame();
+  // v = F / m * dt after one step, and no more after the next.
+  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * kFixedStep, 1e-5);
+  f.frame();
+  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * kFixedStep, 1e-5);
+}
+
+TEST(Physics, DynamicChildIsCarriedRoundBySpinningKinematicParent) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "planet", "components": [
+      {"type": "RigidBody2D", "body_type": "kinematic"}, {"type": "CircleCollider2D", "radius": 1}],
+     "children": [{"name": "hero", "position": [0, 1.2], "components": [
+       {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.2}]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = kFixedStep;
+  for (int i = 0; i < 45; ++i) {
+    f.object("planet").transform().rotate_z(2);  // 90 degrees in all
+    f.get<RigidBody2D>("planet/hero").set_velocity({0, 0});
+    f.frame();
+  }
+  const Vec2 p = f.get<RigidBody2D>("planet/hero").position();
+  EXPECT_NEAR(p.x, -1.2f, 0.05f);
+  EXPECT_NEAR(p.y, 0.0f, 0.05f);
+}
+
+TEST(Physics, TwoKinematicBodiesRaiseNoEvents) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "a", "components": [{"type": "Recorder"},
+      {"type": "RigidBody2D", "body_type": "kinematic"}, {"type": "CircleCollider2D", "radius": 2, "trigger": true}]},
+    {"name": "b", "position": [1, 0], "components": [{"type": "Recorder"},
+      {"type": "RigidBody2D", "body_type": "kinematic"}, {"type": "CircleCollider2D", "radius": 2}]}]})",
+                          testing::register_recorder);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = kFixedStep;
+  f.frames(5);
+  for (const auto& entry : Recorder::take())
+    EXPECT_TRUE(entry.find("step") != std::string::npos ||
+                entry.find("frame") != std::string::npos ||
+                entry.find("start") != std::string::npos)
+        << entry;
+}
+
+TEST(Physics, SolidContactBeginsAndEndsOnBothSides) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "ground", "components": [{"type": "Recorder"},
+      {"type": "RigidBody2D", "body_type": "static"}, {"type": "BoxCollider2D", "size": [10, 1]}]},
+    {"name": "box", "position": [0, 0.9], "components": [{"type": "Recorder"},
+      {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.5}]}]})",
+                          testing::register_recorder);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = kFixedStep;
+  f.frame();
+  auto j = Recorder::take();
+  EXPECT_TRUE(Recorder::has(j, "ground:begin box"));
+  EXPECT_TRUE(Recorder::has(j, "box:begin ground"));
+  f.object("box").transform().set_position({0, 5, 0});
+  f.frame();
+  j = Recorder::take();
+  EXPECT_TRUE(Recorder::has(j, "ground:end box"));
+  EXPECT_TRUE(Recorder::has(j, "box:end ground"));
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,92 @@
+// Scene file faults: each is reported with file, object path and field, and
+// none of them crashes or half-loads a scene.
+#include <gtest/gtest.h>
+
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "recorder.h"
+#include "support/scene_fixture.h"
+
+namespace orbit {
+namespace {
+
+struct BadScene {
+  const char* what;
+  const char* json;
+  const char* expected_message;
+};
+
+class SceneFileFaults : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(SceneFileFaults, AreReportedWithWhereAndWhat) {
+  const BadScene& c = GetParam();
+  testing::SceneFixture f(c.json, testing::register_recorder);
+  EXPECT_FALSE(f.loaded());
+  ASSERT_FALSE(f.errors().empty());
+  EXPECT_NE(f.error_text().find(c.expected_message), std::string::npos) << f.error_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, SceneFileFaults,
+    ::testing::Values(
+        BadScene{
+            "unknown field",
+            R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "dealy": 1}]}]})",
+            "scene.json: a: Recorder.dealy: unknown field"},
+        BadScene{
+            "wrong kind",
+            R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "delay": "x"}]}]})",
+            "a: Recorder.delay: expected a number"},
+        BadScene{
+            "unresolved reference",
+            R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "target": "b/c"}]}]})",
+            "a: Recorder.target: reference 'b/c' not found"},
+        BadScene{"missing include", R"({"objects": [{"include": "levels/nine.json"}]})",
+                 "include 'levels/nine.json' not found"},
+        BadScene{"unknown type",
+                 R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+                 "unknown component type 'Nope'"},
+        BadScene{"bad JSON", R"({"objects": [)", "not valid JSON"},
+        BadScene{
+            "private field",
+            R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "velocity": [1, 0]}]}]})",
+            "RigidBody2D.velocity: is not a field a scene file may set"},
+        BadScene{
+            "bad enum",
+            R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "body_type": "floaty"}]}]})",
+            "body_type 'floaty' is not dynamic, kinematic or static"},
+        BadScene{
+            "fault inside a template",
+            R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
+            "template t"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST(Loader, IncludesSpliceObjectsRelativeToTheIncludingFile) {
+  testing::SceneFixture f(
+      R"({"objects": [{"name": "Levels", "children": [{"include": "level/one.json"}]}]})",
+      testing::register_recorder,
+      {{"level/one.json", R"({"objects": [{"name": "Level_1", "children": [
+                              {"include": "parts/planet.json"}]}]})"},
+       {"level/parts/planet.json",
+        R"({"objects": [{"name": "planet", "components": [
+                              {"type": "Recorder", "target": "Levels/Level_1"}]}]})"}});
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  EXPECT_EQ(f.get<testing::Recorder>("Levels/Level_1/planet").target.get(),
+            &f.object("Levels/Level_1"));
+}
+
+TEST(Loader, ObjectsInactiveAsLoadedHaveNoLiveBodies) {
+  testing::SceneFixture f(R"({"objects": [{"name": "a", "active": false, "components": [
+      {"type": "RigidBody2D"}, {"type": "CircleCollider2D"}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  EXPECT_FALSE(f.object("a").active_in_scene());
+  EXPECT_FALSE(f.get<RigidBody2D>("a").box2d_body()->IsEnabled());
+}
+
+}  // namespace
+}  // namespace orbit
