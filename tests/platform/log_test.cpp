@@ -1,0 +1,67 @@
+// The debug log: one line per message, kept in memory and appended to a file.
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path make_temp_dir() {
+  std::string name = (fs::temp_directory_path() / "orbit_log_XXXXXX").string();
+  return mkdtemp(name.data());
+}
+
+TEST(Log, KeepsEveryLineUntilClearedWithLineBreaksFlattened) {
+  Log log(false);
+  log.write("planet_explotion");
+  log.write("two\nlines\r\nhere");
+  log.write("");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"planet_explotion", "two lines  here", ""}));
+  log.clear();
+  EXPECT_TRUE(log.lines().empty());
+  log.write("after");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"after"});
+}
+
+TEST(Log, AppendsToTheFileOneLinePerWrite) {
+  const fs::path dir = make_temp_dir();
+  const fs::path file = dir / "orbithop.log";
+  std::ofstream(file) << "from an earlier run\n";
+  {
+    Log log(false);
+    log.write("before the file");
+    log.set_file(file);
+    log.write("registration succes");
+    log.write("a\nb");
+    // Read while the log is still open: every line is on disk at once.
+    EXPECT_EQ(read_text(file), "from an earlier run\nregistration succes\na b\n");
+  }
+  fs::remove_all(dir);
+}
+
+TEST(Log, GoesOnWithoutAFileThatCannotBeOpened) {
+  const fs::path dir = make_temp_dir();
+  Log log(false);
+  log.set_file(dir / "missing" / "orbithop.log");
+  log.write("still logged");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"still logged"});
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orbit

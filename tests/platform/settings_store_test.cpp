@@ -1,0 +1,268 @@
+// The stored settings: typed values that survive a restart, and a damaged or
+// unwritable file that costs the player nothing but its contents.
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <variant>
+
+#include "platform/log.h"
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+uint32_t bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "orbit_settings_XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+    file_ = dir_ / "settings.json";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> dir_entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+  fs::path file_;
+  Log log_{false};
+};
+
+using Stored = std::variant<int32_t, float, std::string>;
+
+struct RoundTripCase {
+  std::string key;
+  Stored value;
+};
+
+void set(SettingsStore& store, const RoundTripCase& c) {
+  if (auto i = std::get_if<int32_t>(&c.value)) store.set_int(c.key, *i);
+  if (auto f = std::get_if<float>(&c.value)) store.set_float(c.key, *f);
+  if (auto s = std::get_if<std::string>(&c.value)) store.set_string(c.key, *s);
+}
+
+void expect_holds(const SettingsStore& store, const RoundTripCase& c) {
+  SCOPED_TRACE("key " + c.key);
+  EXPECT_TRUE(store.has(c.key));
+  if (auto i = std::get_if<int32_t>(&c.value)) {
+    EXPECT_EQ(store.get_int(c.key), *i);
+  }
+  if (auto f = std::get_if<float>(&c.value)) {
+    if (std::isnan(*f)) {
+      EXPECT_TRUE(std::isnan(store.get_float(c.key)));
+    } else {
+      EXPECT_EQ(bits(store.get_float(c.key)), bits(*f)) << store.get_float(c.key);
+    }
+  }
+  if (auto s = std::get_if<std::string>(&c.value)) {
+    EXPECT_EQ(store.get_string(c.key), *s);
+  }
+}
+
+const std::vector<RoundTripCase> kRoundTrips = {
+    {"level_index", int32_t{3}},
+    {"negative", int32_t{-7}},
+    {"int_max", std::numeric_limits<int32_t>::max()},
+    {"int_min", std::numeric_limits<int32_t>::min()},
+    {"level_0_record", 2.34f},
+    {"tenth", 0.1f},
+    {"negative_zero", -0.0f},
+    {"smallest_subnormal", std::numeric_limits<float>::denorm_min()},
+    {"float_max", std::numeric_limits<float>::max()},
+    {"infinity", -std::numeric_limits<float>::infinity()},
+    {"not_a_number", std::numeric_limits<float>::quiet_NaN()},
+    {"username", std::string("ann")},
+    {"empty", std::string()},
+    {"ключ 🚀/\"quoted\"", std::string("Jürgen \"😀\"\n\\ tab\t")},
+};
+
+TEST_F(SettingsStoreTest, EveryKindRoundTripsExactlyThroughTheFile) {
+  {
+    SettingsStore store = SettingsStore::open(file_, log_);
+    for (const auto& c : kRoundTrips) set(store, c);
+    for (const auto& c : kRoundTrips) expect_holds(store, c);
+    EXPECT_EQ(store.file(), file_);
+  }
+  SettingsStore reopened = SettingsStore::open(file_, log_);
+  for (const auto& c : kRoundTrips) expect_holds(reopened, c);
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsStoreTest, ALaterSetReplacesValueAndKindAcrossRestarts) {
+  {
+    SettingsStore store = SettingsStore::open(file_, log_);
+    store.set_float("level_3_record", 9.5f);
+    store.set_float("level_3_record", 8.25f);
+    store.set_int("slot", 4);
+    store.set_string("slot", "four");
+  }
+  SettingsStore reopened = SettingsStore::open(file_, log_);
+  EXPECT_EQ(reopened.get_float("level_3_record"), 8.25f);
+  EXPECT_EQ(reopened.get_string("slot"), "four");
+  EXPECT_EQ(reopened.get_int("slot"), 0);
+}
+
+TEST_F(SettingsStoreTest, AbsentKeysAndOtherKindsReadAsZero) {
+  SettingsStore memory = SettingsStore::in_memory();
+  SettingsStore fresh = SettingsStore::open(file_, log_);
+  for (SettingsStore* store : {&memory, &fresh}) {
+    EXPECT_FALSE(store->has("username"));
+    EXPECT_EQ(store->get_int("edless_record"), 0);
+    EXPECT_EQ(store->get_float("level_0_record"), 0.0f);
+    EXPECT_EQ(store->get_string("username"), "");
+    store->set_string("five", "5");
+    EXPECT_EQ(store->get_int("five"), 0);
+    EXPECT_EQ(store->get_float("five"), 0.0f);
+    store->set_int("n", 1);
+    EXPECT_EQ(store->get_string("n"), "");
+  }
+  EXPECT_FALSE(memory.file().has_value());
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsStoreTest, ReadsAHandWrittenFileInTheDocumentedFormat) {
+  fs::copy_file(fs::path(ORBIT_TEST_DATA_DIR) / "settings" / "saved.json", file_);
+  SettingsStore store = SettingsStore::open(file_, log_);
+  EXPECT_EQ(store.get_int("edless_record"), 12);
+  EXPECT_EQ(store.get_int("first_login"), 2);
+  EXPECT_EQ(bits(store.get_float("level_0_record")), bits(2.34f));
+  EXPECT_EQ(store.get_float("level_1_record"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(store.get_float("level_2_record"), 7.0f);
+  EXPECT_EQ(store.get_string("username"), "Jürgen");
+  EXPECT_EQ(store.get_string("ключ"), "значение 🚀");
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(SettingsStoreTest, WritesAtomicallyLeavingOnlyAPrivateFile) {
+  SettingsStore store = SettingsStore::open(file_, log_);
+  store.set_string("user_token", "secret");
+  store.set_int("level_index", 2);
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"settings.json"});
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the file may hold the records token";
+}
+
+struct CorruptCase {
+  const char* name;
+  std::string contents;
+};
+
+const CorruptCase kCorrupt[] = {
+    {"garbage", "\x01\x02 not json at all"},
+    {"empty", ""},
+    {"truncated", R"({"username": {"string": "ann"}, "level_index": {"in)"},
+    {"top level array", R"([{"int": 1}])"},
+    {"bare value", R"({"level_index": 3})"},
+    {"unknown kind", R"({"level_index": {"double": 3}})"},
+    {"two kinds", R"({"level_index": {"int": 3, "float": 3.0}})"},
+    {"int holding a fraction", R"({"level_index": {"int": 3.5}})"},
+    {"int out of range", R"({"level_index": {"int": 2147483648}})"},
+    {"float holding a bool", R"({"level_0_record": {"float": true}})"},
+    {"float holding other text", R"({"level_0_record": {"float": "fast"}})"},
+    {"string holding a number", R"({"username": {"string": 5}})"},
+    {"invalid UTF-8", "{\"username\": {\"string\": \"\xff\xfe\"}}"},
+};
+
+TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
+  for (const auto& c : kCorrupt) {
+    SCOPED_TRACE(c.name);
+    write_text(file_, c.contents);
+    log_.clear();
+    {
+      SettingsStore store = SettingsStore::open(file_, log_);
+      ASSERT_EQ(log_.lines().size(), 1u);
+      EXPECT_NE(log_.lines()[0].find(file_.string()), std::string::npos) << log_.lines()[0];
+      EXPECT_FALSE(store.has("username"));
+      EXPECT_FALSE(store.has("level_index"));
+      EXPECT_FALSE(fs::exists(file_));
+      EXPECT_EQ(read_text(file_.string() + ".corrupt"), c.contents);
+
+      store.set_int("level_index", 5);
+    }
+    SettingsStore reopened = SettingsStore::open(file_, log_);
+    EXPECT_EQ(reopened.get_int("level_index"), 5);
+    EXPECT_EQ(log_.lines().size(), 1u);
+    fs::remove(file_.string() + ".corrupt");
+  }
+}
+
+TEST_F(SettingsStoreTest, EarlierCorruptFilesAreNeverOverwritten) {
+  const std::string first = "first bad file";
+  const std::string second = "{\"second\":";
+  const std::string third = "[3]";
+  for (const auto& text : {first, second, third}) {
+    write_text(file_, text);
+    SettingsStore::open(file_, log_);
+  }
+  EXPECT_EQ(read_text(file_.string() + ".corrupt"), first);
+  EXPECT_EQ(read_text(file_.string() + ".corrupt.1"), second);
+  EXPECT_EQ(read_text(file_.string() + ".corrupt.2"), third);
+  EXPECT_EQ(log_.lines().size(), 3u);
+  EXPECT_NE(log_.lines()[2].find(".corrupt.2"), std::string::npos) << log_.lines()[2];
+}
+
+TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideToo) {
+  fs::create_directory(file_);  // a directory where the file should be
+  SettingsStore store = SettingsStore::open(file_, log_);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(file_.string() + ".corrupt"));
+  store.set_string("username", "ann");
+  EXPECT_EQ(SettingsStore::open(file_, log_).get_string("username"), "ann");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {
+  // A regular file in place of the directory: no user, root included, can
+  // create the settings file under it.
+  write_text(dir_ / "not_a_dir", "");
+  const fs::path file = dir_ / "not_a_dir" / "settings.json";
+  SettingsStore store = SettingsStore::open(file, log_);
+  EXPECT_TRUE(log_.lines().empty());
+
+  store.set_float("level_0_record", 2.34f);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find(file.string()), std::string::npos) << log_.lines()[0];
+  store.set_string("username", "ann");
+  EXPECT_EQ(log_.lines().size(), 2u);
+
+  EXPECT_EQ(store.get_float("level_0_record"), 2.34f);
+  EXPECT_EQ(store.get_string("username"), "ann");
+  EXPECT_EQ(dir_entries(), std::vector<std::string>{"not_a_dir"});
+}
+
+}  // namespace
+}  // namespace orbit
