@@ -7,7 +7,9 @@
 //    "username": {"string": "ann"}}
 // Floats are written as the shortest decimal that reads back to the same
 // float (bit-exact); infinities and NaN, which JSON has no number for, are
-// written as the strings "inf", "-inf" and "nan".
+// written as the strings "inf", "-inf" and "nan". Text that is not valid
+// UTF-8 cannot be JSON: its bad bytes are written as U+FFFD (the value in
+// memory stays as given until the next start).
 //
 // Every set rewrites the whole file atomically (temporary file in the same
 // directory, fsync, rename, fsync of the directory), so a crash leaves either
@@ -41,6 +43,12 @@ class SettingsStore {
   static SettingsStore in_memory();
   // `log` must outlive the store.
   static SettingsStore open(const std::filesystem::path& file, Log& log);
+
+  // One store per file: a copy would write the same file behind its back.
+  SettingsStore(SettingsStore&&) = default;
+  SettingsStore& operator=(SettingsStore&&) = default;
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
 
   // An absent key, or one stored under another kind, reads as the kind's zero.
   int32_t get_int(std::string_view key) const;

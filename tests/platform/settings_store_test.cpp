@@ -154,6 +154,18 @@ TEST_F(SettingsStoreTest, AbsentKeysAndOtherKindsReadAsZero) {
   EXPECT_TRUE(log_.lines().empty());
 }
 
+TEST_F(SettingsStoreTest, TextThatIsNotUtf8NeverCostsTheFile) {
+  {
+    SettingsStore store = SettingsStore::open(file_, log_);
+    store.set_int("level_index", 4);
+    store.set_string("username", "ann\xff\xfe");
+  }
+  SettingsStore reopened = SettingsStore::open(file_, log_);
+  EXPECT_EQ(reopened.get_int("level_index"), 4);
+  EXPECT_EQ(reopened.get_string("username"), "ann\uFFFD\uFFFD");
+  EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(SettingsStoreTest, ReadsAHandWrittenFileInTheDocumentedFormat) {
   fs::copy_file(fs::path(ORBIT_TEST_DATA_DIR) / "settings" / "saved.json", file_);
   SettingsStore store = SettingsStore::open(file_, log_);
