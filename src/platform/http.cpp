@@ -40,9 +40,7 @@ class Request final : public WebRequest {
     auto core = core_.lock();
     if (!core) return;
     core->waiting.emplace(transfer_.id, this);
-    HttpTransfer copy = transfer_;
-    copy.body.swap(transfer_.body);  // only the backend needs it from now on
-    core->backend->start(std::move(copy));
+    core->backend->start(transfer_);
   }
 
   void complete(HttpOutcome&& outcome, uint64_t order) {
@@ -108,7 +106,6 @@ class Client final : public HttpClient {
       core_->waiting.erase(it);
       request->complete(std::move(outcome), core_->next_order++);
     }
-    finished.clear();
   }
 
   size_t in_flight() const override { return core_->waiting.size(); }
