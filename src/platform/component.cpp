@@ -25,6 +25,11 @@ Scene& Component::scene() const {
   return owner_->scene();
 }
 
+void Component::set_enabled(bool enabled) {
+  if (enabled && !enabled_ && owner_) owner_->scene().activation_changed();
+  enabled_ = enabled;
+}
+
 bool Component::active_and_enabled() const {
   return enabled_ && owner_ && owner_->active_in_scene();
 }

@@ -54,10 +54,15 @@ class Component {
   const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
 
   bool enabled() const { return enabled_; }
-  void set_enabled(bool enabled) { enabled_ = enabled; }
+  void set_enabled(bool enabled);
   // Enabled, on an object that is active in the scene and not removed.
   bool active_and_enabled() const;
   bool started() const { return started_; }
+
+  // Which of the per-step hooks a type uses; the walks skip the others.
+  // Behaviours use both; engine components declare what they need.
+  enum Hooks : unsigned { kNoSteps = 0, kPhysicsStep = 1, kFrame = 2, kAllSteps = 3 };
+  virtual unsigned step_hooks() const { return kAllSteps; }
 
   // Hooks, in the order the frame calls them. All optional.
   // After the component was created and its scene fields were set.

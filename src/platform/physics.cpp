@@ -2,6 +2,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -206,8 +207,7 @@ void RigidBody2D::sync_from_transform() {
   const uint64_t stamp = transform().pose_stamp();
   if (stamp == synced_stamp_) return;
   const Vec3 p = transform().position();
-  const float angle = radians(transform().rotation());
-  body_->SetTransform(b2Vec2(p.x, p.y), angle);
+  body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
   synced_stamp_ = stamp;
   synced_position_ = body_->GetPosition();
   synced_angle_ = body_->GetAngle();

@@ -70,6 +70,7 @@ class PhysicsWorld {
 
 class RigidBody2D : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "RigidBody2D";
   static void describe(Reflector<RigidBody2D>& r);
   ~RigidBody2D() override;
@@ -111,6 +112,7 @@ class RigidBody2D : public Component {
 
 class Collider2D : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   bool is_trigger() const { return trigger_; }
   // The rigid body this collider is attached to (its own object's or the
   // nearest ancestor's); nullptr when it stands alone.

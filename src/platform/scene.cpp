@@ -16,7 +16,7 @@ Scene::Scene(std::string name, Services& services, uint64_t seed)
       services_(services),
       random_(seed),
       physics_(std::make_unique<PhysicsWorld>(*this)),
-      order_(std::make_shared<std::vector<Component*>>()) {}
+      order_(std::make_shared<WalkOrder>()) {}
 
 Scene::~Scene() {
   // Routines of an unloaded scene are abandoned, never resumed.
@@ -174,16 +174,21 @@ void Scene::request_load(std::string scene_name) {
 
 // --- walks
 
-std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
+std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
   if (order_dirty_) {
-    // A fresh vector: a walk in progress keeps iterating its own snapshot.
-    auto order = std::make_shared<std::vector<Component*>>();
-    order->reserve(order_->size());
+    // A fresh order: a walk in progress keeps iterating its own snapshot.
+    auto order = std::make_shared<WalkOrder>();
+    order->all.reserve(order_ ? order_->all.size() : 0);
     size_t index = 0;
     struct Walk {
-      static void run(SceneObject& o, std::vector<Component*>& out, size_t& index) {
+      static void run(SceneObject& o, WalkOrder& out, size_t& index) {
         o.hierarchy_index_ = index++;
-        for (auto& c : o.components()) out.push_back(c.get());
+        for (auto& c : o.components()) {
+          out.all.push_back(c.get());
+          const unsigned hooks = c->step_hooks();
+          if (hooks & Component::kPhysicsStep) out.physics.push_back(c.get());
+          if (hooks & Component::kFrame) out.frame.push_back(c.get());
+        }
         for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out, index);
       }
     };
@@ -192,6 +197,11 @@ std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
     order_dirty_ = false;
   }
   return order_;
+}
+
+std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
+  auto order = walks();
+  return std::shared_ptr<const std::vector<Component*>>(order, &order->all);
 }
 
 void Scene::ensure_started(Component& c) {
@@ -210,8 +220,10 @@ void Scene::begin_frame(float dt, const FrameInput& input) {
 }
 
 void Scene::start_pending() {
-  auto order = walk_order();
-  for (Component* c : *order) ensure_started(*c);
+  if (!starts_pending_) return;
+  starts_pending_ = false;
+  auto order = walks();
+  for (Component* c : order->all) ensure_started(*c);
 }
 
 void Scene::fixed_steps() {
@@ -226,8 +238,8 @@ void Scene::fixed_steps() {
 
 void Scene::physics_step_once() {
   ++step_count_;
-  auto order = walk_order();
-  for (Component* c : *order) {
+  auto order = walks();
+  for (Component* c : order->physics) {
     if (!c->active_and_enabled()) continue;
     ensure_started(*c);
     c->physics_step();
@@ -239,8 +251,8 @@ void Scene::physics_step_once() {
 }
 
 void Scene::frame_steps() {
-  auto order = walk_order();
-  for (Component* c : *order) {
+  auto order = walks();
+  for (Component* c : order->frame) {
     if (!c->active_and_enabled()) continue;
     ensure_started(*c);
     c->frame();
@@ -248,6 +260,11 @@ void Scene::frame_steps() {
 }
 
 void Scene::run_due_calls_and_routines() {
+  if (!calls_.empty()) run_due_calls();
+  if (!routines_.empty()) resume_routines();
+}
+
+void Scene::run_due_calls() {
   // Calls scheduled while this runs wait for the next frame.
   std::vector<DelayedCall> due;
   auto not_due = std::stable_partition(calls_.begin(), calls_.end(),
@@ -259,8 +276,9 @@ void Scene::run_due_calls_and_routines() {
   });
   for (auto& call : due)
     if (Component* target = call.target.get()) call.operation->call(*target, 0);
+}
 
-  if (routines_.empty()) return;
+void Scene::resume_routines() {
   if (services_.http) services_.http->pump();
   std::vector<RunningRoutine> ready;
   for (auto it = routines_.begin(); it != routines_.end();) {

@@ -97,7 +97,12 @@ class Scene {
   // Components of active-or-not objects in hierarchy order (parents before
   // children, siblings in order, components in order), as a snapshot.
   std::shared_ptr<const std::vector<Component*>> walk_order();
-  void structure_changed() { order_dirty_ = true; }
+  void structure_changed() {
+    order_dirty_ = true;
+    starts_pending_ = true;
+  }
+  // An object became active: its components may be due to start.
+  void activation_changed() { starts_pending_ = true; }
 
   // Bookkeeping used by SceneObject.
   void index_name(SceneObject& object);
@@ -124,6 +129,8 @@ class Scene {
   };
 
   void physics_step_once();
+  void run_due_calls();
+  void resume_routines();
   void apply_removals();
 
   std::string name_;
@@ -134,8 +141,16 @@ class Scene {
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
   std::unordered_map<std::string, std::vector<SceneObject*>> by_name_;
 
-  std::shared_ptr<std::vector<Component*>> order_;
+  // Hierarchy order of every component, and of those with physics and
+  // frame steps; rebuilt together when the tree changes.
+  struct WalkOrder {
+    std::vector<Component*> all, physics, frame;
+  };
+  std::shared_ptr<const WalkOrder> walks();
+  std::shared_ptr<WalkOrder> order_;
   bool order_dirty_ = true;
+  // Set when something may be waiting for its start.
+  bool starts_pending_ = true;
 
   std::vector<Ref<SceneObject>> removals_;
   std::vector<std::unique_ptr<SceneObject>> graveyard_;

@@ -2,6 +2,7 @@
 #include "platform/scene_object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log.h"
 #include "platform/reflection.h"
@@ -21,7 +22,11 @@ void Transform::set_local_position(Vec3 p) {
 }
 
 void Transform::set_local_rotation(Quat q) {
-  local_rotation_ = q.normalized();
+  // Products of unit quaternions stay unit up to rounding; renormalise only
+  // once the drift shows, which keeps a spin per step cheap.
+  const float norm = q.dot(q);
+  local_rotation_ = std::fabs(norm - 1.0f) > 1e-6f ? q.normalized() : q;
+  local_angle_ = 2.0f * std::atan2(local_rotation_.z, local_rotation_.w);
   touch();
 }
 
@@ -46,10 +51,12 @@ void Transform::refresh_world() const {
     world_position_ =
         pt.world_position_ + pt.world_rotation_.rotate(scale(pt.world_scale_, local_position_));
     world_rotation_ = (pt.world_rotation_ * local_rotation_).normalized();
+    world_angle_ = pt.world_angle_ + local_angle_;
     world_scale_ = scale(pt.world_scale_, local_scale_);
   } else {
     world_position_ = local_position_;
     world_rotation_ = local_rotation_;
+    world_angle_ = local_angle_;
     world_scale_ = local_scale_;
   }
   cached_stamp_ = stamp;
@@ -94,6 +101,7 @@ void Transform::set_world_pose(Vec3 position, Quat rotation) {
     local_position_ = position;
     local_rotation_ = rotation.normalized();
   }
+  local_angle_ = 2.0f * std::atan2(local_rotation_.z, local_rotation_.w);
   touch();
 }
 
@@ -105,7 +113,24 @@ void Transform::set_rotation(Quat world) {
 }
 
 void Transform::rotate_z(float degrees) {
-  set_local_rotation(local_rotation_ * Quat::from_z_degrees(degrees));
+  // Spins repeat the same turn every step: keep its quaternion.
+  if (degrees != last_turn_degrees_) {
+    last_turn_degrees_ = degrees;
+    last_turn_ = Quat::from_z_degrees(degrees);
+  }
+  const Quat q = local_rotation_ * last_turn_;
+  local_rotation_ = std::fabs(q.dot(q) - 1.0f) > 1e-6f ? q.normalized() : q;
+  local_angle_ += degrees / kDegreesPerRadian;
+  // Kept within one turn so that a long spin loses no precision.
+  constexpr float kTurn = 6.28318531f;
+  if (local_angle_ > kTurn || local_angle_ < -kTurn)
+    local_angle_ = std::remainder(local_angle_, kTurn);
+  touch();
+}
+
+float Transform::angle_z() const {
+  refresh_world();
+  return world_angle_;
 }
 
 // --- SceneObject
@@ -171,6 +196,7 @@ void SceneObject::refresh_active(bool parent_active) {
   const bool now = parent_active && active_self_;
   if (now == active_in_scene_) return;
   active_in_scene_ = now;
+  if (now) scene_->activation_changed();
   // Bodies before colliders: a collider's fixture needs its body's state.
   for (auto& c : components_) c->on_activation_changed(now);
   for (auto& child : children_) child->refresh_active(now);

@@ -40,6 +40,9 @@ class Transform {
   void set_world_pose(Vec3 position, Quat rotation);
   // Turns about the object's own z axis, relative to its current orientation.
   void rotate_z(float degrees);
+  // World angle about z in radians, kept beside the quaternion so that the
+  // physics sync of a spinning body needs no trigonometry.
+  float angle_z() const;
 
   Vec3 transform_point(Vec3 local) const;
   Vec3 inverse_transform_point(Vec3 world) const;
@@ -58,12 +61,16 @@ class Transform {
   SceneObject* owner_ = nullptr;
   Vec3 local_position_;
   Quat local_rotation_;
+  float local_angle_ = 0;  // radians about z, the same turn as local_rotation_
   Vec3 local_scale_{1, 1, 1};
   uint64_t stamp_ = 1;
+  float last_turn_degrees_ = 0;
+  Quat last_turn_;
 
   mutable uint64_t cached_stamp_ = 0;
   mutable Vec3 world_position_;
   mutable Quat world_rotation_;
+  mutable float world_angle_ = 0;
   mutable Vec3 world_scale_{1, 1, 1};
 };
 

@@ -16,6 +16,7 @@ namespace orbit {
 
 class Animator : public Component {
  public:
+  unsigned step_hooks() const override { return kFrame; }
   static constexpr const char* type_name = "Animator";
   static void describe(Reflector<Animator>& r);
 

@@ -25,6 +25,7 @@ class AudioOutput {
 
 class AudioSource : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "AudioSource";
   static void describe(Reflector<AudioSource>& r);
 

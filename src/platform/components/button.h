@@ -12,6 +12,7 @@ namespace orbit {
 
 class Button : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "Button";
   static void describe(Reflector<Button>& r);
 

@@ -10,6 +10,7 @@ namespace orbit {
 
 class Camera : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "Camera";
   static void describe(Reflector<Camera>& r);
 

@@ -11,6 +11,7 @@ namespace orbit {
 
 class ParticleEmitter : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "ParticleEmitter";
   static void describe(Reflector<ParticleEmitter>& r);
 

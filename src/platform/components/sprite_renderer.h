@@ -9,6 +9,7 @@ namespace orbit {
 
 class SpriteRenderer : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "SpriteRenderer";
   static void describe(Reflector<SpriteRenderer>& r);
 

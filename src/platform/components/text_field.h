@@ -11,6 +11,7 @@ namespace orbit {
 
 class TextField : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "TextField";
   static void describe(Reflector<TextField>& r);
 

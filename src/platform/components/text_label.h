@@ -12,6 +12,7 @@ namespace orbit {
 
 class TextLabel : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "TextLabel";
   static void describe(Reflector<TextLabel>& r);
 

@@ -12,6 +12,7 @@ namespace orbit {
 
 class UiRect : public Component {
  public:
+  unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "UiRect";
   static void describe(Reflector<UiRect>& r);
 
