@@ -1,0 +1,95 @@
+// The one shape shared by every records request routine: build the request
+// and send it (first step), then, in a later frame, decide success or
+// failure, take the owner's outcome action and release the request (second
+// step). The six routine classes differ only in the request they build and
+// the actions they take; the life cycle, the failure rule and the release
+// live here once.
+//
+// Failure rule: a POST fails on either flag (network error or HTTP error
+// status); a GET fails on the network flag only, so an error reply's text is
+// handled like any rating. On failure the request's error text goes to the
+// log before the failure action.
+//
+// The routine touches its owner only while the owner exists: abandon() (the
+// owner's scene went away) releases the request and leaves the owner alone
+// for good. A routine is owned by the scene's runner alone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/component.h"
+#include "platform/ref.h"
+#include "platform/request_routine.h"
+
+namespace orbit {
+struct Services;
+class HttpClient;
+class WebRequest;
+class SettingsStore;
+class Log;
+}  // namespace orbit
+
+namespace orbit::records {
+
+enum class Progress { not_started, active, waiting, finished };
+const char* progress_name(Progress progress);
+
+enum class Method { get, post };
+
+class ExchangeRoutine : public RequestRoutine {
+ public:
+  bool advance() final;
+  const WebRequest* current() const final;
+  void abandon() final;
+
+  Progress progress() const { return progress_; }
+  // Whether the routine still holds its request.
+  bool holds_request() const { return request_ != nullptr; }
+
+ protected:
+  ExchangeRoutine(Component& owner, Method method);
+
+  // First step: the request, built but not sent; nullptr when it cannot be
+  // built (the routine then finishes holding nothing).
+  virtual std::unique_ptr<WebRequest> build_request() = 0;
+  // Second step, after the error text was logged.
+  virtual void failure_action() {}
+  virtual void success_action(const WebRequest& reply) = 0;
+
+  // A success action that needs piece `index` of the reply, which has fewer
+  // pieces, calls this and stops: one log line names the piece.
+  void report_missing_piece(size_t index, std::string_view needed_for);
+
+  Services& services() const { return services_; }
+  HttpClient& http() const;
+  SettingsStore& settings() const;
+  Log& log() const;
+  // The owner, or nullptr once it has gone.
+  Component* owner_component() const { return owner_.get(); }
+
+ private:
+  void first_step();
+  void second_step();
+  void release();
+
+  Services& services_;
+  Ref<Component> owner_;
+  Method method_;
+  Progress progress_ = Progress::not_started;
+  std::unique_ptr<WebRequest> request_;
+};
+
+// The shape bound to a particular owner class, for actions that read and
+// write the owner's fields.
+template <class Owner>
+class OwnedExchangeRoutine : public ExchangeRoutine {
+ protected:
+  OwnedExchangeRoutine(Owner& owner, Method method) : ExchangeRoutine(owner, method) {}
+  // Valid inside build_request and the actions: the base never calls them
+  // once the owner has gone.
+  Owner& owner() const { return *static_cast<Owner*>(owner_component()); }
+};
+
+}  // namespace orbit::records

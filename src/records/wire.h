@@ -1,0 +1,49 @@
+// The records server's wire format as the game writes and reads it: where
+// each exchange lives, how numbers are written into a form, and how a rating
+// reply is cut into pieces. Everything that knows a script name or the path
+// prefix is here, so the routines and their tests agree on one spelling.
+//
+// A rating reply is split at every "/" with no limit and empty pieces kept:
+// "anna/12/" is three pieces, the last one empty, and "" is one empty piece.
+// Callers use an entry only when both of its pieces exist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbit::records {
+
+inline constexpr std::string_view kPathPrefix = "/KORVU/Tiko_Brum_1.0/";
+
+inline constexpr std::string_view kRegistrationScript = "registration.php";
+inline constexpr std::string_view kInsertLevelRecordScript = "insert_level_record.php";
+inline constexpr std::string_view kLevelRatingScript = "get_level_raiting.php";
+inline constexpr std::string_view kInsertEndlessRecordScript = "insert_edless_record.php";
+inline constexpr std::string_view kEndlessRatingScript = "get_edless_raiting.php";
+
+// Form field names, as the server reads them.
+inline constexpr const char* kUsernameField = "username";
+inline constexpr const char* kActiveIndexField = "active_index";
+inline constexpr const char* kRecordField = "record";
+inline constexpr const char* kLevelIndexField = "level_index";
+inline constexpr const char* kEndlessRecordField = "edless_record";
+inline constexpr const char* kTokenField = "token";
+
+// base + prefix + script, e.g. "http://127.0.0.1:8723/KORVU/Tiko_Brum_1.0/registration.php".
+std::string exchange_address(std::string_view base, std::string_view script);
+// The level rating's address, with "?level_index=" and the index in decimal.
+std::string level_rating_address(std::string_view base, int32_t level_index);
+
+// "0.0": at least one integer digit and exactly one decimal, rounded half
+// away from zero on the value's shortest decimal form, so 7.06 gives "7.1",
+// 3.47 gives "3.5" and 7.25 gives "7.3" (as a player reads the number, not
+// as its binary neighbour would round).
+std::string format_tenths(float value);
+// "0": a whole number in decimal, "-" only when negative, no grouping.
+std::string format_whole(int32_t value);
+
+std::vector<std::string> split_reply(std::string_view text);
+
+}  // namespace orbit::records
