@@ -99,12 +99,12 @@ void Boards::render(int b) {
   board.version.fetch_add(1, std::memory_order_release);
 }
 
-const std::string& Boards::Reader::text(int board) {
+const std::shared_ptr<const std::string>& Boards::Reader::text(int board) {
   Cached& cached = cache_[board];
   const Board& source = boards_->boards_[board];
   if (source.version.load(std::memory_order_acquire) != cached.version) {
     std::shared_lock lock(boards_->mutex_);
-    cached.text = source.text;
+    cached.text = std::make_shared<const std::string>(source.text);
     cached.version = source.version.load(std::memory_order_relaxed);
   }
   return cached.text;

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <shared_mutex>
@@ -55,12 +56,13 @@ class Boards {
   class Reader {
    public:
     explicit Reader(const Boards& boards) : boards_(&boards) {}
-    const std::string& text(int board);
+    // Valid for as long as the caller holds it, across later refreshes.
+    const std::shared_ptr<const std::string>& text(int board);
 
    private:
     struct Cached {
       std::uint64_t version = ~std::uint64_t{0};
-      std::string text;
+      std::shared_ptr<const std::string> text;
     };
     const Boards* boards_;
     std::array<Cached, kBoardCount> cache_;

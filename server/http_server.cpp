@@ -8,8 +8,9 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -25,10 +26,15 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// Concrete executor types: the type-erased default costs a little on every
+// operation, and each socket is bound to one io_context anyway.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 
 constexpr auto kRequestTimeout = std::chrono::seconds(10);
 constexpr auto kLingerTimeout = std::chrono::seconds(2);
-constexpr auto kLogFlushPeriod = std::chrono::milliseconds(100);
+constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 constexpr std::size_t kLogFlushSize = 16 * 1024;
 constexpr std::size_t kMaxBody = 4 * 1024;
 constexpr std::size_t kHeaderLimit = 8 * 1024;
@@ -36,9 +42,6 @@ constexpr std::size_t kMaxDrain = 1 << 20;
 constexpr std::size_t kMaxLoggedPath = 200;
 
 std::string_view view(beast::string_view s) {
-  return {s.data(), s.size()};
-}
-beast::string_view view(std::string_view s) {
   return {s.data(), s.size()};
 }
 
@@ -79,27 +82,40 @@ void append_path(std::string& out, std::string_view target) {
 }  // namespace
 
 struct Worker {
-  explicit Worker(int i) : index(i) {}
+  explicit Worker(int i) : index(i) { update_date(); }
 
   void flush_log() {
     if (log.empty()) return;
     write_all(log);
     log.clear();
   }
-  void schedule_flush() {
-    flush_timer.expires_after(kLogFlushPeriod);
-    flush_timer.async_wait([this](beast::error_code ec) {
+  void update_date() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    date.assign(buf, n);
+  }
+  void tick() {
+    tick_timer.expires_after(kTickPeriod);
+    tick_timer.async_wait([this](beast::error_code ec) {
       if (ec) return;
       flush_log();
-      schedule_flush();
+      update_date();
+      tick();
     });
   }
 
   const int index;
-  std::string log;  // finished lines not yet written
-  // Declared after `log`: handlers destroyed with the context never find it gone.
-  net::io_context ctx{1};
-  net::steady_timer flush_timer{ctx};
+  std::string log;   // finished lines not yet written
+  std::string date;  // the Date header's value, refreshed every tick
+  // Declared after the strings: handlers destroyed with the context never
+  // find them gone.
+  // Sockets are only ever used from their own worker thread; posts from the
+  // store writer still go through the locked scheduler.
+  net::io_context ctx{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO};
+  net::steady_timer tick_timer{ctx};
   std::thread thread;
 };
 
@@ -120,39 +136,71 @@ struct HttpServer::Impl {
 
 namespace {
 
+void append_number(std::string& out, std::uint64_t n) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// One connection. Timeouts cost nothing per request: each operation only
+// moves `deadline_`, and one timer per connection wakes when the deadline it
+// last saw passes, closing the socket if the deadline has not moved since.
 class Session : public std::enable_shared_from_this<Session>, public ReplySink {
  public:
-  Session(tcp::socket socket, Worker& worker, HttpServer::Impl& server)
-      : stream_(std::move(socket)), worker_(worker), server_(server) {
+  Session(Worker& worker, HttpServer::Impl& server)
+      : socket_(worker.ctx.get_executor()),
+        timer_(worker.ctx.get_executor()),
+        worker_(worker),
+        server_(server) {
     server_.metrics.connection_opened();
   }
   ~Session() override { server_.metrics.connection_closed(); }
 
+  Socket& socket() { return socket_; }
+
   void start() {
     beast::error_code ec;
-    stream_.socket().set_option(tcp::no_delay(true), ec);
-    auto address = stream_.socket().remote_endpoint(ec).address();
+    socket_.set_option(tcp::no_delay(true), ec);
+    auto address = socket_.remote_endpoint(ec).address();
     if (address.is_v6() && address.to_v6().is_v4_mapped())
       address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
     peer_ = ec ? std::string("-") : address.to_string();
-    read();
+    auto now = Clock::now();
+    deadline_ = now + kRequestTimeout;
+    watch();
+    read(now);
   }
 
   // From a writer thread: hop back onto this connection's own thread.
   void send(Reply reply) override {
-    net::post(stream_.get_executor(),
+    net::post(socket_.get_executor(),
               [self = shared_from_this(), reply = std::move(reply)]() mutable {
-                self->respond(std::move(reply));
+                self->respond(std::move(reply), Clock::now());
               });
   }
 
  private:
-  void read() {
+  void watch() {
+    // A connection waiting on the store has no deadline; look again later.
+    auto now = Clock::now();
+    timer_.expires_at(deadline_ == Clock::time_point::max() ? now + kRequestTimeout : deadline_);
+    timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self) return;
+      if (Clock::now() < self->deadline_) return self->watch();
+      beast::error_code ignored;
+      self->socket_.close(ignored);  // fails the pending read or write
+    });
+  }
+
+  // `now` is passed in because reading the clock is a measurable share of a
+  // small request's cost; each request reads it twice.
+  void read(Clock::time_point now) {
     parser_.emplace();
     parser_->body_limit(kMaxBody);
     parser_->header_limit(kHeaderLimit);
-    stream_.expires_after(kRequestTimeout);
-    http::async_read(stream_, buffer_, *parser_,
+    deadline_ = now + kRequestTimeout;
+    http::async_read(socket_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::on_read, shared_from_this()));
   }
 
@@ -162,12 +210,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     keep_alive_ = false;
     if (ec == http::error::body_limit) return refuse(413, "request body is larger than 4 KiB");
     if (ec == http::error::header_limit) return refuse(431, "request header is too large");
-    if (ec == http::error::partial_message || ec == beast::error::timeout ||
-        ec == net::error::operation_aborted || ec == net::error::connection_reset ||
+    if (ec == http::error::partial_message || ec == net::error::operation_aborted ||
+        ec == net::error::bad_descriptor || ec == net::error::connection_reset ||
         ec == net::error::eof) {
-      beast::error_code ignored;
-      stream_.socket().close(ignored);
-      return;
+      return close();
     }
     if (ec) return refuse(400, "malformed HTTP request");
 
@@ -191,7 +237,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     request.body = req.body();
     request.peer = peer_;
     request.worker = worker_.index;
-    if (auto reply = server_.routes.handle(request, shared_from_this())) respond(std::move(*reply));
+    // While the store works on a write, no client timeout applies.
+    deadline_ = Clock::time_point::max();
+    if (auto reply = server_.routes.handle(request, shared_from_this()))
+      respond(std::move(*reply), started_);
   }
 
   void refuse(unsigned status, std::string reason) {
@@ -200,38 +249,51 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     Reply reply;
     reply.status = status;
     reply.body = std::move(reason);
-    respond(std::move(reply));
+    respond(std::move(reply), started_);
   }
 
-  void respond(Reply reply) {
+  void respond(Reply reply, Clock::time_point now) {
     status_ = reply.status;
     exchange_ = reply.exchange;
-    response_ = {};
-    response_.result(reply.status);
-    response_.version(version_);
-    response_.set(http::field::content_type, view(reply.content_type));
-    if (!reply.allow.empty()) response_.set(http::field::allow, view(reply.allow));
-    response_.keep_alive(keep_alive_);
-    response_.body() = std::move(reply.body);
-    response_.prepare_payload();
-    stream_.expires_after(kRequestTimeout);
-    http::async_write(stream_, response_,
-                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
+    body_ = std::move(reply.body);
+    shared_body_ = std::move(reply.shared_body);
+    const std::string& body = shared_body_ ? *shared_body_ : body_;
+
+    head_.clear();
+    head_ += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    append_number(head_, status_);
+    head_.push_back(' ');
+    head_ += view(http::obsolete_reason(static_cast<http::status>(status_)));
+    head_ += "\r\nDate: ";
+    head_ += worker_.date;
+    head_ += "\r\nContent-Type: ";
+    head_ += reply.content_type;
+    head_ += "\r\nContent-Length: ";
+    append_number(head_, body.size());
+    if (!reply.allow.empty()) {
+      head_ += "\r\nAllow: ";
+      head_ += reply.allow;
+    }
+    if (!keep_alive_ && version_ != 10) head_ += "\r\nConnection: close";
+    if (keep_alive_ && version_ == 10) head_ += "\r\nConnection: keep-alive";
+    head_ += "\r\n\r\n";
+
+    deadline_ = now + kRequestTimeout;
+    std::array<net::const_buffer, 2> buffers = {net::buffer(head_), net::buffer(body)};
+    net::async_write(socket_, buffers,
+                     beast::bind_front_handler(&Session::on_write, shared_from_this()));
   }
 
   void on_write(beast::error_code ec, std::size_t) {
-    log_request();
-    if (ec) {
-      beast::error_code ignored;
-      stream_.socket().close(ignored);
-      return;
-    }
+    auto now = Clock::now();
+    log_request(now - started_);
+    shared_body_.reset();
+    if (ec) return close();
     if (!keep_alive_) return close_gracefully();
-    read();
+    read(now);
   }
 
-  void log_request() {
-    auto elapsed = Clock::now() - started_;
+  void log_request(Clock::duration elapsed) {
     server_.metrics.record(worker_.index, exchange_, status_, elapsed);
     std::string& log = worker_.log;
     log += peer_;
@@ -244,51 +306,64 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     } else {
       log += "- -";
     }
-    char tail[48];
-    std::snprintf(tail, sizeof tail, " %u %.3f ms\n", status_,
-                  std::chrono::duration<double, std::milli>(elapsed).count());
-    log += tail;
+    log.push_back(' ');
+    append_number(log, status_);
+    // Milliseconds with three decimals, from whole microseconds.
+    auto us = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    log.push_back(' ');
+    append_number(log, us / 1000);
+    log.push_back('.');
+    char frac[3] = {char('0' + us % 1000 / 100), char('0' + us % 100 / 10), char('0' + us % 10)};
+    log.append(frac, 3);
+    log += " ms\n";
     if (log.size() >= kLogFlushSize) worker_.flush_log();
     have_request_ = false;
+  }
+
+  void close() {
+    beast::error_code ignored;
+    socket_.close(ignored);
+    timer_.cancel();
   }
 
   // Half-close, then read what the client still sends until it closes too,
   // so that an early answer (a 413, say) is not lost to a reset.
   void close_gracefully() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kLingerTimeout);
+    socket_.shutdown(Socket::shutdown_send, ignored);
+    deadline_ = Clock::now() + kLingerTimeout;
     drain();
   }
 
   void drain() {
-    stream_.async_read_some(net::buffer(scratch_),
+    socket_.async_read_some(net::buffer(scratch_),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->drained_ += n;
-                              if (ec || self->drained_ > kMaxDrain) {
-                                beast::error_code ignored;
-                                self->stream_.socket().close(ignored);
-                                return;
-                              }
+                              if (ec || self->drained_ > kMaxDrain) return self->close();
                               self->drain();
                             });
   }
 
-  beast::tcp_stream stream_;
+  Socket socket_;
+  Timer timer_;
+  Clock::time_point deadline_{};
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> response_;
   Worker& worker_;
   HttpServer::Impl& server_;
   std::string peer_;
 
-  // The request being answered.
+  // The request being answered and its reply.
   Clock::time_point started_{};
   bool have_request_ = false;
   bool keep_alive_ = false;
   unsigned version_ = 11;
   unsigned status_ = 0;
   Exchange exchange_ = Exchange::other;
+  std::string head_;
+  std::string body_;
+  std::shared_ptr<const std::string> shared_body_;
 
   std::array<char, 4096> scratch_;
   std::size_t drained_ = 0;
@@ -298,7 +373,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
 void HttpServer::Impl::accept() {
   Worker& target = *workers[next_worker++ % workers.size()];
-  acceptor->async_accept(target.ctx, [this, &target](beast::error_code ec, tcp::socket socket) {
+  auto session = std::make_shared<Session>(target, *this);
+  Socket& socket = session->socket();
+  acceptor->async_accept(socket, [this, &target, session](beast::error_code ec) {
     if (ec == net::error::operation_aborted || stopped) return;
     if (ec) {
       // Out of descriptors and the like: say so and pause instead of spinning.
@@ -309,7 +386,6 @@ void HttpServer::Impl::accept() {
       });
       return;
     }
-    auto session = std::make_shared<Session>(std::move(socket), target, *this);
     net::post(target.ctx, [session] { session->start(); });
     accept();
   });
@@ -341,7 +417,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpOptions& options
 
   impl->accept();
   for (auto& worker : impl->workers) {
-    worker->schedule_flush();
+    worker->tick();
     worker->thread = std::thread([w = worker.get()] { w->ctx.run(); });
   }
   return std::unique_ptr<HttpServer>(new HttpServer(std::move(impl)));

@@ -189,11 +189,15 @@ Reply Routes::level_rating(const Request& request) {
   if (!level) return text(400, kEx, "level_index is missing");
   auto index = parse_level_index(*level);
   if (!index) return text(400, kEx, index.error());
-  return text(200, kEx, readers_[request.worker]->text(*index));
+  Reply reply = text(200, kEx, {});
+  reply.shared_body = readers_[request.worker]->text(*index);
+  return reply;
 }
 
 Reply Routes::endless_rating(const Request& request) {
-  return text(200, Exchange::get_endless_rating, readers_[request.worker]->text(kEndlessBoard));
+  Reply reply = text(200, Exchange::get_endless_rating, {});
+  reply.shared_body = readers_[request.worker]->text(kEndlessBoard);
+  return reply;
 }
 
 }  // namespace records

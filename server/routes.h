@@ -37,6 +37,9 @@ struct Request {
 struct Reply {
   unsigned status = 200;
   std::string body;
+  // When set, the body instead: a board's text shared with the worker's
+  // cache, so a rating reply copies nothing.
+  std::shared_ptr<const std::string> shared_body;
   Exchange exchange = Exchange::other;
   std::string_view allow;  // the Allow header of a 405
   std::string_view content_type = "text/plain; charset=utf-8";

@@ -185,7 +185,7 @@ class SqliteStore final : public RecordStore {
       if (run.step() != SQLITE_ROW) return failure("opening");
       if (run.text(0) != "wal") return fail("sqlite:" + path_ + ": cannot switch to WAL journal");
     }
-    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA foreign_keys=ON"))
+    if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=ON"))
       return failure("setting pragmas");
     if (auto st = migrate(); !st) return st;
     return prepare_all();

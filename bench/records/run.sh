@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Load benchmark of orbithop-records beside nginx, both on loopback in the
+# same run: wrk at 64 and 256 keep-alive connections against the level
+# rating GET, the level record POST (SQLite store, valid tokens) and, as the
+# baseline, a 40-byte static file served by nginx with open_file_cache.
+# Servers are pinned to two cores and wrk to the others where the machine
+# has more than two. Prints req/s, p99 and the ratio to nginx.
+#
+# usage: bench/records/run.sh [BUILD_DIR]   (default build/release)
+# env:   BENCH_SECONDS (5), BENCH_THREADS (server threads and nginx workers, 2)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-build/release}"
+server_bin="$build/orbithop-records"
+seconds="${BENCH_SECONDS:-5}"
+threads="${BENCH_THREADS:-2}"
+users=256
+
+for tool in wrk nginx curl; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool not found (scripts/install-deps)" >&2; exit 1; }
+done
+[ -x "$server_bin" ] || { echo "bench: $server_bin not built (cmake --build --preset release --target orbithop-records)" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/orbit-records-bench.XXXXXX)"
+chmod 755 "$work"
+server_pid="" nginx_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill -TERM "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cores="$(nproc)"
+if [ "$cores" -gt 2 ]; then
+  pin_server=(taskset -c 0,1)
+  pin_wrk=(taskset -c "2-$((cores - 1))")
+  wrk_threads=$(( cores - 2 < 8 ? cores - 2 : 8 ))
+else
+  pin_server=() pin_wrk=()
+  wrk_threads=2
+  echo "bench: only $cores cores; servers and wrk share them" >&2
+fi
+
+free_port() {
+  # A port nothing listens on, from the ephemeral range.
+  local p
+  while :; do
+    p=$(( 20000 + RANDOM % 20000 ))
+    (echo >"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+
+# nginx, in the foreground of its own master process, with our own prefix.
+nginx_port="$(free_port)"
+mkdir -p "$work/www" "$work/nginx"
+printf '%s' "0123456789012345678901234567890123456789" >"$work/www/static.txt"
+chmod -R a+rX "$work/www"
+cat >"$work/nginx/nginx.conf" <<CONF
+worker_processes $threads;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  default_type text/plain;
+  open_file_cache max=64 inactive=60s;
+  open_file_cache_valid 60s;
+  keepalive_requests 100000000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/www;
+  }
+}
+CONF
+"${pin_server[@]}" nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+
+# The records server on a fresh SQLite store, rate limit off (all load comes
+# from one address). Its per-request log goes to a file, as in production.
+"${pin_server[@]}" "$server_bin" --listen 127.0.0.1:0 --db "sqlite:$work/records.db" \
+  --threads "$threads" --rate-limit 0 2>"$work/server.log" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q "listening on" "$work/server.log" 2>/dev/null && break
+  sleep 0.1
+done
+server_port="$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log" | head -1)"
+[ -n "$server_port" ] || { echo "bench: server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/static.txt" >/dev/null && break; sleep 0.1; done
+base="http://127.0.0.1:$server_port/KORVU/Tiko_Brum_1.0"
+
+# Users with tokens for the POSTs, registered over one keep-alive curl, and
+# a full board on every level for the GETs.
+config="$work/register.curl"
+: >"$config"
+for i in $(seq "$users"); do
+  printf 'next\nurl = "%s/registration.php"\ndata = "username=bench%d&active_index=0"\nwrite-out = "\\n"\n' \
+    "$base" "$i" >>"$config"
+done
+curl -s -K "$config" | awk 'NF { printf "bench%d %s\n", NR, $0 }' >"$work/users.txt"
+[ "$(wc -l <"$work/users.txt")" -eq "$users" ] || { echo "bench: registration failed" >&2; exit 1; }
+fill="$work/fill.curl"
+: >"$fill"
+while read -r name token; do
+  for level in $(seq 0 14); do
+    printf 'next\nurl = "%s/insert_level_record.php"\ndata = "username=%s&record=3599.9&level_index=%d&token=%s"\n' \
+      "$base" "$name" "$level" "$token" >>"$fill"
+  done
+done < <(head -20 "$work/users.txt")
+curl -s -K "$fill" >/dev/null
+
+export BENCH_DIR="$here" BENCH_USERS="$work/users.txt" BENCH_WRK_THREADS="$wrk_threads"
+
+# run NAME URL SCRIPT CONNECTIONS -> "req/s p99 non2xx errors"
+run() {
+  local out
+  out="$("${pin_wrk[@]}" wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --timeout 2s -s "$here/$3" "$1")"
+  echo "$out" | awk '/^RESULT/ { print $2, $3, $4, $5 }'
+}
+
+printf '%-28s %6s %10s %9s %9s %s\n' target conns "req/s" "p99 ms" "vs nginx" notes
+declare -A nginx_rps
+status=0
+for conns in 64 256; do
+  read -r rps p99 bad err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
+  nginx_rps[$conns]=$rps
+  printf '%-28s %6d %10d %9.3f %9s %s\n' "nginx static 40 B" "$conns" "$rps" "$p99" "1.00x" \
+    "$([ "$bad$err" = 00 ] || echo "non-2xx $bad, socket errors $err")"
+done
+for conns in 64 256; do
+  read -r rps p99 bad err < <(run "$base/get_level_raiting.php?level_index=0" "$conns" get_level.lua)
+  ratio=$(awk -v a="$rps" -v b="${nginx_rps[$conns]}" 'BEGIN { printf "%.2f", a / b }')
+  note=""
+  if [ "$conns" = 64 ]; then
+    if awk -v r="$ratio" -v p="$p99" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="target met (>=1.2x, p99 < 2 ms)"
+    else note="TARGET MISSED (>=1.2x, p99 < 2 ms)"; status=1; fi
+  fi
+  [ "$bad$err" = 00 ] || note="$note; non-2xx $bad, socket errors $err"
+  printf '%-28s %6d %10d %9.3f %8sx %s\n' "rating GET" "$conns" "$rps" "$p99" "$ratio" "$note"
+done
+for conns in 64 256; do
+  read -r rps p99 bad err < <(run "$base/insert_level_record.php" "$conns" post_level.lua)
+  ratio=$(awk -v a="$rps" -v b="${nginx_rps[$conns]}" 'BEGIN { printf "%.2f", a / b }')
+  if awk -v r="$rps" -v p="$p99" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="target met (>=15000/s, p99 < 50 ms)"
+  else note="TARGET MISSED (>=15000/s, p99 < 50 ms)"; status=1; fi
+  [ "$bad$err" = 00 ] || note="$note; non-2xx $bad, socket errors $err"
+  printf '%-28s %6d %10d %9.3f %8sx %s\n' "record POST (SQLite)" "$conns" "$rps" "$p99" "$ratio" "$note"
+done
+echo "server: $threads threads; nginx: $threads workers; wrk: $wrk_threads threads; ${seconds} s per run; $(nproc) cores"
+exit $status
