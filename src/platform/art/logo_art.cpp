@@ -213,15 +213,17 @@ Sprite make_house_ad(const SpriteLibrary& library, uint64_t seed) {
     const Sprite* s = library.find(name);
     return s ? s->world_width() * radius : 0.0f;
   };
-  if (const Image* neb = image("nebula_4")) c.draw_image(*neb, {0, 0}, 1000, 0.4f);
+  // The backdrop turned a little; 1150 px is what a 540x960 view needs to
+  // stay covered at that angle.
+  if (const Image* neb = image("nebula_4")) c.draw_image(*neb, {0, 0}, 1150, 0.4f);
   if (const Image* p = image("planet_big_moving"))
-    c.draw_image(*p, {-150, -300}, body_size("planet_big_moving", 165));
+    c.draw_image(*p, {-110, -175}, body_size("planet_big_moving", 120));
   if (const Image* p = image("planet_medium_explosive"))
-    c.draw_image(*p, {175, 95}, body_size("planet_medium_explosive", 80));
+    c.draw_image(*p, {170, 60}, body_size("planet_medium_explosive", 72));
   if (const Image* p = image("planet_small_plain"))
-    c.draw_image(*p, {-170, 170}, body_size("planet_small_plain", 48));
+    c.draw_image(*p, {-180, 120}, body_size("planet_small_plain", 40));
   // The hop: a dotted arc from the big planet to the hero in mid-flight.
-  const V2 from{-60, -140}, ctrl{-40, 40}, to{55, -15};
+  const V2 from{-70, -40}, ctrl{-45, 55}, to{40, 25};
   for (int i = 0; i < 9; ++i) {
     float t = static_cast<float>(i) / 9;
     V2 q = from * ((1 - t) * (1 - t)) + ctrl * (2 * t * (1 - t)) + to * (t * t);
@@ -232,10 +234,10 @@ Sprite make_house_ad(const SpriteLibrary& library, uint64_t seed) {
                coverage(sd_circle(c.at(x, y) - q, 3 + 3 * t), 1));
   }
   if (const Image* hero = image("hero_flight"))
-    c.draw_image(*hero, {78, 20}, body_size("hero_flight", 36), -0.5f);
+    c.draw_image(*hero, {68, 45}, body_size("hero_flight", 36), -0.6f);
   if (const Image* logo = image("logo")) c.draw_image(*logo, {0, 330}, 500);
-  if (const Image* button = image("ui_button")) c.draw_image(*button, {0, -395}, 260);
-  if (const Image* play = image("icon_play")) c.draw_image(*play, {0, -392}, 84);
+  if (const Image* button = image("ui_button")) c.draw_image(*button, {0, -400}, 240);
+  if (const Image* play = image("icon_play")) c.draw_image(*play, {0, -397}, 80);
   // A gentle vignette keeps the eye in the middle.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

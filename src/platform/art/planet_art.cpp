@@ -23,10 +23,10 @@ struct Crater {
 };
 
 struct Look {
-  Color ground[4];     // terrain ramp, low to high
-  Color atmosphere;    // rim and glow
-  float glow = 0.55f;  // glow alpha at the surface
-  float glow_width = 0.26f;
+  Color ground[4];    // terrain ramp, low to high
+  Color atmosphere;   // rim and glow
+  float glow = 0.5f;  // glow alpha at the surface
+  float glow_width = 0.24f;
   float detail = 2.4f;  // noise frequency
   int craters = 6;
   bool bands = false;
@@ -92,7 +92,7 @@ Sprite make_planet(PlanetSize size, PlanetKind kind, uint64_t seed) {
       look.craters = 9;
       look.detail = 3.0f;
     } else if (size == PlanetSize::big) {
-      look.craters = 2;
+      look.craters = 0;
       look.bands = true;
     }
   }
@@ -131,9 +131,11 @@ Sprite make_planet(PlanetSize size, PlanetKind kind, uint64_t seed) {
       float t;
       if (look.bands) {
         float warp = noise.fbm(n.x * 1.3f + 7, n.y * 1.3f, n.z * 1.3f, 2);
-        t = 0.5f + 0.32f * std::sin(n.y * 9.0f + warp * 2.2f + band_phase) + 0.18f * h;
+        // Bands of two widths, bent by the warp, over the terrain noise.
+        t = 0.5f + 0.24f * std::sin(n.y * 7.0f + warp * 2.6f + band_phase) +
+            0.14f * std::sin(n.y * 19.0f + warp * 4.0f) + 0.2f * h;
       } else {
-        t = 0.5f + 0.45f * h;
+        t = 0.5f + 0.62f * h;
       }
       Color base = ramp(look.ground, 4, t);
       // Fine speckle so flat areas do not look airbrushed.
@@ -165,8 +167,8 @@ Sprite make_planet(PlanetSize size, PlanetKind kind, uint64_t seed) {
       // Symmetric shading: limb darkening and an atmospheric rim.
       float limb = 0.42f + 0.58f * std::sqrt(z);
       col = scaled(col, limb);
-      float w = 1 - z, fresnel = w * w * std::sqrt(w);
-      col = mix(col, look.atmosphere, 0.55f * fresnel);
+      float w = 1 - z, fresnel = w * w * w;
+      col = mix(col, look.atmosphere, 0.6f * fresnel);
 
       if (kind == PlanetKind::explosive) {
         // Lava: thin ridges of noise glowing through the crust, plus a

@@ -175,8 +175,8 @@ Sprite make_stars(bool near, uint64_t seed) {
   const int count = near ? 110 : 900;
   for (int k = 0; k < count; ++k) {
     float sx = rng.range(0, side), sy = rng.range(0, side);
-    float size = near ? rng.range(0.9f, 2.0f) : rng.range(0.45f, 1.0f);
-    float alpha = near ? rng.range(0.6f, 1.0f) : rng.range(0.2f, 0.75f);
+    float size = near ? rng.range(0.9f, 2.0f) : rng.range(0.6f, 1.15f);
+    float alpha = near ? rng.range(0.6f, 1.0f) : rng.range(0.35f, 0.9f);
     bool glint = near && rng.uniform() < 0.22f;
     splat_star(canvas, sx, sy, glint ? size * 1.2f : size, star_tint(rng), alpha, glint);
   }
@@ -260,10 +260,11 @@ Sprite make_black_hole(uint64_t seed) {
       float n1 = noise.fbm(cs * 1.6f, sn * 1.6f, r * 1.8f, 3);
       float n2 = noise.at((cs * cs - sn * sn) * 2.5f + 9, 2 * cs * sn * 2.5f, r * 4.0f);
       float t = clamp01((r - 1.0f) / 1.2f);
-      float fall = std::pow(1 - t, 1.6f) * smoothstep(0.98f, 1.08f, r);
-      float density = clamp01(0.55f + 0.6f * n1 + 0.25f * n2) * fall;
-      Color col = ramp(disc, 5, t * 0.85f + 0.15f * (1 - density));
-      canvas.over(x, y, col, density * 0.95f);
+      float fall = (1 - t) * std::sqrt(1 - t) * smoothstep(0.98f, 1.08f, r);
+      float arms = smoothstep(-0.35f, 0.55f, n1 + 0.35f * n2);
+      float density = (0.25f + 0.75f * arms) * fall;
+      Color col = ramp(disc, 5, t * 0.8f + 0.2f * (1 - arms));
+      canvas.over(x, y, col, clamp01(density * 1.1f));
       // Outer haze, photon ring, the core.
       float haze = 1 - clamp01((r - 1) / 1.3f), ring_d = (r - 1.06f) / 0.035f;
       canvas.over(x, y, hex(0x6B4FE0), 0.22f * haze * haze * smoothstep(0.95f, 1.1f, r));

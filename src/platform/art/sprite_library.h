@@ -58,7 +58,7 @@
 //   rocket              [0, 1 flame flicker] a cartoon rocket pointing up,
 //                        1.5 x 3.5 units
 //   ui_panel            rounded translucent indigo panel, slice 56 on every side
-//   ui_button           cyan-teal pill button, slice 56 left/right, 52 top/bottom
+//   ui_button           cyan-teal rounded button, 224x128, slice 56 on every side
 //   ui_button_pressed   darker, sunk by 6 px, same size and slice
 //   ui_button_disabled  grey, same size and slice
 //   ui_field            dark inset text field, slice 40 on every side

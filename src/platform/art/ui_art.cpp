@@ -48,7 +48,7 @@ Sprite make_panel(uint64_t seed) {
 
 Sprite make_button(ButtonLook look, uint64_t seed) {
   const int w = 224, h = 128;
-  const float radius = 44, sink = look == ButtonLook::pressed ? 6.0f : 0.0f;
+  const float radius = 40, sink = look == ButtonLook::pressed ? 6.0f : 0.0f;
   Color top = hex(0x6CF2FF), bottom = hex(0x159FC4), rim = hex(0x0B5A78);
   if (look == ButtonLook::pressed) {
     top = hex(0x3BCBE6);
@@ -78,7 +78,7 @@ Sprite make_button(ButtonLook look, uint64_t seed) {
                coverage(gloss, 1));
       }
     }
-  return sliced(c, seed, {56, 52, 56, 52});
+  return sliced(c, seed, {56, 56, 56, 56});
 }
 
 Sprite make_field(uint64_t seed) {

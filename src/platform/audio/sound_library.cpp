@@ -279,7 +279,7 @@ Clip make_alarm() {
     phase += hz / kRate;
     if (phase >= 1) phase -= 1;
   }
-  return finish(std::move(b), 0.6f, true);
+  return finish(std::move(b), 0.45f, true);
 }
 
 Clip make_finale() {
