@@ -36,7 +36,8 @@
 //       seed (planet_small_plain_2): made on request, not listed by names().
 //   planet_shade        round; a non-spinning overlay (dark lower-right
 //                        crescent, light upper-left) to lay over a planet
-//   hero                [0 eyes open, 1 blink] round; a round astronaut in a
+//   hero                [0 eyes open, 1 blink] round (its collision circle
+//                        is the unit disc); a round astronaut in a
 //                        cream suit with a dark visor holding two big eyes, an
 //                        antenna with a glowing tip on top (+y), boots at -y
 //                        (the feet point at the planet)
@@ -50,8 +51,9 @@
 //   black_hole          round (the dark core is the body); swirling violet
 //                        and orange accretion disc out to 2.2 units
 //   explosion           [0..9, play at about 20 frames a second] round; a
-//                        fireball growing to 2.5 units with a shock ring,
-//                        turning to smoke and fading to nothing
+//                        fireball growing to a radius of 2.2 units inside a
+//                        shock ring, turning to smoke and fading out; the
+//                        image is 5.2 units across
 //   particle_soft       a soft white dot, 1 unit across at scale 1 (tint it)
 //   particle_spark      a white four-pointed glint, 1 unit across
 //   alarm_light         round; a red lamp with a wide red glow (2.5 units)

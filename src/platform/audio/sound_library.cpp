@@ -50,37 +50,79 @@ class NoiseSource {
 class LowPass {
  public:
   float step(float in, float cutoff_hz) {
-    float a = 1 - std::exp(-kTwoPi * cutoff_hz / kRate);
-    y_ += a * (in - y_);
+    if (cutoff_hz != cutoff_) {
+      cutoff_ = cutoff_hz;
+      a_ = 1 - std::exp(-kTwoPi * cutoff_hz / kRate);
+    }
+    y_ += a_ * (in - y_);
     return y_;
   }
 
  private:
-  float y_ = 0;
+  float y_ = 0, a_ = 0, cutoff_ = -1;
 };
 
 // A tone made of harmonics with given weights, phase kept across sweeps.
+// The phase is a unit vector turned by the step angle each sample (a short
+// series is exact to 1e-8 for the small angles of audible pitches), and
+// harmonic k comes from the recurrence sin((k+1)x) = 2 cos(x) sin(kx) -
+// sin((k-1)x): no trigonometry per sample, whatever the count.
 class Harmonics {
  public:
   explicit Harmonics(std::vector<float> weights) : weights_(std::move(weights)) {}
   float step(float hz) {
-    float out = 0;
-    for (size_t k = 0; k < weights_.size(); ++k) {
-      float f = hz * static_cast<float>(k + 1);
-      if (f < kRate * 0.45f) out += weights_[k] * std::sin(phase_ * static_cast<float>(k + 1));
+    const float s1 = static_cast<float>(s_), twice_cos = static_cast<float>(2 * c_);
+    float prev = 0, cur = s1, out = 0;
+    const size_t audible = std::min(weights_.size(), static_cast<size_t>(kRate * 0.45f / hz));
+    for (size_t k = 0; k < audible; ++k) {
+      out += weights_[k] * cur;
+      float next = twice_cos * cur - prev;
+      prev = cur;
+      cur = next;
     }
-    phase_ += kTwoPi * hz / kRate;
-    if (phase_ > kTwoPi * 64) phase_ -= kTwoPi * 64;
+    double d = 6.283185307179586 * hz / kRate, d2 = d * d;
+    double dc = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30));
+    double ds = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42)));
+    double c = c_ * dc - s_ * ds;
+    s_ = s_ * dc + c_ * ds;
+    c_ = c;
+    if (++steps_ % 4096 == 0) {
+      double norm = 1 / std::sqrt(c_ * c_ + s_ * s_);
+      c_ *= norm;
+      s_ *= norm;
+    }
     return out;
   }
 
  private:
   std::vector<float> weights_;
-  float phase_ = 0;
+  double c_ = 1, s_ = 0;
+  uint32_t steps_ = 0;
+};
+
+// A sine of fixed frequency by rotating a unit vector: no trigonometry per
+// sample, and in double it stays on the circle over minutes of samples.
+class Rotor {
+ public:
+  explicit Rotor(double hz, double phase = 0)
+      : c_(std::cos(phase)),
+        s_(std::sin(phase)),
+        dc_(std::cos(6.283185307179586 * hz / kRate)),
+        ds_(std::sin(6.283185307179586 * hz / kRate)) {}
+  float step() {
+    float out = static_cast<float>(s_);
+    double c = c_ * dc_ - s_ * ds_;
+    s_ = s_ * dc_ + c_ * ds_;
+    c_ = c;
+    return out;
+  }
+
+ private:
+  double c_, s_, dc_, ds_;
 };
 
 float attack_decay(float t, float attack, float tau) {
-  if (t < 0) return 0;
+  if (t < 0 || t > attack + 30 * tau) return 0;  // past -260 dB: silence
   if (t < attack) return 0.5f - 0.5f * std::cos(3.14159265f * t / attack);
   return std::exp(-(t - attack) / tau);
 }
@@ -88,7 +130,9 @@ float attack_decay(float t, float attack, float tau) {
 // 0 until `fade` before the end of a note of length `len`, then up to 1: a
 // note closes smoothly before the next one starts.
 float smooth_end(float t, float len, float fade = 0.02f) {
-  float u = std::clamp((t - (len - fade)) / fade, 0.0f, 1.0f);
+  float u = (t - (len - fade)) / fade;
+  if (u <= 0) return 0;
+  if (u >= 1) return 1;
   return 0.5f - 0.5f * std::cos(3.14159265f * u);
 }
 
@@ -110,7 +154,10 @@ Clip finish(Buffer b, float loudness, bool loop) {
   clip.sample_rate = kRate;
   clip.loop_friendly = loop;
   clip.samples.reserve(b.size());
-  for (float v : b) clip.samples.push_back(static_cast<int16_t>(std::lround(v * gain * 32767.0f)));
+  for (float v : b) {
+    float x = v * gain * 32767.0f;
+    clip.samples.push_back(static_cast<int16_t>(x + (x >= 0 ? 0.5f : -0.5f)));
+  }
   return clip;
 }
 
@@ -196,20 +243,32 @@ Clip make_scream() {
   // A sawtooth-like voice whose harmonics are weighted by two formants
   // (about 800 and 1250 Hz, an open "a"), so it sounds sung, not buzzed.
   float phase = 0;
+  float weights[24] = {};
+  int harmonics = 0;
   for (size_t i = 0; i < b.size(); ++i) {
     float t = time_of(i), u = t / 0.6f;
     float contour = u < 0.3f ? 1 + 0.25f * (u / 0.3f) : 1.25f - 0.7f * ((u - 0.3f) / 0.7f);
     float hz = 520 * contour * (1 + 0.035f * std::sin(kTwoPi * 7.5f * t));
-    float out = 0;
-    for (int k = 1; k <= 24; ++k) {
-      float f = hz * static_cast<float>(k);
-      if (f > 9000) break;
-      float f1 = (f - 800) / 260, f2 = (f - 1250) / 320;
-      float formant = std::exp(-f1 * f1) + 0.7f * std::exp(-f2 * f2) + 0.08f;
-      out += formant / static_cast<float>(k) * std::sin(phase * static_cast<float>(k));
+    // The pitch moves slowly against the formants: weigh the harmonics
+    // again every 32 samples (0.7 ms), not every sample.
+    if (i % 32 == 0) {
+      harmonics = 0;
+      for (int k = 1; k <= 24 && hz * static_cast<float>(k) <= 9000; ++k, ++harmonics) {
+        float f = hz * static_cast<float>(k);
+        float f1 = (f - 800) / 260, f2 = (f - 1250) / 320;
+        weights[k - 1] =
+            (std::exp(-f1 * f1) + 0.7f * std::exp(-f2 * f2) + 0.08f) / static_cast<float>(k);
+      }
+    }
+    float out = 0, prev = 0, cur = std::sin(phase), twice_cos = 2 * std::cos(phase);
+    for (int k = 0; k < harmonics; ++k) {
+      out += weights[k] * cur;
+      float next = twice_cos * cur - prev;
+      prev = cur;
+      cur = next;
     }
     phase += kTwoPi * hz / kRate;
-    if (phase > kTwoPi * 64) phase -= kTwoPi * 64;
+    if (phase > kTwoPi) phase -= kTwoPi;
     float env = std::min(1.0f, t / 0.04f) * (1 - smooth_end(t, 0.6f, 0.2f));
     b[i] = out * env;
   }
@@ -304,10 +363,15 @@ Clip make_finale() {
     size_t i0 = static_cast<size_t>(start * kRate);
     size_t i1 = std::min(b.size(), static_cast<size_t>((start + length) * kRate));
     float hz = midi_hz(n.midi);
+    // Attack by a raised cosine, then the decay as a per-sample factor.
+    const float attack = 0.008f, decay = std::exp(-1.0f / (tau * kRate));
+    Rotor vibrato(5);
+    float level_now = 1;
     for (size_t i = i0; i < i1; ++i) {
       float local = time_of(i) - start;
-      float env = attack_decay(local, 0.008f, tau) * (1 - smooth_end(local, length, 0.03f));
-      b[i] += level * env * voice.step(hz * (1 + 0.004f * std::sin(kTwoPi * 5 * local)));
+      float env = local < attack ? attack_decay(local, attack, tau) : (level_now *= decay);
+      env *= 1 - smooth_end(local, length, 0.03f);
+      b[i] += level * env * voice.step(hz * (1 + 0.004f * vibrato.step()));
     }
   };
   for (const Note& n : melody) add_note(n, 0.5f, 0.45f, {1, 0.45f, 0.3f, 0.12f, 0.08f});
@@ -345,17 +409,12 @@ Clip make_ambient() {
   const float chord[] = {110.0f, 164.81f, 220.0f, 277.18f, 329.63f, 440.0f};
   const float levels[] = {0.9f, 0.6f, 0.55f, 0.4f, 0.35f, 0.18f};
   for (size_t v = 0; v < 6; ++v) {
-    float f = fit(chord[v]), detune = 1.0f / seconds * static_cast<float>(1 + v % 2);
-    float swell_hz = static_cast<float>(1 + v % 3) / seconds, offset = 1.3f * static_cast<float>(v);
-    // Phases in double and wrapped: float would lose the low bits over 8 s.
-    auto wave = [](double hz, size_t i) {
-      double cycles = hz * static_cast<double>(i) / kRate;
-      return static_cast<float>(std::sin(kTwoPi * (cycles - std::floor(cycles))));
-    };
+    double f = fit(chord[v]), detune = 1.0 / seconds * static_cast<double>(1 + v % 2);
+    double swell_hz = static_cast<double>(1 + v % 3) / seconds;
+    Rotor tone(f), beat(f + detune), octave(2 * f), swell(swell_hz, 1.3 * static_cast<double>(v));
     for (size_t i = 0; i < b.size(); ++i) {
-      float swell = 0.6f + 0.4f * std::sin(kTwoPi * swell_hz * time_of(i) + offset);
-      float tone = wave(f, i) + 0.6f * wave(f + detune, i) + 0.15f * wave(2 * f, i);
-      b[i] += levels[v] * swell * tone;
+      float sound = tone.step() + 0.6f * beat.step() + 0.15f * octave.step();
+      b[i] += levels[v] * (0.6f + 0.4f * swell.step()) * sound;
     }
   }
   return finish(std::move(b), 0.22f, true);
