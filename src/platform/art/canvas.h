@@ -30,10 +30,6 @@ inline float dot(V2 a, V2 b) {
 inline float length(V2 a) {
   return std::sqrt(a.x * a.x + a.y * a.y);
 }
-inline V2 rotate(V2 p, float radians) {
-  float c = std::cos(radians), s = std::sin(radians);
-  return {c * p.x - s * p.y, s * p.x + c * p.y};
-}
 
 struct V3 {
   float x = 0, y = 0, z = 0;

@@ -159,6 +159,8 @@ Sprite make_logo(uint64_t seed) {
       float all = std::min({letters, shadow, emblem});
       float glow = 1 - clamp01((all - 0.06f) / 0.3f);
       c.over(x, y, with_alpha(palette::kViolet, 0.55f), glow * glow);
+      // Outside the outline only the glow shows.
+      if (all - 0.065f > px) continue;
       c.over(x, y, palette::kInk, coverage(all - 0.065f, px));
       c.over(x, y, extrude, coverage(shadow, px));
       float t = clamp01(local_y);

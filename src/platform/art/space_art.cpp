@@ -18,14 +18,17 @@ namespace {
 constexpr int kBackdropSide = 512;
 constexpr float kBackdropUnits = 24;
 
+// `exposure` evens out the themes: warm clouds read brighter than cold ones
+// at the same values and would otherwise swallow the red explosive planets.
 struct NebulaLook {
   Color deep, edge, cloud, bright, core;
+  float exposure;
 };
 const NebulaLook kNebulae[4] = {
-    {hex(0x07061C), hex(0x120C3A), hex(0x4B32B8), hex(0x3E7BFF), hex(0xE3D4FF)},
-    {hex(0x03141A), hex(0x06303A), hex(0x128C86), hex(0x2EE0A0), hex(0xD6FFE8)},
-    {hex(0x140409), hex(0x34081A), hex(0xA3163E), hex(0xFF7A3D), hex(0xFFE2B0)},
-    {hex(0x12051A), hex(0x34103F), hex(0xB42F9A), hex(0xFFB23E), hex(0xFFF1C8)},
+    {hex(0x07061C), hex(0x120C3A), hex(0x4B32B8), hex(0x3E7BFF), hex(0xE3D4FF), 0.95f},
+    {hex(0x03141A), hex(0x06303A), hex(0x128C86), hex(0x2EE0A0), hex(0xD6FFE8), 0.8f},
+    {hex(0x140409), hex(0x34081A), hex(0xA3163E), hex(0xFF7A3D), hex(0xFFE2B0), 0.68f},
+    {hex(0x12051A), hex(0x34103F), hex(0xB42F9A), hex(0xFFB23E), hex(0xFFF1C8), 0.78f},
 };
 
 // A soft round star, tiled: drawn again across each edge it touches.
@@ -133,7 +136,7 @@ Sprite make_nebula(int theme, uint64_t seed) {
       float core = clamp01(bright * (0.7f + 0.5f * focal));
       col = col + scaled(look.core, 0.55f * core * core * core);
       float dust = smoothstep(0.6f, 0.98f, g[3]) * mass;
-      colours[static_cast<size_t>(j) * coarse + i] = scaled(col, 1 - 0.3f * dust);
+      colours[static_cast<size_t>(j) * coarse + i] = scaled(col, (1 - 0.3f * dust) * look.exposure);
     }
   }
   Canvas canvas(side, side, kBackdropUnits / side);
