@@ -32,7 +32,6 @@ using Executor = net::io_context::executor_type;
 using Socket = net::basic_stream_socket<tcp, Executor>;
 using Timer = net::basic_waitable_timer<Clock, net::wait_traits<Clock>, Executor>;
 
-constexpr auto kRequestTimeout = std::chrono::seconds(10);
 constexpr auto kLingerTimeout = std::chrono::seconds(2);
 constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 constexpr std::size_t kLogFlushSize = 16 * 1024;
@@ -131,6 +130,7 @@ struct HttpServer::Impl {
   std::optional<net::steady_timer> retry_timer;
   std::size_t next_worker = 0;
   std::uint16_t port = 0;
+  Clock::duration request_timeout{};
   bool stopped = false;
 };
 
@@ -166,7 +166,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
     peer_ = ec ? std::string("-") : address.to_string();
     auto now = Clock::now();
-    deadline_ = now + kRequestTimeout;
+    deadline_ = now + server_.request_timeout;
     watch();
     read(now);
   }
@@ -183,7 +183,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void watch() {
     // A connection waiting on the store has no deadline; look again later.
     auto now = Clock::now();
-    timer_.expires_at(deadline_ == Clock::time_point::max() ? now + kRequestTimeout : deadline_);
+    timer_.expires_at(deadline_ == Clock::time_point::max() ? now + server_.request_timeout
+                                                            : deadline_);
     timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
       auto self = weak.lock();
       if (ec || !self) return;
@@ -199,7 +200,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     parser_.emplace();
     parser_->body_limit(kMaxBody);
     parser_->header_limit(kHeaderLimit);
-    deadline_ = now + kRequestTimeout;
+    deadline_ = now + server_.request_timeout;
     http::async_read(socket_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::on_read, shared_from_this()));
   }
@@ -278,7 +279,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     if (keep_alive_ && version_ == 10) head_ += "\r\nConnection: keep-alive";
     head_ += "\r\n\r\n";
 
-    deadline_ = now + kRequestTimeout;
+    deadline_ = now + server_.request_timeout;
     std::array<net::const_buffer, 2> buffers = {net::buffer(head_), net::buffer(body)};
     net::async_write(socket_, buffers,
                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
@@ -394,6 +395,7 @@ void HttpServer::Impl::accept() {
 Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpOptions& options, Routes& routes,
                                                       Metrics& metrics) {
   auto impl = std::make_unique<Impl>(routes, metrics);
+  impl->request_timeout = options.request_timeout;
   for (int i = 0; i < std::max(1, options.threads); ++i)
     impl->workers.push_back(std::make_unique<Worker>(i));
 

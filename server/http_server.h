@@ -12,6 +12,7 @@
 // (never the query, never a body), status and duration.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ struct HttpOptions {
   std::string host = "127.0.0.1";
   std::uint16_t port = 8723;  // 0: any free port (see HttpServer::port)
   int threads = 1;
+  // To deliver a whole request, or to take a whole reply, before the
+  // connection is closed.
+  std::chrono::milliseconds request_timeout{10'000};
 };
 
 class HttpServer {

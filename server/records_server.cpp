@@ -13,8 +13,8 @@
 
 namespace records {
 
-// Members in dependency order: each one uses only those above it, so the
-// reverse order of destruction is also the safe order of shutdown.
+// Members in dependency order: each uses only those declared above it. stop()
+// ends the HTTP workers and drains the writer before any member is destroyed.
 struct RecordsServer::Parts {
   Parts(const ServerOptions& options, std::unique_ptr<RecordStore> s, int threads)
       : store(std::move(s)),
@@ -46,8 +46,9 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
   parts->boards.load(*snapshot);
-  auto http = HttpServer::start(HttpOptions{options.host, options.port, threads}, parts->routes,
-                                parts->metrics);
+  auto http =
+      HttpServer::start(HttpOptions{options.host, options.port, threads, options.request_timeout},
+                        parts->routes, parts->metrics);
   if (!http) return Error{http.error()};
   parts->http = std::move(*http);
   return std::unique_ptr<RecordsServer>(new RecordsServer(std::move(parts)));

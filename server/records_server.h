@@ -3,6 +3,7 @@
 // very same object in-process on an ephemeral port.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ struct ServerOptions {
   int board_size = 10;
   int rate_limit = 120;  // writing requests per minute per address; 0 = off
   int threads = 0;       // 0: one per core
+  std::chrono::milliseconds request_timeout{10'000};  // see HttpOptions
 };
 
 class RecordsServer {

@@ -65,9 +65,12 @@ Error pg_error(PGconn* conn, std::string_view doing) {
   return fail("postgresql: " + std::string(doing) + ": " + one_line(PQerrorMessage(conn)));
 }
 
+// Runs SQL whose rows, if any, are not needed (a SELECT of a lock counts).
 bool command_ok(PGconn* conn, const char* sql) {
   PgResult r(PQexec(conn, sql));
-  return r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+  if (!r) return false;
+  auto status = PQresultStatus(r.get());
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 struct Statement {

@@ -27,6 +27,7 @@ function init(args)
     i = i + 1
   end
   n = 0
+  start = tonumber(os.getenv("BENCH_START") or "35999")
 end
 
 function request()
@@ -34,7 +35,7 @@ function request()
   local u = (n % #users) + 1
   local level = math.floor(n / #users) % 15
   local key = u * 15 + level
-  local tenths = (next_tenths[key] or 35999) - 1
+  local tenths = (next_tenths[key] or start) - 1
   next_tenths[key] = tenths
   local body = string.format("username=%s&record=%d.%d&level_index=%d&token=%s",
     users[u], math.floor(tenths / 10), tenths % 10, level, tokens[u])

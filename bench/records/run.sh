@@ -7,13 +7,15 @@
 # has more than two. Prints req/s, p99 and the ratio to nginx.
 #
 # usage: bench/records/run.sh [BUILD_DIR]   (default build/release)
-# env:   BENCH_SECONDS (5), BENCH_THREADS (server threads and nginx workers, 2)
+# env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (3),
+#        BENCH_THREADS (server threads and nginx workers, 2)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build/release}"
 server_bin="$build/orbithop-records"
-seconds="${BENCH_SECONDS:-5}"
+seconds="${BENCH_SECONDS:-4}"
+rounds="${BENCH_ROUNDS:-3}"
 threads="${BENCH_THREADS:-2}"
 users=256
 
@@ -119,40 +121,59 @@ curl -s -K "$fill" >/dev/null
 
 export BENCH_DIR="$here" BENCH_USERS="$work/users.txt" BENCH_WRK_THREADS="$wrk_threads"
 
-# run NAME URL SCRIPT CONNECTIONS -> "req/s p99 non2xx errors"
+# run URL CONNECTIONS SCRIPT -> "req/s p99 non2xx errors"
 run() {
-  local out
-  out="$("${pin_wrk[@]}" wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --timeout 2s -s "$here/$3" "$1")"
-  echo "$out" | awk '/^RESULT/ { print $2, $3, $4, $5 }'
+  "${pin_wrk[@]}" wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --timeout 2s -s "$here/$3" "$1" |
+    awk '/^RESULT/ { print $2, $3, $4, $5 }'
 }
 
-printf '%-28s %6s %10s %9s %9s %s\n' target conns "req/s" "p99 ms" "vs nginx" notes
-declare -A nginx_rps
+median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Other work on the machine moves every figure; the three servers are
+# therefore measured in alternation, round after round, and each figure is
+# the median of its rounds (ratios: the median of same-round ratios).
+printf '%-22s %6s %10s %9s %9s  %s\n' target conns "req/s" "p99 ms" "vs nginx" notes
 status=0
+post_round=0
 for conns in 64 256; do
-  read -r rps p99 bad err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
-  nginx_rps[$conns]=$rps
-  printf '%-28s %6d %10d %9.3f %9s %s\n' "nginx static 40 B" "$conns" "$rps" "$p99" "1.00x" \
-    "$([ "$bad$err" = 00 ] || echo "non-2xx $bad, socket errors $err")"
+  declare -A rps=() p99=() ratio=() bad=()
+  for round in $(seq "$rounds"); do
+    read -r n_rps n_p99 n_bad n_err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
+    read -r g_rps g_p99 g_bad g_err < <(run "$base/get_level_raiting.php?level_index=0" "$conns" get_level.lua)
+    # Each POST run starts below the times of the runs before it, so that
+    # every submission is a new best and reaches the store.
+    export BENCH_START=$(( 35999 - 3000 * post_round ))
+    post_round=$(( post_round + 1 ))
+    read -r p_rps p_p99 p_bad p_err < <(run "$base/insert_level_record.php" "$conns" post_level.lua)
+    rps[nginx]+="$n_rps " p99[nginx]+="$n_p99 "
+    rps[get]+="$g_rps " p99[get]+="$g_p99 " ratio[get]+="$(awk -v a="$g_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
+    rps[post]+="$p_rps " p99[post]+="$p_p99 " ratio[post]+="$(awk -v a="$p_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
+    bad[nginx]=$(( ${bad[nginx]:-0} + n_bad + n_err ))
+    bad[get]=$(( ${bad[get]:-0} + g_bad + g_err ))
+    bad[post]=$(( ${bad[post]:-0} + p_bad + p_err ))
+  done
+  for kind in nginx get post; do
+    r=$(echo ${rps[$kind]} | median)
+    p=$(echo ${p99[$kind]} | median)
+    x=$([ "$kind" = nginx ] && echo 1 || echo ${ratio[$kind]} | median)
+    note=""
+    case "$kind" in
+      nginx) label="nginx static 40 B" ;;
+      get)
+        label="rating GET"
+        if [ "$conns" = 64 ]; then
+          if awk -v r="$x" -v p="$p" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="target met (>= 1.2x, p99 < 2 ms)"
+          else note="TARGET MISSED (>= 1.2x, p99 < 2 ms)"; status=1; fi
+        fi ;;
+      post)
+        label="record POST (SQLite)"
+        if awk -v r="$r" -v p="$p" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="target met (>= 15000/s, p99 < 50 ms)"
+        else note="TARGET MISSED (>= 15000/s, p99 < 50 ms)"; status=1; fi ;;
+    esac
+    [ "${bad[$kind]}" = 0 ] || note="$note; $((bad[$kind])) failed or non-2xx replies"
+    printf '%-22s %6d %10.0f %9.3f %8.2fx  %s\n' "$label" "$conns" "$r" "$p" "$x" "$note"
+  done
+  unset rps p99 ratio bad
 done
-for conns in 64 256; do
-  read -r rps p99 bad err < <(run "$base/get_level_raiting.php?level_index=0" "$conns" get_level.lua)
-  ratio=$(awk -v a="$rps" -v b="${nginx_rps[$conns]}" 'BEGIN { printf "%.2f", a / b }')
-  note=""
-  if [ "$conns" = 64 ]; then
-    if awk -v r="$ratio" -v p="$p99" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="target met (>=1.2x, p99 < 2 ms)"
-    else note="TARGET MISSED (>=1.2x, p99 < 2 ms)"; status=1; fi
-  fi
-  [ "$bad$err" = 00 ] || note="$note; non-2xx $bad, socket errors $err"
-  printf '%-28s %6d %10d %9.3f %8sx %s\n' "rating GET" "$conns" "$rps" "$p99" "$ratio" "$note"
-done
-for conns in 64 256; do
-  read -r rps p99 bad err < <(run "$base/insert_level_record.php" "$conns" post_level.lua)
-  ratio=$(awk -v a="$rps" -v b="${nginx_rps[$conns]}" 'BEGIN { printf "%.2f", a / b }')
-  if awk -v r="$rps" -v p="$p99" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="target met (>=15000/s, p99 < 50 ms)"
-  else note="TARGET MISSED (>=15000/s, p99 < 50 ms)"; status=1; fi
-  [ "$bad$err" = 00 ] || note="$note; non-2xx $bad, socket errors $err"
-  printf '%-28s %6d %10d %9.3f %8sx %s\n' "record POST (SQLite)" "$conns" "$rps" "$p99" "$ratio" "$note"
-done
-echo "server: $threads threads; nginx: $threads workers; wrk: $wrk_threads threads; ${seconds} s per run; $(nproc) cores"
+echo "medians of $rounds rounds of ${seconds} s; server $threads threads, nginx $threads workers$([ ${#pin_server[@]} -gt 0 ] && echo ", both on cores 0-1"); wrk $wrk_threads threads; $cores cores"
 exit $status

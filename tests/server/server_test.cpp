@@ -83,6 +83,16 @@ class RecordsServerTest : public ::testing::TestWithParam<std::string> {
     return reply.body;
   }
 
+  // Registers the runs' users in reverse order, so that registration order
+  // can never pass for submission order.
+  template <std::size_t N>
+  std::map<std::string, std::string> register_reversed(
+      const std::pair<std::string, std::string> (&runs)[N]) {
+    std::map<std::string, std::string> tokens;
+    for (std::size_t i = N; i-- > 0;) tokens[runs[i].first] = token_for(runs[i].first);
+    return tokens;
+  }
+
   HttpReply insert_level(const std::string& name, const std::string& record,
                          const std::string& level, const std::string& token) {
     return client_->post(
@@ -291,8 +301,9 @@ TEST_P(RecordsServerTest, InsertsNeedTheOwnersToken) {
 TEST_P(RecordsServerTest, LevelBoardRanksAscendingWithTiesByEarlierSubmission) {
   const std::pair<std::string, std::string> runs[] = {
       {"una", "9.5"}, {"dos", "7.06"}, {"tres", "9.5"}, {"cuatro", "10"}, {"cinco", "9.45"}};
+  auto tokens = register_reversed(runs);
   for (const auto& [name, record] : runs)
-    ASSERT_EQ(insert_level(name, record, "3", token_for(name)).status, 200u);
+    ASSERT_EQ(insert_level(name, record, "3", tokens[name]).status, 200u);
   // 7.06 is kept as 7.1 and 9.45 as 9.5, which ties with the earlier two.
   EXPECT_EQ(level_board(3), "dos/7.1/una/9.5/tres/9.5/cinco/9.5/cuatro/10.0/");
   EXPECT_EQ(level_board(4), "");
@@ -301,14 +312,15 @@ TEST_P(RecordsServerTest, LevelBoardRanksAscendingWithTiesByEarlierSubmission) {
 TEST_P(RecordsServerTest, EndlessBoardRanksDescendingWithTiesByEarlierSubmission) {
   const std::pair<std::string, std::string> runs[] = {
       {"una", "12"}, {"dos", "30"}, {"tres", "12"}, {"cuatro", "0"}, {"cinco", "31"}};
+  auto tokens = register_reversed(runs);
   for (const auto& [name, score] : runs)
-    ASSERT_EQ(insert_endless(name, score, token_for(name)).status, 200u);
+    ASSERT_EQ(insert_endless(name, score, tokens[name]).status, 200u);
   EXPECT_EQ(endless_board(), "cinco/31/dos/30/una/12/tres/12/cuatro/0/");
 }
 
 TEST_P(RecordsServerTest, OnlyEachUsersBestCounts) {
-  std::string anna = token_for("anna");
   std::string bob = token_for("bob");
+  std::string anna = token_for("anna");
   ASSERT_EQ(insert_level("anna", "9.0", "2", anna).body, "new best");
   ASSERT_EQ(insert_level("bob", "9.0", "2", bob).body, "new best");
   // Worse or equal changes nothing, and an equal time keeps anna's earlier place.
@@ -407,8 +419,8 @@ TEST_P(RecordsServerTest, MalformedRequestsAreRefused) {
 }
 
 TEST_P(RecordsServerTest, RestartKeepsUsersTokensAndBoards) {
-  std::string anna = token_for("anna");
   std::string bob = token_for("bob");
+  std::string anna = token_for("anna");
   insert_level("anna", "5.5", "7", anna);
   insert_endless("bob", "40", bob);
   restart();
@@ -505,6 +517,36 @@ TEST_P(RecordsServerTest, HealthAndMetricsAnswer) {
                            "records_request_duration_seconds_count{exchange=\"registration\"} 2\n",
                            "records_users 1\n", "records_store_writes_total 1\n"})
     EXPECT_NE(metrics.body.find(line), std::string::npos) << line << metrics.body;
+}
+
+TEST_P(RecordsServerTest, StalledConnectionsAreClosed) {
+  options_.request_timeout = std::chrono::milliseconds(300);
+  restart();
+  using boost::asio::ip::tcp;
+  const std::string stalls[] = {
+      "",                                  // idle keep-alive
+      "GET /healthz HTTP/1.1\r\nHost: a",  // header never ends
+      "POST " + kBase +
+          "registration.php HTTP/1.1\r\nHost: a\r\n"  // body never comes
+          "Content-Length: 20\r\n\r\nusername=",
+  };
+  for (const std::string& sent : stalls) {
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server_->port()));
+    boost::asio::write(socket, boost::asio::buffer(sent));
+    // Our own guard, far above the server's: a server that never closes
+    // fails the test instead of hanging it.
+    timeval guard{10, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    char buf[256];
+    boost::system::error_code ec;
+    std::size_t n = socket.read_some(boost::asio::buffer(buf), ec);
+    EXPECT_EQ(n, 0u) << testing::PrintToString(sent);
+    EXPECT_TRUE(ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset)
+        << testing::PrintToString(sent) << ": " << ec.message();
+  }
+  EXPECT_EQ(client_->get("/healthz").status, 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RecordsServerTest, ::testing::Values("sqlite", "postgresql"),
