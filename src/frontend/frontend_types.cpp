@@ -1,9 +1,18 @@
 // Registers the component types of this folder.
 #include "app/game_types.h"
+#include "frontend/intro_script.h"
+#include "frontend/menu_script.h"
+#include "frontend/registration_script.h"
+#include "frontend/sound_settings_script.h"
 #include "platform/reflection.h"
 
 namespace orbit {
 
-void register_frontend_types(TypeRegistry& types) { (void)types; }
+void register_frontend_types(TypeRegistry& types) {
+  types.add<registration_script>();
+  types.add<intro_script>();
+  types.add<menu_script>();
+  types.add<sound_settings_script>();
+}
 
 }  // namespace orbit

@@ -15,6 +15,11 @@ inline constexpr const char* first_login = "first_login";  // int: 2 once ads ha
 inline constexpr const char* user_token = "user_token";
 // int: 1 while a best result waits to be sent to the records server again.
 inline constexpr const char* edless_record_pending = "edless_record_pending";
+// int: 1 while the player has muted every sound (menu settings).
+inline constexpr const char* sound_muted = "sound_muted";
+// float: master volume 0-1 (menu settings). Absent means full volume, so
+// read both sound keys through storage/sound_settings.h, never directly.
+inline constexpr const char* sound_volume = "sound_volume";
 
 inline constexpr int kLevelCount = 15;
 
