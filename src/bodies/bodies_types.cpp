@@ -1,9 +1,20 @@
 // Registers the component types of this folder.
 #include "app/game_types.h"
+#include "bodies/asteroid_script.h"
+#include "bodies/black_hole_script.h"
+#include "bodies/planet_script.h"
+#include "bodies/player_script.h"
+#include "bodies/single_asteroid_script.h"
 #include "platform/reflection.h"
 
 namespace orbit {
 
-void register_bodies_types(TypeRegistry& types) { (void)types; }
+void register_bodies_types(TypeRegistry& types) {
+  types.add<planet_script>();
+  types.add<player_script>();
+  types.add<black_hole_script>();
+  types.add<asteroid_script>();
+  types.add<single_asteroid_script>();
+}
 
 }  // namespace orbit
