@@ -59,6 +59,24 @@ TEST(SpriteLibrary, EveryListedSpriteHasVisiblePixelsAndRoundOnesClearCorners) {
   }
 }
 
+TEST(SpriteLibrary, RoundBodiesHaveUnitRadiusSoScaleIsTheRadius) {
+  // Scenes draw a planet of radius R at scale R: the body must be solid
+  // well inside one unit and the image no wider than the body and its glow.
+  for (const char* name : {"planet_small_plain", "planet_medium_explosive", "planet_big_moving",
+                           "asteroid_3", "hero", "alarm_light"}) {
+    SCOPED_TRACE(name);
+    const Sprite* s = shared_library().find(name);
+    ASSERT_TRUE(s && s->round);
+    const Image& img = s->frames[0];
+    const int cx = img.width / 2, cy = img.height / 2,
+              r = static_cast<int>(0.6f * s->pixels_per_unit);
+    for (auto [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}})
+      EXPECT_EQ(alpha_of(img.at(cx + dx, cy + dy)), 255) << dx << "," << dy;
+    EXPECT_GE(s->world_width(), 2.0f);
+    EXPECT_LE(s->world_width(), 5.0f);
+  }
+}
+
 TEST(SpriteLibrary, NamesAreKnownExactly) {
   struct Case {
     const char* name;

@@ -19,10 +19,15 @@
 // - Backdrops (nebulae, star layers) are square, 24 units across at scale 1:
 //   enough to cover a rotating portrait view of half-height 10 (its diagonal
 //   is 23 units). Star layers tile seamlessly.
-// - UI sprites use reference-canvas pixels (1080x1920): pixels_per_unit = 1.
+// - UI sprites use reference-canvas pixels (1080x1920): pixels_per_unit = 1
+//   (house_ad 0.5: its 540x960 pixels cover the whole reference canvas).
 //   Panels, buttons and the field are nine-sliced by `slice`: the insets are
 //   the corners that keep their size; the edges stretch one way, the middle
 //   both. Icons are white glyphs on transparency (tint them) unless noted.
+// - pixels_per_unit of the world sprites: planets small 60, medium 88, big
+//   122 (the body radius in pixels); planet_shade 128; hero 64; asteroid 48;
+//   black_hole 52; explosion 30.8; alarm_light 48; rocket 64; particles 32;
+//   backdrops 512 / 24.
 //
 // Names (frames in brackets; default one frame)
 //   planet_{small,medium,big}_{plain,explosive,moving}   round
@@ -59,18 +64,21 @@
 //   alarm_light         round; a red lamp with a wide red glow (2.5 units)
 //   rocket              [0, 1 flame flicker] a cartoon rocket pointing up,
 //                        1.5 x 3.5 units
-//   ui_panel            rounded translucent indigo panel, slice 56 on every side
+//   ui_panel            rounded translucent indigo panel, 192x192, slice 56
+//                        on every side
 //   ui_button           cyan-teal rounded button, 224x128, slice 56 on every side
 //   ui_button_pressed   darker, sunk by 6 px, same size and slice
 //   ui_button_disabled  grey, same size and slice
-//   ui_field            dark inset text field, slice 40 on every side
+//   ui_field            dark inset text field, 160x112, slice 40 on every side
 //   icon_lock, icon_home, icon_retry, icon_next, icon_play, icon_menu,
 //   icon_sound_on, icon_sound_off   128x128 white glyphs with a soft shadow
 //   icon_star           [0 filled gold, 1 empty outline] 128x128, coloured
 //   logo                the title "ORBIT HOP" in rounded gold letters, the O
 //                        of HOP a small ringed planet, 768x448
 //   house_ad            540x960 portrait picture (scale it to the screen):
-//                        logo, a hero leaping between planets, gold star band
+//                        the logo over a gold/magenta nebula, the hero
+//                        leaping from a ringed planet to an explosive one, a
+//                        play button
 #pragma once
 
 #include <cstdint>
