@@ -296,6 +296,24 @@ Sprite make_explosion(uint64_t seed) {
   std::vector<Spark> sparks;
   for (int i = 0; i < 14; ++i)
     sparks.push_back({rng.range(0, 6.2831853f), rng.range(1.6f, 2.5f), rng.range(0.05f, 0.09f)});
+  // The fireball's noise lives in its own scale (the pattern grows with it,
+  // so the frames read as one cloud expanding, not as flicker), drifting a
+  // little: one table in that space serves every frame.
+  const float u0 = -2.2f, v0 = -2.2f, step = 0.03f;
+  const int tw = 170, th = 148;
+  std::vector<float> table(static_cast<size_t>(tw) * th);
+  for (int j = 0; j < th; ++j)
+    for (int i = 0; i < tw; ++i)
+      table[static_cast<size_t>(j) * tw + i] = noise.fbm(u0 + i * step, v0 + j * step, 3);
+  auto cloud = [&](float u, float v) {
+    float fx = std::clamp((u - u0) / step, 0.0f, tw - 1.001f);
+    float fy = std::clamp((v - v0) / step, 0.0f, th - 1.001f);
+    int i = static_cast<int>(fx), j = static_cast<int>(fy);
+    float tx = fx - i, ty = fy - j;
+    const float* r0 = &table[static_cast<size_t>(j) * tw + i];
+    const float* r1 = r0 + tw;
+    return mixf(mixf(r0[0], r0[1], tx), mixf(r1[0], r1[1], tx), ty);
+  };
   Sprite sprite;
   sprite.pixels_per_unit = ppu;
   sprite.round = true;
@@ -315,9 +333,7 @@ Sprite make_explosion(uint64_t seed) {
         // Nothing of this frame reaches past the fireball's halo or the shock.
         if (d > std::min(extent, std::max(radius * 1.7f, shock_a > 0 ? shock_r + 0.25f : 0.0f)))
           continue;
-        // Noise in the fireball's own scale: the pattern grows with it, so
-        // the frames read as one cloud expanding, not as flicker.
-        float n = noise.fbm(p.x * 1.3f / radius + t * 0.8f, p.y * 1.3f / radius, 3);
+        float n = cloud(p.x * 1.3f / radius + t * 0.8f, p.y * 1.3f / radius);
         float dens = smoothstep(radius, radius * 0.45f, d + 0.32f * radius * n);
         float h = clamp01(dens * hot * 1.25f + 0.15f * n * hot);
         Color col = ramp(heat, 5, h);
