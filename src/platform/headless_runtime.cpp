@@ -1,6 +1,7 @@
 // Headless runtime wiring.
 #include "platform/headless_runtime.h"
 
+#include "build_settings.h"
 #include "platform/engine_types.h"
 #include "platform/http_curl.h"
 
@@ -25,12 +26,22 @@ HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
   services_.device = &device_;
   services_.types = &types_;
   services_.seed = options_.seed;
+  // The page addresses and ad units the build was made with; the records
+  // address follows the options, since a headless run must not reach a
+  // server unless asked to.
+  services_.build.facebook_url = build::facebook_url;
+  services_.build.instagram_url = build::instagram_url;
+  services_.build.more_games_url = build::more_games_url;
+  services_.build.ad_unit_menu = build::ad_unit_menu;
+  services_.build.ad_unit_gameplay = build::ad_unit_gameplay;
   use_settings_dir(options_.data_dir);
   use_records(options_.records_url);
   game_ = std::make_unique<Game>(services_, std::move(catalog));
 }
 
-HeadlessRuntime::~HeadlessRuntime() { game_.reset(); }
+HeadlessRuntime::~HeadlessRuntime() {
+  game_.reset();
+}
 
 void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path>& dir) {
   settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
@@ -40,6 +51,24 @@ void HeadlessRuntime::use_records(const std::string& url) {
   services_.build.records_url = url;
   http_ = url.empty() ? make_unreachable_http_client() : make_curl_http_client(log_);
   services_.http = http_.get();
+}
+
+bool HeadlessRuntime::set_ads_mode(AdsMode mode, std::string& error) {
+  if (mode == AdsMode::Never) {
+    services_.ads = nullptr;
+    ads_mode_ = mode;
+    return true;
+  }
+  std::unique_ptr<AdProvider> provider =
+      make_ad_provider ? make_ad_provider(mode, services_) : nullptr;
+  if (!provider) {
+    error = "ads: provider not available";
+    return false;
+  }
+  services_.ads = provider.get();
+  ad_providers_.push_back(std::move(provider));
+  ads_mode_ = mode;
+  return true;
 }
 
 void HeadlessRuntime::frame(bool tap) {

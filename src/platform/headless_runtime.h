@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ad_provider.h"
 #include "platform/device.h"
 #include "platform/game.h"
 #include "platform/http.h"
@@ -18,6 +20,11 @@
 #include "platform/settings_store.h"
 
 namespace orbit {
+
+// How advertisements behave in a run: never (advertising off), instant
+// (every interstitial loads at once) or house (the built-in house
+// interstitial with its real load time).
+enum class AdsMode { Never, Instant, House };
 
 struct RuntimeOptions {
   std::filesystem::path scenes_dir;
@@ -50,6 +57,19 @@ class HeadlessRuntime {
   void use_settings_dir(const std::optional<std::filesystem::path>& dir);
   void use_records(const std::string& url);
 
+  // Builds the ad provider for a mode other than never. Empty while no
+  // provider is part of the build; whoever supplies one sets it.
+  std::function<std::unique_ptr<AdProvider>(AdsMode, Services&)> make_ad_provider;
+  // Switches advertising; false (error says why) when the mode needs a
+  // provider and none can be made. The previous provider is kept alive,
+  // since interstitials the scene still holds may belong to it.
+  bool set_ads_mode(AdsMode mode, std::string& error);
+  AdsMode ads_mode() const { return ads_mode_; }
+
+  // Draws the current frame offscreen into a PNG file; empty in a build
+  // without an offscreen renderer. Returns false with error set on failure.
+  std::function<bool(Scene&, const std::string& file, std::string& error)> screenshot_hook;
+
   float frame_time = 1.0f / 60.0f;
   // Runs one frame; `tap` presses the primary pointer (not on a control).
   void frame(bool tap = false);
@@ -63,6 +83,8 @@ class HeadlessRuntime {
   std::unique_ptr<HttpClient> http_;
   TypeRegistry types_;
   Services services_;
+  AdsMode ads_mode_ = AdsMode::Never;
+  std::vector<std::unique_ptr<AdProvider>> ad_providers_;
   std::unique_ptr<Game> game_;
 };
 
