@@ -7,7 +7,7 @@
 # has more than two. Prints req/s, p99 and the ratio to nginx.
 #
 # usage: bench/records/run.sh [BUILD_DIR]   (default build/release)
-# env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (3),
+# env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (5),
 #        BENCH_THREADS (server threads and nginx workers, 2)
 set -euo pipefail
 
@@ -15,7 +15,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build/release}"
 server_bin="$build/orbithop-records"
 seconds="${BENCH_SECONDS:-4}"
-rounds="${BENCH_ROUNDS:-3}"
+rounds="${BENCH_ROUNDS:-5}"
 threads="${BENCH_THREADS:-2}"
 users=256
 
@@ -46,7 +46,7 @@ else
 fi
 
 free_port() {
-  # A port nothing listens on, from the ephemeral range.
+  # A loopback port nothing listens on (checked, then used: racy but fine here).
   local p
   while :; do
     p=$(( 20000 + RANDOM % 20000 ))
