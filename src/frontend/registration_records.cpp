@@ -1,14 +1,17 @@
-// The registration exchange with the records server, sending the field's
-// text as "username" with "active_index" 0. It belongs with the request
-// routines of the records client; until one is wired here the exchange
-// fails at once, as it does when the server cannot be reached: a log line
-// and `already_txt`, nothing stored.
+// The registration exchange with the records server, run as the records
+// client's SendRegDate routine: the field's text as "username" with
+// "active_index" 0. Its outcome comes back through registration_accepted()
+// (after the server's secret for the name is stored) or
+// registration_failed().
+#include <memory>
+
 #include "frontend/registration_script.h"
+#include "records/routines.h"
 
 namespace orbit {
 
 void registration_script::send_registration() {
-  registration_failed("network unavailable: no records client is built in (registration.php)");
+  start_routine(std::make_unique<records::SendRegDate>(*this));
 }
 
 }  // namespace orbit

@@ -4,12 +4,16 @@
 // rating reply into two identical containers of the scene.
 //
 // The exchanges with the records server (sending a new best, fetching the
-// board) belong to the records client and live in submit_record and
-// fetch_level_board at the end of this file.
+// board) run as request routines of the records client (records/routines.h),
+// started by submit_record and fetch_level_board at the end of this file;
+// each belongs to this controller's scene and is abandoned with it.
+#include <memory>
+
 #include "level/gameplay_script.h"
 #include "platform/components/text_label.h"
 #include "platform/scene.h"
 #include "platform/settings_store.h"
+#include "records/routines.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {
@@ -63,12 +67,11 @@ void gameplay_script::DrawLevelRaitings() {
 }
 
 void gameplay_script::submit_record(int32_t level, float time) {
-  (void)level;
-  (void)time;
+  start_routine(std::make_unique<records::InsertRecordToServer>(*this, level, time));
 }
 
 void gameplay_script::fetch_level_board(int32_t level) {
-  (void)level;
+  start_routine(std::make_unique<records::GetLevelRaitingNumerator>(*this, level));
 }
 
 }  // namespace orbit

@@ -50,9 +50,8 @@ void ExchangeRoutine::abandon() {
   if (progress_ == Progress::active || progress_ == Progress::waiting) release();
 }
 
-void ExchangeRoutine::report_missing_piece(size_t index, std::string_view needed_for) {
-  log().write("records: the reply has no piece " + std::to_string(index) + " for " +
-              std::string(needed_for));
+void ExchangeRoutine::failure_action(const std::string& error_text) {
+  log().write(error_text);
 }
 
 HttpClient& ExchangeRoutine::http() const {
@@ -83,8 +82,7 @@ void ExchangeRoutine::second_step() {
     const bool failed =
         request_->network_error() || (method_ == Method::post && request_->http_error());
     if (failed) {
-      log().write(request_->error());
-      failure_action();
+      failure_action(request_->error());
     } else {
       success_action(*request_);
     }

@@ -7,8 +7,9 @@
 //
 // Failure rule: a POST fails on either flag (network error or HTTP error
 // status); a GET fails on the network flag only, so an error reply's text is
-// handled like any rating. On failure the request's error text goes to the
-// log before the failure action.
+// handled like any rating. A failure writes the request's error text to the
+// log exactly once: by default here, or by the owner when its failure
+// action takes the text (registration).
 //
 // The routine touches its owner only while the owner exists: abandon() (the
 // owner's scene went away) releases the request and leaves the owner alone
@@ -17,16 +18,14 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/component.h"
+#include "platform/http.h"
 #include "platform/ref.h"
 #include "platform/request_routine.h"
 
 namespace orbit {
 struct Services;
-class HttpClient;
-class WebRequest;
 class SettingsStore;
 class Log;
 }  // namespace orbit
@@ -54,13 +53,12 @@ class ExchangeRoutine : public RequestRoutine {
   // First step: the request, built but not sent; nullptr when it cannot be
   // built (the routine then finishes holding nothing).
   virtual std::unique_ptr<WebRequest> build_request() = 0;
-  // Second step, after the error text was logged.
-  virtual void failure_action() {}
+  // Second step. An action that stops early (a reply too short for what it
+  // sets) still leaves the release and the finish to the base.
   virtual void success_action(const WebRequest& reply) = 0;
-
-  // A success action that needs piece `index` of the reply, which has fewer
-  // pieces, calls this and stops: one log line names the piece.
-  void report_missing_piece(size_t index, std::string_view needed_for);
+  // Logs the error text; exchanges with a failure action of their own
+  // override it and log the text themselves.
+  virtual void failure_action(const std::string& error_text);
 
   Services& services() const { return services_; }
   HttpClient& http() const;

@@ -39,7 +39,10 @@ class ProbeRoutine final : public OwnedExchangeRoutine<probe_owner> {
     if (method_ == Method::get) return http().get(url);
     return http().post_form(url, {{"username", "anna"}});
   }
-  void failure_action() override { owner().outcomes.push_back("failure"); }
+  void failure_action(const std::string& error_text) override {
+    OwnedExchangeRoutine::failure_action(error_text);
+    owner().outcomes.push_back("failure");
+  }
   void success_action(const WebRequest& reply) override {
     owner().outcomes.push_back("success " + reply.text());
   }

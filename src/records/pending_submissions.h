@@ -1,0 +1,22 @@
+// Sending again the bests the records server never confirmed. A best time or
+// endless best whose submission failed (no network, server down) would
+// otherwise stay off the boards for good, although the player holds it: its
+// pending flag stays up (submission.h), and the next start of the level
+// scene, the endless scene or the menu sends the stored best once more.
+//
+// The resubmissions belong to the calling script's scene like any routine:
+// a scene change abandons them, the flags stay up, and the next start tries
+// again. Their outcome is only logged (and lowers the flag on success).
+#pragma once
+
+namespace orbit {
+class Behaviour;
+}
+
+namespace orbit::records {
+
+// Starts one submission for every level whose flag is up and one for the
+// endless best if its flag is up; `owner` is the starting scene's script.
+void resubmit_pending_records(Behaviour& owner);
+
+}  // namespace orbit::records

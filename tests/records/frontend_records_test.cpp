@@ -1,0 +1,228 @@
+// The front end's exchanges against real servers on loopback: registration
+// (the server's secret kept with the accepted name, a taken name refused)
+// and the menu's record holder from the endless rating, including a reply
+// too short for both labels and a scene left while the fetch waits.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "app/game_types.h"
+#include "frontend/menu_script.h"
+#include "frontend/registration_script.h"
+#include "platform/components/text_field.h"
+#include "platform/components/text_label.h"
+#include "platform/game.h"
+#include "platform/http.h"
+#include "platform/scene.h"
+#include "platform/settings_store.h"
+#include "records/records_fixtures.h"
+#include "records/records_server_process.h"
+#include "storage/stored_keys.h"
+
+namespace orbit::records {
+namespace {
+
+using testing::Exchange;
+using testing::LoopbackServer;
+using testing::RecordsServerProcess;
+using testing::SeenRequest;
+
+const char* kRegistrationScene = R"({
+  "objects": [
+    {"name": "registration", "components": [
+      {"type": "registration_script", "min_limit_txt": "min_limit", "already_txt": "already",
+       "username": "field", "clic_sound": "sound", "registration_btn": "button",
+       "loading": "loading", "internet_lose_window": "offline"}]},
+    {"name": "min_limit", "active": false},
+    {"name": "already", "active": false},
+    {"name": "field", "components": [{"type": "TextField"}]},
+    {"name": "sound", "components": [{"type": "AudioSource"}]},
+    {"name": "button"},
+    {"name": "loading", "active": false},
+    {"name": "offline", "active": false}
+  ]
+})";
+
+class Registration : public ::testing::Test {
+ protected:
+  void register_name(const std::string& name) {
+    fixture_.get<TextField>("field").set_text(name);
+    fixture_.get<registration_script>("registration").Registration();
+    ASSERT_TRUE(testing::settle(fixture_));
+  }
+  SettingsStore& settings() { return fixture_.runtime().settings(); }
+  bool shown(const std::string& path) { return fixture_.object(path).active_in_scene(); }
+  const std::vector<std::string>& log() { return fixture_.runtime().log().lines(); }
+  bool has_log(const std::string& line) {
+    return std::find(log().begin(), log().end(), line) != log().end();
+  }
+
+  orbit::testing::SceneFixture fixture_{kRegistrationScene, register_game_types};
+};
+
+TEST_F(Registration, AnAcceptedNameIsStoredWithTheServersSecret) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  fixture_.runtime().use_records(server.base());
+  fixture_.frame();
+  register_name("anna");
+
+  EXPECT_EQ(settings().get_string(keys::username), "anna");
+  const std::string token = settings().get_string(keys::user_token);
+  EXPECT_GE(token.size(), 32u);
+  EXPECT_TRUE(has_log("registration succes"));
+  EXPECT_TRUE(shown("loading"));
+  EXPECT_FALSE(shown("already"));
+  for (const auto& line : log()) EXPECT_EQ(line.find(token), std::string::npos) << "logged secret";
+
+  // The secret is what lets the server take this player's records.
+  testing::Seeder seeder(server.base());
+  EXPECT_EQ(seeder.endless_record("anna", token, 3), 200);
+  EXPECT_EQ(seeder.endless_record("anna", "guess", 4), 403);
+}
+
+TEST_F(Registration, ATakenNameOrNoNetworkShowsAlreadyAndStoresNothing) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  ASSERT_FALSE(testing::Seeder(server.base()).register_player("anna").empty());
+  const struct {
+    std::string base, name, logged;
+  } cases[] = {
+      {server.base(), "ANNA", "409"},
+      {testing::closed_base(), "bert", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture_.runtime().use_records(c.base);
+    fixture_.runtime().log().clear();
+    fixture_.object("already").set_active(false);
+    register_name(c.name);
+    EXPECT_TRUE(shown("already"));
+    EXPECT_EQ(settings().get_string(keys::username), "");
+    EXPECT_EQ(settings().get_string(keys::user_token), "");
+    ASSERT_EQ(log().size(), 1u) << "the error text, once";
+    EXPECT_NE(log()[0].find(c.logged), std::string::npos) << log()[0];
+  }
+}
+
+// The menu with every slot, label and panel its start needs.
+std::string menu_scene() {
+  using nlohmann::json;
+  json objects = json::array();
+  json blocks = json::array(), buttons = json::array(), records = json::array();
+  for (int i = 0; i < menu_script::kSlotCount; ++i) {
+    objects.push_back({{"name", "block_" + std::to_string(i)}});
+    objects.push_back({{"name", "button_" + std::to_string(i)}, {"active", false}});
+    blocks.push_back("block_" + std::to_string(i));
+    buttons.push_back("button_" + std::to_string(i));
+  }
+  for (int i = 0; i < menu_script::kLevelCount; ++i) {
+    objects.push_back(
+        {{"name", "best_" + std::to_string(i)}, {"components", {{{"type", "TextLabel"}}}}});
+    records.push_back("best_" + std::to_string(i));
+  }
+  for (const char* name :
+       {"levels", "main", "endless", "nebula_e", "nebula_l", "hero", "offline", "loading"})
+    objects.push_back({{"name", name}});
+  for (const char* name : {"holder_name", "holder_score", "my_best"})
+    objects.push_back(
+        {{"name", name}, {"components", {{{"type", "TextLabel"}, {"text", "scene text"}}}}});
+  objects.push_back({{"name", "sound"}, {"components", {{{"type", "AudioSource"}}}}});
+  objects.push_back({{"name", "menu"},
+                     {"components",
+                      {{{"type", "menu_script"},
+                        {"level_enviroment", "levels"},
+                        {"main_enviroment", "main"},
+                        {"edless_runner_enviroment", "endless"},
+                        {"edless_recordsmen_name", "holder_name"},
+                        {"edless_recordsmen_score", "holder_score"},
+                        {"my_edless_record_txt", "my_best"},
+                        {"mouse_click_sound", "sound"},
+                        {"endelss_mode_nebula", "nebula_e"},
+                        {"level_mode_nebula", "nebula_l"},
+                        {"tiko_brum_for_endess", "hero"},
+                        {"internet_lose_window", "offline"},
+                        {"loading", "loading"},
+                        {"level_blocks", blocks},
+                        {"level_records", records},
+                        {"level_buttons", buttons}}}}});
+  return json{{"objects", objects}}.dump();
+}
+
+class MenuRecordHolder : public ::testing::Test {
+ protected:
+  std::string label(const std::string& path) { return fixture_.get<TextLabel>(path).text(); }
+  menu_script& menu() { return fixture_.get<menu_script>("menu"); }
+  const std::vector<std::string>& log() { return fixture_.runtime().log().lines(); }
+
+  orbit::testing::SceneFixture fixture_{menu_scene(), register_game_types};
+};
+
+TEST_F(MenuRecordHolder, ShowsTheTopEntryOfTheRealServersEndlessBoard) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  testing::Seeder seeder(server.base());
+  ASSERT_EQ(seeder.endless_record("Bob", seeder.register_player("Bob"), 40), 200);
+  ASSERT_EQ(seeder.endless_record("Ann", seeder.register_player("Ann"), 57), 200);
+  fixture_.runtime().use_records(server.base());
+  ASSERT_TRUE(fixture_.loaded()) << fixture_.error_text();
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+
+  EXPECT_EQ(menu().response, (std::vector<std::string>{"Ann", "57", "Bob", "40", ""}));
+  EXPECT_EQ(label("holder_name"), "Ann");
+  EXPECT_EQ(label("holder_score"), "57");
+  EXPECT_TRUE(log().empty());
+}
+
+TEST_F(MenuRecordHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
+  LoopbackServer server([](Exchange& ex, const SeenRequest&) { ex.reply(200, "OK", "solo"); });
+  fixture_.runtime().use_records(server.base());
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+  EXPECT_EQ(label("holder_name"), "solo");
+  EXPECT_EQ(label("holder_score"), "scene text");
+  EXPECT_EQ(log().size(), 1u) << "one line names the missing piece";
+  EXPECT_EQ(fixture_.runtime().services().http->in_flight(), 0u);
+}
+
+TEST_F(MenuRecordHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
+  fixture_.runtime().use_records(testing::closed_base());
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+  EXPECT_EQ(label("holder_name"), "scene text");
+  EXPECT_EQ(label("holder_score"), "scene text");
+  EXPECT_EQ(log().size(), 1u);
+}
+
+TEST_F(MenuRecordHolder, LeavingTheSceneWhileTheFetchWaitsReleasesItAndTouchesNothing) {
+  std::atomic<int> served{0};
+  bool first_left = false;
+  LoopbackServer* seen = nullptr;
+  LoopbackServer server([&](Exchange& ex, const SeenRequest&) {
+    if (served++ == 0) {
+      // The first menu's fetch: held until its client gives up on it.
+      if (ex.wait_until_client_leaves()) seen->note([&] { first_left = true; });
+      return ex.hang_up();
+    }
+    ex.reply(200, "OK", "next/2/");
+  });
+  seen = &server;
+  fixture_.runtime().use_records(server.base());
+  fixture_.frame();
+  ASSERT_TRUE(server.wait_for_requests(1));
+  ASSERT_EQ(fixture_.scene().pending_routines(), 1u);
+
+  ASSERT_TRUE(fixture_.runtime().game().load("TestScene"));
+  EXPECT_TRUE(server.wait_for([&] { return first_left; })) << "the request was released";
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+  EXPECT_EQ(label("holder_name"), "next") << "only the new menu's own fetch drew";
+  EXPECT_EQ(served.load(), 2);
+  EXPECT_TRUE(fixture_.runtime().log().lines().empty());
+}
+
+}  // namespace
+}  // namespace orbit::records
