@@ -2,6 +2,7 @@
 // every path form and print format, and the exact failure lines and exit
 // statuses other programs rely on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

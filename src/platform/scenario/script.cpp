@@ -197,8 +197,8 @@ class Args {
     if (!words_[i].quoted) return true;
     return fail(std::string(what) + " is a word, not a string");
   }
+  // A PATH or VALUE-PATH may be quoted when a name holds blanks.
   bool path(size_t i, std::string& out) {
-    if (!bare(i, "a PATH")) return false;
     ValuePath vp;
     if (auto err = parse_value_path(words_[i].text, vp); !err.empty()) return fail(err);
     if (!vp.steps.empty())
@@ -207,7 +207,6 @@ class Args {
     return true;
   }
   bool value_path(size_t i, ValuePath& out) {
-    if (!bare(i, "a VALUE-PATH")) return false;
     if (auto err = parse_value_path(words_[i].text, out); !err.empty()) return fail(err);
     return true;
   }
@@ -234,7 +233,10 @@ class Args {
     for (const char* o : options)
       if (!words_[i].quoted && words_[i].text == o) return true;
     std::string list;
-    for (const char* o : options) list += (list.empty() ? "" : "|") + std::string(o);
+    for (const char* o : options) {
+      if (!list.empty()) list += '|';
+      list += o;
+    }
     return fail("expected " + list + ", got '" + words_[i].text + "'");
   }
   bool pref_kind(size_t i, PrefKind& out) {
@@ -540,7 +542,8 @@ std::string parse_value_path(std::string_view word, ValuePath& out) {
     const size_t bracket = part.find('[');
     step.name = std::string(part.substr(0, bracket));
     if (step.name.empty() || step.name.find(']') != std::string::npos)
-      return "'" + std::string(word) + "': empty or malformed step '" + std::string(part) + "'";
+      return std::string("'").append(word).append("': empty or malformed step '").append(part) +
+             "'";
     std::string_view indices = bracket == std::string_view::npos ? "" : part.substr(bracket);
     while (!indices.empty()) {
       const size_t close = indices.find(']');

@@ -7,7 +7,8 @@
 // outside a string begins a comment to the end of the line. The TEXT of
 // `type` and `expect-log` is the rest of the line as written (inner blanks
 // kept, trailing blanks and comment dropped), or one string when it must
-// hold a '#', leading blanks or nothing at all.
+// hold a '#', leading blanks or nothing at all. A PATH or VALUE-PATH may be
+// quoted when an object's name holds blanks ("Main Camera.Camera.depth").
 //
 // The language is an interface other programs drive the game through: its
 // commands, path forms, literals and print formats stay as they are.

@@ -350,10 +350,10 @@ bool evaluate(Scene& scene, const ValuePath& path, Place& out, std::string& erro
   std::string where = path.object;
   for (const Step& s : path.steps) {
     if (!step(scene, out, s.name, where, error)) return false;
-    where += "." + s.name;
+    where.append(".").append(s.name);
     for (size_t i : s.indices) {
       if (!index(out, i, where, error)) return false;
-      where += "[" + std::to_string(i) + "]";
+      where.append("[").append(std::to_string(i)).append("]");
     }
   }
   return true;
