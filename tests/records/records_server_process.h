@@ -54,6 +54,8 @@ class RecordsServerProcess {
   }
   // What the server has logged so far.
   std::string output() const {
+    if (!std::filesystem::exists(binary()))
+      return "no records server at " + binary().string() + ": build the orbithop-records target";
     std::ifstream in(dir_ / "server.log");
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
