@@ -15,8 +15,7 @@ const char* const intro_script::kStory =
     "was flying home aboard a rocket as fast as light. Lumo was already a bright dot ahead, and "
     "everyone was pressed to the window, when all at once the lights began to...";
 
-const char* const intro_script::kCaption =
-    "The ship's systems failed, and our hero was lost among the planets.";
+const char* const intro_script::kCaption = "The ship's systems failed: our hero got lost.";
 
 void intro_script::describe(Reflector<intro_script>& r) {
   r.field("loading", &intro_script::loading)

@@ -48,7 +48,10 @@ TEST(FrontendScenes, LoadWithEveryReferenceAndBindingResolved) {
     ScenesFixture f(front_end(name));
     ASSERT_TRUE(f.loaded()) << f.error_text();
     f.frames(2);
-    EXPECT_TRUE(f.log().empty()) << f.log()[0];
+    // With no records server the menu's fetch fails, as it may; anything
+    // else in the log is a fault of the scene.
+    for (const std::string& line : f.log())
+      EXPECT_EQ(line.rfind("network unavailable", 0), 0u) << line;
   }
 }
 
@@ -123,7 +126,7 @@ TEST(FrontendScenes, MenuButtonsSwitchToTheirPanelsAndBack) {
       {"Canvas/MainPanel/EndlessModeButton", "Canvas/EndlessPanel",
        "Canvas/EndlessPanel/BackButton"},
       {"Canvas/MainPanel/SettingsButton", "Canvas/SettingsPanel",
-       "Canvas/SettingsPanel/DoneButton"},
+       "Canvas/SettingsPanel/Box/DoneButton"},
   };
   ScenesFixture f(front_end("MenuScen"));
   ASSERT_TRUE(f.loaded()) << f.error_text();
