@@ -117,6 +117,7 @@ TEST_F(RegistrationTest, PressingTheFieldClearsTheMessagesAndRestoresTheButton) 
 TEST_F(RegistrationTest, ThreeCharactersAreSentAndAFailedExchangeShowsAlreadyTaken) {
   open();
   submit("ann");
+  EXPECT_EQ(f().scene().pending_routines(), 1u) << "the exchange is on its way";
   EXPECT_FALSE(f().active("Form/TooShort"));
   EXPECT_FALSE(f().active("Form/Submit"));
   f().frames(3);
