@@ -396,11 +396,7 @@ TEST_F(ScenarioTest, CommandsThatCannotBeCarriedOut) {
        {"load an unknown scene", "load Third\n", scenario::kFailed, "",
         "t.scn:1: load: no scene named 'Third' in the build\n"},
        {"frames before any load", "frames 1\n", scenario::kFailed, "",
-        "t.scn:1: no scene is loaded (load one first)\n"},
-       {"ads that need a provider the build lacks", "ads never\nads instant\n", scenario::kFailed,
-        "", "t.scn:2: ads: provider not available\n"},
-       {"screenshot without an offscreen renderer", "load First\nscreenshot shot.png\n",
-        scenario::kFailed, "", "t.scn:2: screenshot: no offscreen renderer in this build\n"}});
+        "t.scn:1: no scene is loaded (load one first)\n"}});
 }
 
 TEST_F(ScenarioTest, LoadingASceneWithFaultsPrintsEachFault) {
@@ -491,6 +487,12 @@ class NoAds : public AdProvider {
 
 TEST_F(ScenarioTest, AdsModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {
   auto runtime = make_runtime();
+  runtime->make_ad_provider = nullptr;
+  const Outcome without = run(*runtime, "ads never\nads instant\n");
+  EXPECT_EQ(without.status, scenario::kFailed);
+  EXPECT_EQ(without.err, "t.scn:2: ads: provider not available\n");
+  EXPECT_EQ(runtime->services().ads, nullptr);
+
   std::vector<AdsMode> asked;
   runtime->make_ad_provider = [&](AdsMode mode, Services&) {
     asked.push_back(mode);
@@ -507,6 +509,11 @@ TEST_F(ScenarioTest, AdsModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {
 
 TEST_F(ScenarioTest, ScreenshotHandsTheSceneAndFileToTheRenderer) {
   auto runtime = make_runtime();
+  runtime->screenshot_hook = nullptr;
+  const Outcome without = run(*runtime, "load First\nscreenshot shot.png\n");
+  EXPECT_EQ(without.status, scenario::kFailed);
+  EXPECT_EQ(without.err, "t.scn:2: screenshot: no offscreen renderer in this build\n");
+
   std::vector<std::string> shots;
   runtime->screenshot_hook = [&](Scene& scene, const std::string& file, std::string& error) {
     shots.push_back(scene.name() + " " + file);
