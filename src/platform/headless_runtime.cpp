@@ -4,6 +4,7 @@
 #include "build_settings.h"
 #include "platform/engine_types.h"
 #include "platform/http_curl.h"
+#include "platform/offscreen/offscreen.h"
 
 namespace orbit {
 
@@ -37,6 +38,7 @@ HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
   use_settings_dir(options_.data_dir);
   use_records(options_.records_url);
   game_ = std::make_unique<Game>(services_, std::move(catalog));
+  screenshot_hook = make_screenshot_hook();
 }
 
 HeadlessRuntime::~HeadlessRuntime() {

@@ -66,8 +66,8 @@ class HeadlessRuntime {
   bool set_ads_mode(AdsMode mode, std::string& error);
   AdsMode ads_mode() const { return ads_mode_; }
 
-  // Draws the current frame offscreen into a PNG file; empty in a build
-  // without an offscreen renderer. Returns false with error set on failure.
+  // Draws the current frame offscreen into a PNG file (540x960 unless
+  // replaced). Returns false with error set on failure.
   std::function<bool(Scene&, const std::string& file, std::string& error)> screenshot_hook;
 
   float frame_time = 1.0f / 60.0f;

@@ -10,7 +10,20 @@ void TextField::describe(Reflector<TextField>& r) {
       .field("placeholder", &TextField::placeholder_)
       .field("on_press_target", &TextField::on_press_target_)
       .field("on_press_component", &TextField::on_press_component_)
-      .field("on_press_operation", &TextField::on_press_operation_);
+      .field("on_press_operation", &TextField::on_press_operation_)
+      .field("font_size", &TextField::font_size_)
+      .field("color", &TextField::color_);
+}
+
+void TextField::type_input(const std::string& utf8) {
+  std::string clean;
+  clean.reserve(utf8.size());
+  for (char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    clean += c;
+  }
+  type(clean);
 }
 
 void TextField::backspace() {

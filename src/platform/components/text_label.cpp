@@ -9,7 +9,9 @@ void TextLabel::describe(Reflector<TextLabel>& r) {
       .field("color", &TextLabel::color_)
       .field("alpha", &TextLabel::alpha_)
       .field("align", &TextLabel::align_)
-      .field("bold", &TextLabel::bold_);
+      .field("bold", &TextLabel::bold_)
+      .field("sorting_order", &TextLabel::sorting_order_)
+      .field("shadow", &TextLabel::shadow_);
 }
 
 std::string TextLabel::validate() const {

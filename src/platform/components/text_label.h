@@ -1,5 +1,8 @@
-// A text label: in the UI canvas when its object has a UiRect, otherwise
-// placed in the world at its object's position.
+// A text label: in the UI canvas when its object has a UiRect (aligned in
+// that rectangle, vertically centred, wrapped at its width), otherwise placed
+// in the world at its object's position, turned with it and drawn among the
+// sprites by `sorting_order`. A soft drop shadow keeps light text readable
+// over bright backdrops; `shadow` is its opacity (0: none).
 #pragma once
 
 #include <string>
@@ -23,6 +26,8 @@ class TextLabel : public Component {
   float alpha() const { return alpha_; }
   const std::string& align() const { return align_; }
   bool bold() const { return bold_; }
+  int32_t sorting_order() const { return sorting_order_; }
+  float shadow() const { return shadow_; }
 
   std::string validate() const override;
 
@@ -33,6 +38,8 @@ class TextLabel : public Component {
   float alpha_ = 1;
   std::string align_ = "center";
   bool bold_ = false;
+  int32_t sorting_order_ = 0;
+  float shadow_ = 0.35f;
 };
 
 }  // namespace orbit

@@ -11,7 +11,8 @@ void UiRect::describe(Reflector<UiRect>& r) {
       .field("background", &UiRect::background_)
       .field("color", &UiRect::color_)
       .field("alpha", &UiRect::alpha_)
-      .field("sorting_order", &UiRect::sorting_order_);
+      .field("sorting_order", &UiRect::sorting_order_)
+      .field("fill", &UiRect::fill_);
 }
 
 }  // namespace orbit
