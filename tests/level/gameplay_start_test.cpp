@@ -21,9 +21,9 @@ struct ThemeCase {
   const char* nebula;
 };
 
-class ThemeOnStart : public ::testing::TestWithParam<ThemeCase> {};
+class GameplayThemeOnStart : public ::testing::TestWithParam<ThemeCase> {};
 
-TEST_P(ThemeOnStart, ActivatesExactlyTheBandsThemeWithItsNebula) {
+TEST_P(GameplayThemeOnStart, ActivatesExactlyTheBandsThemeWithItsNebula) {
   const ThemeCase c = GetParam();
   LevelScene s([&](LevelScene& l) { l.settings().set_int(keys::level_index, c.stored_level); });
   ASSERT_TRUE(s.ok());
@@ -35,7 +35,7 @@ TEST_P(ThemeOnStart, ActivatesExactlyTheBandsThemeWithItsNebula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bands, ThemeOnStart,
+    Bands, GameplayThemeOnStart,
     ::testing::Values(ThemeCase{0, "theme_1", "nebula_a"}, ThemeCase{3, "theme_1", "nebula_a"},
                       ThemeCase{4, "theme_2", "nebula_b"}, ThemeCase{6, "theme_2", "nebula_b"},
                       ThemeCase{7, "theme_3", "nebula_c"}, ThemeCase{10, "theme_3", "nebula_c"},
@@ -86,9 +86,9 @@ struct DisplayCase {
   const char* best_text;
 };
 
-class TextDisplayShows : public ::testing::TestWithParam<DisplayCase> {};
+class GameplayTextDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
-TEST_P(TextDisplayShows, TheCountWholeAndTheStoredBestWithOneDecimal) {
+TEST_P(GameplayTextDisplay, TheCountWholeAndTheStoredBestWithOneDecimal) {
   const DisplayCase c = GetParam();
   LevelScene s([&](LevelScene& l) {
     l.settings().set_int(keys::level_index, 2);
@@ -101,7 +101,7 @@ TEST_P(TextDisplayShows, TheCountWholeAndTheStoredBestWithOneDecimal) {
   EXPECT_EQ(s.object("UI/my_level_record").get<TextLabel>()->text(), c.best_text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextDisplayShows,
+INSTANTIATE_TEST_SUITE_P(Formats, GameplayTextDisplay,
                          ::testing::Values(DisplayCase{12, 3.46f, "12", "3.5"},
                                            DisplayCase{0, 0, "0", "0.0"},
                                            DisplayCase{-1, 12.04f, "-1", "12.0"},
@@ -112,13 +112,13 @@ struct TenthsCase {
   const char* text;
 };
 
-class FormatTenths : public ::testing::TestWithParam<TenthsCase> {};
+class LevelTextFormat : public ::testing::TestWithParam<TenthsCase> {};
 
-TEST_P(FormatTenths, RoundsHalfAwayFromZeroWithOneDecimal) {
+TEST_P(LevelTextFormat, RoundsHalfAwayFromZeroWithOneDecimal) {
   EXPECT_EQ(format_tenths(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FormatTenths,
+INSTANTIATE_TEST_SUITE_P(Values, LevelTextFormat,
                          ::testing::Values(TenthsCase{0, "0.0"}, TenthsCase{2.0f, "2.0"},
                                            TenthsCase{0.25f, "0.3"}, TenthsCase{3.47f, "3.5"},
                                            TenthsCase{0.04f, "0.0"}, TenthsCase{-0.04f, "0.0"},
