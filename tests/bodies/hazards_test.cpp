@@ -188,7 +188,9 @@ TEST_P(AsteroidEnd, ComesAtBOrNeverWithoutSpeedAndLeavesTheFieldsItWasIn) {
   while (alive && frames < 60) {
     f.frame();
     ++frames;
-    if (alive && frames == 2) EXPECT_EQ(planet.affectedBodies.size(), 1u) << "inside the field";
+    if (alive && frames == 2) {
+      EXPECT_EQ(planet.affectedBodies.size(), 1u) << "inside the field";
+    }
   }
   if (c.frames_to_end < 0) {
     EXPECT_TRUE(alive);
