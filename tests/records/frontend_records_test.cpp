@@ -45,7 +45,7 @@ const char* kRegistrationScene = R"({
   ]
 })";
 
-class Registration : public ::testing::Test {
+class RecordsRegistration : public ::testing::Test {
  protected:
   void register_name(const std::string& name) {
     fixture_.get<TextField>("field").set_text(name);
@@ -62,7 +62,7 @@ class Registration : public ::testing::Test {
   orbit::testing::SceneFixture fixture_{kRegistrationScene, register_game_types};
 };
 
-TEST_F(Registration, AnAcceptedNameIsStoredWithTheServersSecret) {
+TEST_F(RecordsRegistration, AnAcceptedNameIsStoredWithTheServersSecret) {
   RecordsServerProcess server({"--rate-limit", "0"});
   ASSERT_FALSE(server.base().empty()) << server.output();
   fixture_.runtime().use_records(server.base());
@@ -83,7 +83,7 @@ TEST_F(Registration, AnAcceptedNameIsStoredWithTheServersSecret) {
   EXPECT_EQ(seeder.endless_record("anna", "guess", 4), 403);
 }
 
-TEST_F(Registration, ATakenNameOrNoNetworkShowsAlreadyAndStoresNothing) {
+TEST_F(RecordsRegistration, ATakenNameOrNoNetworkShowsAlreadyAndStoresNothing) {
   RecordsServerProcess server({"--rate-limit", "0"});
   ASSERT_FALSE(server.base().empty()) << server.output();
   ASSERT_FALSE(testing::Seeder(server.base()).register_player("anna").empty());
@@ -151,7 +151,7 @@ std::string menu_scene() {
   return json{{"objects", objects}}.dump();
 }
 
-class MenuRecordHolder : public ::testing::Test {
+class RecordsMenuHolder : public ::testing::Test {
  protected:
   std::string label(const std::string& path) { return fixture_.get<TextLabel>(path).text(); }
   menu_script& menu() { return fixture_.get<menu_script>("menu"); }
@@ -160,7 +160,7 @@ class MenuRecordHolder : public ::testing::Test {
   orbit::testing::SceneFixture fixture_{menu_scene(), register_game_types};
 };
 
-TEST_F(MenuRecordHolder, ShowsTheTopEntryOfTheRealServersEndlessBoard) {
+TEST_F(RecordsMenuHolder, ShowsTheTopEntryOfTheRealServersEndlessBoard) {
   RecordsServerProcess server({"--rate-limit", "0"});
   ASSERT_FALSE(server.base().empty()) << server.output();
   testing::Seeder seeder(server.base());
@@ -177,7 +177,7 @@ TEST_F(MenuRecordHolder, ShowsTheTopEntryOfTheRealServersEndlessBoard) {
   EXPECT_TRUE(log().empty());
 }
 
-TEST_F(MenuRecordHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
+TEST_F(RecordsMenuHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
   LoopbackServer server([](Exchange& ex, const SeenRequest&) { ex.reply(200, "OK", "solo"); });
   fixture_.runtime().use_records(server.base());
   fixture_.frame();
@@ -188,7 +188,7 @@ TEST_F(MenuRecordHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
   EXPECT_EQ(fixture_.runtime().services().http->in_flight(), 0u);
 }
 
-TEST_F(MenuRecordHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
+TEST_F(RecordsMenuHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
   fixture_.runtime().use_records(testing::closed_base());
   fixture_.frame();
   ASSERT_TRUE(testing::settle(fixture_));
@@ -197,7 +197,7 @@ TEST_F(MenuRecordHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
   EXPECT_EQ(log().size(), 1u);
 }
 
-TEST_F(MenuRecordHolder, LeavingTheSceneWhileTheFetchWaitsReleasesItAndTouchesNothing) {
+TEST_F(RecordsMenuHolder, LeavingTheSceneWhileTheFetchWaitsReleasesItAndTouchesNothing) {
   std::atomic<int> served{0};
   bool first_left = false;
   LoopbackServer* seen = nullptr;

@@ -165,7 +165,7 @@ class LevelScene {
   orbit::testing::SceneFixture fixture{level_scene(), register_game_types};
 };
 
-TEST(LevelRecords, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) {
+TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) {
   const struct {
     const char* what;
     int32_t level;
@@ -215,7 +215,7 @@ TEST(LevelRecords, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) 
   }
 }
 
-TEST(LevelRecords, BothBoardsShowTheRealServersEntriesUpToTen) {
+TEST(RecordsLevel, BothBoardsShowTheRealServersEntriesUpToTen) {
   RecordsServerProcess server({"--board-size", "20", "--rate-limit", "0"});
   ASSERT_FALSE(server.base().empty()) << server.output();
   testing::Seeder seeder(server.base());
@@ -245,7 +245,7 @@ TEST(LevelRecords, BothBoardsShowTheRealServersEntriesUpToTen) {
   }
 }
 
-TEST(LevelRecords, OddRepliesErrorStatusesAndALostNetwork) {
+TEST(RecordsLevel, OddRepliesErrorStatusesAndALostNetwork) {
   std::atomic<int> mode{0};
   LoopbackServer server([&](Exchange& ex, const SeenRequest& r) {
     if (r.method == "POST") return ex.reply(500, "Internal Server Error", "could not save");
@@ -290,7 +290,7 @@ TEST(LevelRecords, OddRepliesErrorStatusesAndALostNetwork) {
   EXPECT_EQ(level.log().size(), 2u);
 }
 
-TEST(LevelRecords, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
+TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
   const auto data =
       std::filesystem::temp_directory_path() / ("orbit-records-mend-" + std::to_string(::getpid()));
   std::filesystem::create_directories(data);
