@@ -1,0 +1,94 @@
+// What drawing costs, as ratios against a baseline measured in the same run:
+// clearing and presenting an empty 1080x1920 frame on SDL's software
+// renderer. Against it: one frame of the demo scene drawn on that renderer
+// (textures already uploaded, as in play), and the generation of every
+// sprite of the art library (paid once at start).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/game_types.h"
+#include "build_settings.h"
+#include "platform/art/sprite_library.h"
+#include "platform/headless_runtime.h"
+#include "platform/offscreen/offscreen.h"
+#include "platform/render/scene_renderer.h"
+#include "support/ratio_reporter.h"
+
+namespace {
+
+constexpr int kW = 1080, kH = 1920;
+
+struct Target {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ~Target() {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+};
+
+void BM_Baseline_ClearAndPresent(benchmark::State& state) {
+  Target t;
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(t.renderer, 5, 4, 16, 255);
+    SDL_RenderClear(t.renderer);
+    SDL_RenderPresent(t.renderer);
+    benchmark::DoNotOptimize(t.surface->pixels);
+  }
+}
+BENCHMARK(BM_Baseline_ClearAndPresent)->Unit(benchmark::kMillisecond);
+
+void BM_DrawDemoSceneFrame(benchmark::State& state) {
+  orbit::RuntimeOptions options;
+  options.scenes_dir = std::string(orbit::build::source_dir) + "/scenes";
+  options.register_types = orbit::register_game_types;
+  std::string error;
+  auto runtime = orbit::HeadlessRuntime::create(options, error);
+  if (!runtime || !runtime->game().load("DemoScene")) {
+    state.SkipWithError(("the demo scene does not load: " + error).c_str());
+    return;
+  }
+  runtime->frames(60);
+  const orbit::SpriteLibrary sprites(orbit::kArtSeed);
+  Target t;
+  orbit::render::SceneRenderer drawer(t.renderer, sprites, nullptr, orbit::build::font_path);
+  const orbit::render::Viewport viewport(kW, kH);
+  drawer.draw(runtime->scene(), viewport);  // uploads the textures once
+  for (auto _ : state) {
+    drawer.draw(runtime->scene(), viewport);
+    SDL_RenderPresent(t.renderer);
+    drawer.end_frame();
+    benchmark::DoNotOptimize(t.surface->pixels);
+  }
+}
+BENCHMARK(BM_DrawDemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+void BM_GenerateArt(benchmark::State& state) {
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    orbit::SpriteLibrary library(seed++);
+    library.generate_all();
+    benchmark::DoNotOptimize(library.find("logo"));
+  }
+}
+BENCHMARK(BM_GenerateArt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  orbit::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.print_ratio("demo scene frame, software 1080x1920", "BM_DrawDemoSceneFrame",
+                       "BM_Baseline_ClearAndPresent");
+  reporter.print_ratio("art generation, every sprite", "BM_GenerateArt",
+                       "BM_Baseline_ClearAndPresent",
+                       "under 300 ms at start (see the table above)");
+  benchmark::Shutdown();
+  return 0;
+}
