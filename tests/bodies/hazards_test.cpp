@@ -4,6 +4,7 @@
 // removal at the end point, removal counted as leaving a field).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "bodies/asteroid_script.h"
@@ -166,6 +167,10 @@ struct FlightCase {
   float speed;
   int frames_to_end;  // -1: never ends
 };
+
+void PrintTo(const FlightCase& c, std::ostream* os) {
+  *os << "to " << c.to << " at " << c.speed;
+}
 
 class AsteroidEnd : public ::testing::TestWithParam<FlightCase> {};
 

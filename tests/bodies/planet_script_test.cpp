@@ -4,6 +4,7 @@
 // deactivation, landings from the hero only).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "level/level_scene.h"
@@ -43,6 +44,11 @@ struct PullCase {
   Vec2 ball_at;
   Vec2 force;
 };
+
+void PrintTo(const PullCase& c, std::ostream* os) {
+  *os << "masses " << c.planet_mass << " and " << c.ball_mass << " at (" << c.ball_at.x << ", "
+      << c.ball_at.y << ")";
+}
 
 class PlanetPull : public ::testing::TestWithParam<PullCase> {};
 
@@ -151,6 +157,10 @@ struct CountdownCase {
   const char* state;  // "" when no animation is started
   float speed;
 };
+
+void PrintTo(const CountdownCase& c, std::ostream* os) {
+  *os << c.seconds << " s";
+}
 
 class PlanetCountdown : public ::testing::TestWithParam<CountdownCase> {};
 

@@ -4,6 +4,7 @@
 // asteroid and black hole, which count only during a run.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "level/level_scene.h"
@@ -64,6 +65,10 @@ struct TakeOffCase {
   Vec2 velocity;     // after the step the push acts over: 620 * 0.02 / mass 1
 };
 
+void PrintTo(const TakeOffCase& c, std::ostream* os) {
+  *os << "at (" << c.standing_at.x << ", " << c.standing_at.y << ")";
+}
+
 class HeroTakeOff : public ::testing::TestWithParam<TakeOffCase> {};
 
 TEST_P(HeroTakeOff, PushesAwayFromThePlanetsCentreAndFliesUnderFreeSpace) {
@@ -114,6 +119,10 @@ struct PauseCase {
   const char* planet;
   float pause;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) {
+  *os << c.planet;
+}
 
 class HeroRelanding : public ::testing::TestWithParam<PauseCase> {};
 
@@ -212,6 +221,10 @@ struct DeathCase {
   const char* with;
   bool in_run;
 };
+
+void PrintTo(const DeathCase& c, std::ostream* os) {
+  *os << c.with << (c.in_run ? " in a run" : " outside a run");
+}
 
 class HeroDeath : public ::testing::TestWithParam<DeathCase> {};
 

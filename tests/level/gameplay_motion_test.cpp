@@ -3,6 +3,8 @@
 // toward the pose of the stage reached.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "level/level_scene.h"
 #include "platform/components/text_label.h"
 
@@ -68,6 +70,10 @@ struct FollowCase {
   float z;      // camera z, from -10 towards the pose's -12
   float angle;  // camera turn after one step from 0 towards the pose's 20 degrees
 };
+
+void PrintTo(const FollowCase& c, std::ostream* os) {
+  *os << "t " << c.t;
+}
 
 class GameplayCameraFollow : public ::testing::TestWithParam<FollowCase> {};
 

@@ -3,6 +3,8 @@
 // replay, the display after a win, and leaving for the menu.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "level/level_scene.h"
 #include "platform/components/animator.h"
 #include "platform/components/audio_source.h"
@@ -21,6 +23,10 @@ struct LossCase {
   bool lose_camera;
   float replay_after;
 };
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GameplayLoss : public ::testing::TestWithParam<LossCase> {};
 

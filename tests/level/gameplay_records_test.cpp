@@ -4,6 +4,7 @@
 // containers, at most ten rows.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct BestCase {
   float kept;
   const char* shown;
 };
+
+void PrintTo(const BestCase& c, std::ostream* os) {
+  *os << "stored " << c.stored << ", run " << c.run;
+}
 
 class GameplayBestTime : public ::testing::TestWithParam<BestCase> {};
 
@@ -56,6 +61,10 @@ struct BoardCase {
   std::vector<std::string> response;
   size_t rows;
 };
+
+void PrintTo(const BoardCase& c, std::ostream* os) {
+  *os << c.response.size() << " pieces";
+}
 
 class GameplayBoard : public ::testing::TestWithParam<BoardCase> {};
 

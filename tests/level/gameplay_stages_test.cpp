@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "level/level_scene.h"
 #include "platform/components/animator.h"
@@ -31,6 +32,10 @@ struct RevealCase {
   int32_t stage;
   bool p0, p1, p2;
 };
+
+void PrintTo(const RevealCase& c, std::ostream* os) {
+  *os << "stage " << c.stage;
+}
 
 class GameplayShowPlanets : public ::testing::TestWithParam<RevealCase> {};
 
@@ -187,6 +192,10 @@ struct FreedCase {
   bool freed;
 };
 
+void PrintTo(const FreedCase& c, std::ostream* os) {
+  *os << "level " << c.level;
+}
+
 class GameplayPressToPlayHero : public ::testing::TestWithParam<FreedCase> {};
 
 TEST_P(GameplayPressToPlayHero, OnlyLevelsWithAnExplosivePlanetFreeTheHeroFromItsPlanet) {
@@ -263,6 +272,10 @@ struct ThemeChange {
   const char* new_theme;
   const char* nebula;
 };
+
+void PrintTo(const ThemeChange& c, std::ostream* os) {
+  *os << "from level " << c.from_level;
+}
 
 class GameplayNextTheme : public ::testing::TestWithParam<ThemeChange> {};
 

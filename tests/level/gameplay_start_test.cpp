@@ -4,6 +4,8 @@
 // number formats of the labels.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "level/level_scene.h"
 #include "level/text_format.h"
 #include "platform/components/sprite_renderer.h"
@@ -20,6 +22,10 @@ struct ThemeCase {
   const char* theme;
   const char* nebula;
 };
+
+void PrintTo(const ThemeCase& c, std::ostream* os) {
+  *os << "level " << c.stored_level;
+}
 
 class GameplayThemeOnStart : public ::testing::TestWithParam<ThemeCase> {};
 
@@ -86,6 +92,10 @@ struct DisplayCase {
   const char* best_text;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << c.planet_count << " planets, best " << c.stored_best;
+}
+
 class GameplayTextDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(GameplayTextDisplay, TheCountWholeAndTheStoredBestWithOneDecimal) {
@@ -111,6 +121,10 @@ struct TenthsCase {
   float value;
   const char* text;
 };
+
+void PrintTo(const TenthsCase& c, std::ostream* os) {
+  *os << c.value;
+}
 
 class LevelTextFormat : public ::testing::TestWithParam<TenthsCase> {};
 
