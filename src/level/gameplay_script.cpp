@@ -198,8 +198,8 @@ void gameplay_script::physics_step() {
 
   // Before the first landing the camera stays where the run start put it.
   if (inside_level_index == -1) return;
-  SceneObject* pose = entry(camera_poses_of(level_index), inside_level_index,
-                            "camera pose for stage " + std::to_string(inside_level_index));
+  SceneObject* pose =
+      entry(camera_poses_of(level_index), inside_level_index, "camera pose for stage");
   if (!pose) return;
   Transform& camera = MainCamera->transform();
   camera.set_position(
@@ -258,20 +258,19 @@ const gameplay_script::MarkerList* gameplay_script::camera_poses_of(int32_t leve
   return &(this->*kPoses[static_cast<size_t>(level)]);
 }
 
-SceneObject* gameplay_script::entry(const MarkerList* list, int32_t index,
-                                    const std::string& what) {
+SceneObject* gameplay_script::entry(const MarkerList* list, int32_t index, const char* what) {
   if (!list) return nullptr;
   if (index < 0 || static_cast<size_t>(index) >= list->size() ||
       !(*list)[static_cast<size_t>(index)]) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level_index) +
-                              ": the scene sets no " + what);
+                              ": the scene sets no " + what + " " + std::to_string(index));
     return nullptr;
   }
   return (*list)[static_cast<size_t>(index)].get();
 }
 
 SceneObject* gameplay_script::level_root(int32_t level) {
-  return entry(&Levels, level, "level root (Levels entry " + std::to_string(level) + ")");
+  return entry(&Levels, level, "level root for level");
 }
 
 player_script* gameplay_script::hero() {

@@ -169,18 +169,17 @@ class gameplay_script : public Behaviour {
   // the level index has no level.
   const MarkerList* planets_of(int32_t level);
   const MarkerList* camera_poses_of(int32_t level);
-  // Entry `index` of a scene array; nullptr (logged once) when the array
-  // does not reach it or the entry is empty.
-  SceneObject* entry(const MarkerList* list, int32_t index, const std::string& what);
+  // Entry `index` of a scene array; nullptr (logged once, naming `what` and
+  // the index) when the array does not reach it or the entry is empty.
+  SceneObject* entry(const MarkerList* list, int32_t index, const char* what);
   SceneObject* level_root(int32_t level);
   player_script* hero();
   SceneObject* free_space();
   void show_theme_sprite(const SpriteName& sprite);
 
   // The exchanges with the records server: sending a new best time and
-  // fetching the level's board. They belong to the records client; until
-  // it takes them over nothing leaves the device and the board keeps the
-  // rows it has.
+  // fetching the level's board, each a request routine of the records
+  // client started here (gameplay_records.cpp).
   void submit_record(int32_t level, float time);
   void fetch_level_board(int32_t level);
 

@@ -21,8 +21,7 @@ void gameplay_script::ShowPlanets() {
   if (stage < 0 || stage >= last) return;
   const MarkerList* planets = planets_of(level_index);
   for (const int32_t s : {stage, stage + 1})
-    if (SceneObject* planet = entry(planets, s, "planet for stage " + std::to_string(s)))
-      planet->set_active(true);
+    if (SceneObject* planet = entry(planets, s, "planet for stage")) planet->set_active(true);
 }
 
 void gameplay_script::LevelManagment() {
@@ -41,8 +40,7 @@ void gameplay_script::LevelManagment() {
 
   // Runs on after the win too, so the camera settles on the final framing
   // while the rating panel is up.
-  if (SceneObject* pose = entry(camera_poses_of(level_index), last,
-                                "camera pose for the final stage " + std::to_string(last))) {
+  if (SceneObject* pose = entry(camera_poses_of(level_index), last, "camera pose for stage")) {
     Transform& camera = MainCamera->transform();
     camera.set_position(
         position_step(camera.position(), pose->transform().position(), camera_follow_speed));
@@ -66,14 +64,15 @@ void gameplay_script::press_to_play() {
   if (root) root->set_active(true);
 
   player_script& runner = *hero();
-  if (SceneObject* start_at = entry(&levels_start_position, level_index, "start position"))
+  if (SceneObject* start_at =
+          entry(&levels_start_position, level_index, "start position for level"))
     player->transform().set_position(start_at->transform().position());
   player->get<RigidBody2D>()->set_velocity({0, 0});
   runner.lose_time = 0;
   runner.planet_explotion_dead = false;
   runner.once_3 = true;
 
-  if (SceneObject* pose = entry(camera_poses_of(level_index), 0, "camera pose for stage 0"))
+  if (SceneObject* pose = entry(camera_poses_of(level_index), 0, "camera pose for stage"))
     MainCamera->transform().set_position(pose->transform().position());
   if (const MarkerList* planets = planets_of(level_index))
     planet_count = static_cast<int32_t>(planets->size());
@@ -126,11 +125,12 @@ void gameplay_script::Next() {
   runner.once_3 = true;
   runner.planet_explotion_dead = false;
   player->set_parent(free_space());
-  if (SceneObject* start_at = entry(&levels_start_position, level_index, "start position"))
+  if (SceneObject* start_at =
+          entry(&levels_start_position, level_index, "start position for level"))
     player->transform().set_position(start_at->transform().position());
   runner.lose_time = 0;
 
-  if (SceneObject* pose = entry(camera_poses_of(level_index), 0, "camera pose for stage 0"))
+  if (SceneObject* pose = entry(camera_poses_of(level_index), 0, "camera pose for stage"))
     MainCamera->transform().set_position(pose->transform().position());
   if (const MarkerList* planets = planets_of(level_index))
     planet_count = static_cast<int32_t>(planets->size());
