@@ -61,7 +61,8 @@ void PhysicsWorld::remove_loose_collider(Collider2D& c) {
 
 void PhysicsWorld::queue(Collider2D* a, Collider2D* b, bool begin) {
   if (!a || !b) return;
-  events_.push_back({Ref<Component>(a), Ref<Component>(b), a, b, begin});
+  events_.push_back(
+      {Ref<Component>(a), Ref<Component>(b), a, b, a->attached_body(), b->attached_body(), begin});
 }
 
 void PhysicsWorld::step(float dt) {
@@ -74,12 +75,12 @@ void PhysicsWorld::step(float dt) {
   for (RigidBody2D* body : bodies_) body->write_back_to_transform();
 }
 
-static void deliver_to(Collider2D* self, Collider2D* other, bool begin) {
+static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
   SceneObject& receiver = self->object();
   if (receiver.removed() || !receiver.active_in_scene()) return;
   Collision e;
   e.collider = other;
-  e.body = other->attached_body();
+  e.body = other_body;
   e.object = &other->object();
   e.tag = other->object().tag();
   e.own = self;
@@ -104,8 +105,8 @@ void PhysicsWorld::deliver_events() {
   std::vector<Event> events;
   events.swap(events_);
   for (const Event& ev : events) {
-    deliver_to(ev.a, ev.b, ev.begin);
-    deliver_to(ev.b, ev.a, ev.begin);
+    deliver_to(ev.a, ev.b, ev.b_body, ev.begin);
+    deliver_to(ev.b, ev.a, ev.a_body, ev.begin);
   }
 }
 
@@ -172,13 +173,16 @@ void RigidBody2D::on_activation_changed(bool active) {
 
 void RigidBody2D::on_removed() {
   if (!body_) return;
-  // Colliders keep a pointer to their fixture; tell them it goes with us.
+  // Colliders keep a pointer to their fixture; tell them it goes with us,
+  // once the contacts it ends have been queued still naming this body.
+  std::vector<Collider2D*> colliders;
   for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
-    if (Collider2D* c = collider_of(f)) c->forget_fixture();
+    if (Collider2D* c = collider_of(f)) colliders.push_back(c);
   PhysicsWorld& world = scene().physics();
   world.remove_body(*this);
   world.world().DestroyBody(body_);
   body_ = nullptr;
+  for (Collider2D* c : colliders) c->forget_fixture();
 }
 
 Vec2 RigidBody2D::velocity() const {

@@ -57,6 +57,10 @@ class PhysicsWorld {
     Ref<Component> a_ref, b_ref;
     Collider2D* a;
     Collider2D* b;
+    // The colliders' bodies when the event was raised: a body being
+    // destroyed is still named in its own exit events.
+    RigidBody2D* a_body;
+    RigidBody2D* b_body;
     bool begin;
   };
 
