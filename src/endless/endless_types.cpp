@@ -1,9 +1,18 @@
 // Registers the component types of this folder.
 #include "app/game_types.h"
+#include "endless/edless_gameplay_script.h"
+#include "endless/edless_planet_script.h"
+#include "endless/eless_player_script.h"
+#include "endless/first_planet.h"
 #include "platform/reflection.h"
 
 namespace orbit {
 
-void register_endless_types(TypeRegistry& types) { (void)types; }
+void register_endless_types(TypeRegistry& types) {
+  types.add<edless_gameplay_script>();
+  types.add<edless_planet_script>();
+  types.add<eless_player_script>();
+  types.add<first_planet>();
+}
 
 }  // namespace orbit
