@@ -1,0 +1,27 @@
+// `orbithop-sim autoplay --endless --planets N`: the endless bot plays the
+// shipped endless scene headless until it has reached N planets, then
+// prints one line with the planets reached, the losses and the peak number
+// of live scene objects (which stays flat however large N is, since every
+// planet removes itself once passed).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+
+namespace orbit {
+
+struct EndlessAutoplayOptions {
+  std::filesystem::path scenes_dir;
+  int64_t planets = 100;
+  uint64_t seed = 1;
+  float frame_time = 1.0f / 60.0f;
+  // Frames allowed per planet before the run counts as stuck.
+  uint64_t frames_per_planet = 600;
+};
+
+// Returns the exit status: 0 when the planets were reached, 1 when the bot
+// got stuck, 2 when the scene could not be loaded (the reason goes to `out`).
+int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& out);
+
+}  // namespace orbit
