@@ -17,8 +17,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs)
       if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e9 *
-                                       benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond);
+        seconds_[r.benchmark_name()] =
+            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
   }
   // Time per iteration in seconds, or a negative number when it did not run.
   double seconds(const std::string& name) const {

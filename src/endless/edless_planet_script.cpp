@@ -4,7 +4,7 @@
 
 #include "endless/edless_gameplay_script.h"
 #include "endless/eless_player_script.h"
-#include "endless/gravity_pull.h"
+#include "bodies/gravity_field.h"
 #include "platform/components/animator.h"
 #include "platform/components/audio_source.h"
 #include "platform/physics.h"
@@ -85,7 +85,7 @@ void edless_planet_script::pull() {
   for (const Ref<RigidBody2D>& body : affectedBodies) {
     RigidBody2D* b = body.get();
     if (!b) continue;
-    b->add_force(gravity_pull(centre, own_mass, b->position(), b->mass()));
+    b->add_force(inverse_square_pull(centre, own_mass, b->position(), b->mass()));
   }
 }
 

@@ -2,7 +2,7 @@
 #include "endless/first_planet.h"
 
 #include "endless/edless_gameplay_script.h"
-#include "endless/gravity_pull.h"
+#include "bodies/gravity_field.h"
 #include "platform/physics.h"
 
 namespace orbit {
@@ -32,7 +32,7 @@ void first_planet::physics_step() {
     const float own_mass = componentRigidbody ? componentRigidbody->mass() : 0.0f;
     for (const Ref<RigidBody2D>& body : affectedBodies)
       if (RigidBody2D* b = body.get())
-        b->add_force(gravity_pull(centre, own_mass, b->position(), b->mass()));
+        b->add_force(inverse_square_pull(centre, own_mass, b->position(), b->mass()));
   }
 
   transform().rotate_z(rotate_speed);
