@@ -56,6 +56,7 @@ const char* kUsage =
     "                          advertisements: loaded at once and shown as nothing,\n"
     "                          the house interstitial (default), or none at all\n"
     "  --mute                  no sound this run (the stored setting is kept)\n"
+    "  --size WxH              window size in pixels (default 540x960)\n"
     "  --screenshot FILE       draw N frames (--frames, default 1), save a PNG, exit\n"
     "  --frames N\n"
     "  --autoplay              let the bot play\n"
@@ -79,6 +80,7 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   std::optional<int> frames;
   bool autoplay = false;
+  int width = 540, height = 960;
   BuildSettings build;
 };
 
@@ -179,6 +181,18 @@ int parse(int argc, char** argv, Options& o, std::string& error) {
         return 2;
       }
       o.frames = static_cast<int>(n);
+    } else if (a == "--size") {
+      const char* v = value("WxH");
+      if (!v) return 2;
+      int w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(v, "%dx%d%c", &w, &h, &tail) != 2 || w < 90 || h < 160 || w > 8192 ||
+          h > 8192) {
+        error = std::string("--size takes WxH between 90x160 and 8192x8192, not '") + v + "'";
+        return 2;
+      }
+      o.width = w;
+      o.height = h;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else {
@@ -304,6 +318,8 @@ int main(int argc, char** argv) {
   };
 
   window::WindowOptions window_options;
+  window_options.width = options.width;
+  window_options.height = options.height;
   window_options.screenshot = options.screenshot;
   window_options.screenshot_frames = options.frames.value_or(1);
   auto window = window::GameWindow::open(window_options, error);

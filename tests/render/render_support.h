@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_settings.h"
 #include "platform/art/image.h"
 #include "platform/art/sprite_library.h"
 #include "platform/offscreen/offscreen.h"
@@ -18,6 +19,10 @@ namespace orbit::testing {
 inline const SpriteLibrary& test_sprites() {
   static const SpriteLibrary library(kArtSeed);
   return library;
+}
+
+inline const char* build_font() {
+  return build::font_path;
 }
 
 inline Image draw(Scene& scene, int width, int height) {
