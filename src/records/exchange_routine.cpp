@@ -8,20 +8,6 @@
 
 namespace orbit::records {
 
-const char* progress_name(Progress progress) {
-  switch (progress) {
-    case Progress::not_started:
-      return "not started";
-    case Progress::active:
-      return "active";
-    case Progress::waiting:
-      return "waiting";
-    case Progress::finished:
-      return "finished";
-  }
-  return "?";
-}
-
 ExchangeRoutine::ExchangeRoutine(Component& owner, Method method)
     : services_(owner.scene().services()), owner_(owner), method_(method) {}
 

@@ -33,7 +33,6 @@ class Log;
 namespace orbit::records {
 
 enum class Progress { not_started, active, waiting, finished };
-const char* progress_name(Progress progress);
 
 enum class Method { get, post };
 
