@@ -5,12 +5,12 @@
 #include "bodies/gravity_field.h"
 #include "bodies/player_script.h"
 #include "level/gameplay_script.h"
-#include "level/text_format.h"
 #include "platform/components/animator.h"
 #include "platform/components/audio_source.h"
 #include "platform/components/text_label.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "records/number_format.h"
 
 namespace orbit {
 

@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/settings_store.h"
+#include "records/pending_submissions.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {
@@ -75,6 +76,8 @@ void eless_player_script::show_count() {
 
 void eless_player_script::start() {
   RequestInterstitial();
+  // Bests the records server never confirmed go out again.
+  records::resubmit_pending_records(*this);
   get_records();
   player = Ref<RigidBody2D>(object().get<RigidBody2D>());
   anim = Ref<Animator>(object().get<Animator>());

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/settings_store.h"
+#include "records/pending_submissions.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
 
@@ -99,6 +100,8 @@ void menu_script::click() {
 
 void menu_script::start() {
   levelDisplayManagment();
+  // Bests the records server never confirmed go out again.
+  records::resubmit_pending_records(*this);
   get_records();
   RequestInterstitial();
   if (my_edless_record_txt)

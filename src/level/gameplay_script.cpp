@@ -4,7 +4,6 @@
 #include "level/gameplay_script.h"
 
 #include "bodies/player_script.h"
-#include "level/text_format.h"
 #include "platform/components/audio_source.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/text_label.h"
@@ -12,6 +11,8 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/settings_store.h"
+#include "records/number_format.h"
+#include "records/pending_submissions.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {
@@ -176,6 +177,8 @@ void gameplay_script::start() {
   }
 
   device().set_screen_never_sleeps(true);
+  // Bests the records server never confirmed go out again.
+  records::resubmit_pending_records(*this);
 }
 
 void gameplay_script::frame() {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/number_format.h"
+
 namespace orbit::records {
 
 inline constexpr std::string_view kPathPrefix = "/KORVU/Tiko_Brum_1.0/";
@@ -36,13 +38,9 @@ std::string exchange_address(std::string_view base, std::string_view script);
 // The level rating's address, with "?level_index=" and the index in decimal.
 std::string level_rating_address(std::string_view base, int32_t level_index);
 
-// "0.0": at least one integer digit and exactly one decimal, rounded half
-// away from zero on the value's shortest decimal form, so 7.06 gives "7.1",
-// 3.47 gives "3.5" and 7.25 gives "7.3" (as a player reads the number, not
-// as its binary neighbour would round).
-std::string format_tenths(float value);
-// "0": a whole number in decimal, "-" only when negative, no grouping.
-std::string format_whole(int32_t value);
+// The number formats of the wire are the game's own (records/number_format.h).
+using orbit::format_tenths;
+using orbit::format_whole;
 
 std::vector<std::string> split_reply(std::string_view text);
 

@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include "level/level_scene.h"
-#include "level/text_format.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/text_label.h"
+#include "records/number_format.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

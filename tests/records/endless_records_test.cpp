@@ -242,9 +242,8 @@ TEST_F(RecordsEndless, AnUnconfirmedBestIsSentAgainOnTheNextStart) {
   settings().set_int(keys::edless_record, 9);
   settings().set_int(keys::edless_record_pending, 1);
   use(server.base());
+  // The endless hero's start sends the bests still waiting for the server.
   fixture_.frame();
-  // What the endless scene's start does for bests still waiting.
-  resubmit_pending_records(hero());
   ASSERT_TRUE(testing::settle(fixture_));
   EXPECT_TRUE(has_log("insert edless record"));
   EXPECT_EQ(settings().get_int(keys::edless_record_pending), 0);

@@ -308,9 +308,8 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
     EXPECT_EQ(first.settings().get_int(keys::level_record_pending(2)), 1);
   }
   LevelScene again(base, 2, data);
+  // The level scene's start sends the bests still waiting for the server.
   again.start();
-  // What the level scene's start does for bests still waiting for the server.
-  resubmit_pending_records(again.game());
   ASSERT_TRUE(again.settle());
   EXPECT_EQ(again.logged("record insert succes"), 1);
   EXPECT_EQ(again.settings().get_int(keys::level_record_pending(2)), 0);
