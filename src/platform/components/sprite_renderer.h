@@ -22,8 +22,9 @@ class SpriteRenderer : public Component {
   void set_tint(Vec3 t) { tint_ = t; }
   // Width and height in world units before the object's scale.
   Vec3 size() const { return size_; }
-  int32_t frame() const { return frame_; }
-  void set_frame(int32_t f) { frame_ = f; }
+  // The sprite frame shown when no animator sets one.
+  int32_t frame_index() const { return frame_; }
+  void set_frame_index(int32_t f) { frame_ = f; }
 
  private:
   SpriteName sprite_;

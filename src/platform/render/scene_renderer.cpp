@@ -179,7 +179,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
         if (alpha <= 0 || (w < 0.5f && h < 0.5f)) break;
         const Vec2 c = view.to_output(wp.position);
         if (!visible(bounds, c, 0.5f * std::hypot(w, h))) break;
-        SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame());
+        SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
         if (!tex) break;
         modulate(tex, scale(sr.tint(), wp.tint), alpha);
         const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};

@@ -175,6 +175,10 @@ bool GameWindow::save_screenshot(Log& log) {
 int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdProvider* ads,
                     SdlAudioOutput* audio, const FrameHooks& hooks) {
   render::SceneRenderer drawer(renderer_, sprites, &log, build::font_path);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    log.write(std::string("window: ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
+              (vsync_ ? ", vsync" : ", frame limiter"));
   game.set_control_router(render::make_control_router(viewport_));
   game.set_draw_hook(
       [this, &drawer](Scene& scene) { drawer.draw(scene, viewport_, {input_.held_pointer()}); });
