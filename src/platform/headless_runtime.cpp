@@ -39,6 +39,9 @@ HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
   use_records(options_.records_url);
   game_ = std::make_unique<Game>(services_, std::move(catalog));
   screenshot_hook = make_screenshot_hook();
+  make_ad_provider = [this](AdMode mode, Services&) -> std::unique_ptr<AdProvider> {
+    return std::make_unique<HouseAdProvider>(mode, &log_);
+  };
 }
 
 HeadlessRuntime::~HeadlessRuntime() {
@@ -46,6 +49,11 @@ HeadlessRuntime::~HeadlessRuntime() {
 }
 
 void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path>& dir) {
+  if (dir) {
+    // A data directory named on the command line may not exist yet.
+    std::error_code ec;
+    std::filesystem::create_directories(*dir, ec);
+  }
   settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
 }
 
@@ -55,8 +63,9 @@ void HeadlessRuntime::use_records(const std::string& url) {
   services_.http = http_.get();
 }
 
-bool HeadlessRuntime::set_ads_mode(AdsMode mode, std::string& error) {
-  if (mode == AdsMode::Never) {
+bool HeadlessRuntime::set_ads_mode(AdMode mode, std::string& error) {
+  house_ads_ = nullptr;
+  if (mode == AdMode::never) {
     services_.ads = nullptr;
     ads_mode_ = mode;
     return true;
@@ -68,12 +77,15 @@ bool HeadlessRuntime::set_ads_mode(AdsMode mode, std::string& error) {
     return false;
   }
   services_.ads = provider.get();
+  house_ads_ = dynamic_cast<HouseAdProvider*>(provider.get());
   ad_providers_.push_back(std::move(provider));
   ads_mode_ = mode;
   return true;
 }
 
 void HeadlessRuntime::frame(bool tap) {
+  // Advertisements load and their overlay's clock runs on game time.
+  if (house_ads_) house_ads_->advance(frame_time);
   FrameInput input;
   input.pressed = tap;
   game_->run_frame(frame_time, input);

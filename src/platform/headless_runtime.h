@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ad_provider.h"
+#include "platform/ads/house_ad_provider.h"
 #include "platform/device.h"
 #include "platform/game.h"
 #include "platform/http.h"
@@ -20,11 +21,6 @@
 #include "platform/settings_store.h"
 
 namespace orbit {
-
-// How advertisements behave in a run: never (advertising off), instant
-// (every interstitial loads at once) or house (the built-in house
-// interstitial with its real load time).
-enum class AdsMode { Never, Instant, House };
 
 struct RuntimeOptions {
   std::filesystem::path scenes_dir;
@@ -57,14 +53,14 @@ class HeadlessRuntime {
   void use_settings_dir(const std::optional<std::filesystem::path>& dir);
   void use_records(const std::string& url);
 
-  // Builds the ad provider for a mode other than never. Empty while no
-  // provider is part of the build; whoever supplies one sets it.
-  std::function<std::unique_ptr<AdProvider>(AdsMode, Services&)> make_ad_provider;
+  // Builds the ad provider for a mode other than never: by default the
+  // built-in house provider, advanced by frame time like the game.
+  std::function<std::unique_ptr<AdProvider>(AdMode, Services&)> make_ad_provider;
   // Switches advertising; false (error says why) when the mode needs a
   // provider and none can be made. The previous provider is kept alive,
   // since interstitials the scene still holds may belong to it.
-  bool set_ads_mode(AdsMode mode, std::string& error);
-  AdsMode ads_mode() const { return ads_mode_; }
+  bool set_ads_mode(AdMode mode, std::string& error);
+  AdMode ads_mode() const { return ads_mode_; }
 
   // Draws the current frame offscreen into a PNG file (540x960 unless
   // replaced). Returns false with error set on failure.
@@ -83,7 +79,8 @@ class HeadlessRuntime {
   std::unique_ptr<HttpClient> http_;
   TypeRegistry types_;
   Services services_;
-  AdsMode ads_mode_ = AdsMode::Never;
+  AdMode ads_mode_ = AdMode::never;
+  HouseAdProvider* house_ads_ = nullptr;
   std::vector<std::unique_ptr<AdProvider>> ad_providers_;
   std::unique_ptr<Game> game_;
 };

@@ -485,7 +485,7 @@ class NoAds : public AdProvider {
   bool showing() const override { return false; }
 };
 
-TEST_F(ScenarioTest, AdsModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {
+TEST_F(ScenarioTest, AdModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {
   auto runtime = make_runtime();
   runtime->make_ad_provider = nullptr;
   const Outcome without = run(*runtime, "ads never\nads instant\n");
@@ -493,18 +493,18 @@ TEST_F(ScenarioTest, AdsModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {
   EXPECT_EQ(without.err, "t.scn:2: ads: provider not available\n");
   EXPECT_EQ(runtime->services().ads, nullptr);
 
-  std::vector<AdsMode> asked;
-  runtime->make_ad_provider = [&](AdsMode mode, Services&) {
+  std::vector<AdMode> asked;
+  runtime->make_ad_provider = [&](AdMode mode, Services&) {
     asked.push_back(mode);
     return std::make_unique<NoAds>();
   };
   ASSERT_EQ(run(*runtime, "ads house\n").status, scenario::kPassed);
   EXPECT_NE(runtime->services().ads, nullptr);
-  EXPECT_EQ(runtime->ads_mode(), AdsMode::House);
+  EXPECT_EQ(runtime->ads_mode(), AdMode::house);
   ASSERT_EQ(run(*runtime, "ads never\n").status, scenario::kPassed);
   EXPECT_EQ(runtime->services().ads, nullptr);
   ASSERT_EQ(run(*runtime, "ads instant\n").status, scenario::kPassed);
-  EXPECT_EQ(asked, (std::vector<AdsMode>{AdsMode::House, AdsMode::Instant}));
+  EXPECT_EQ(asked, (std::vector<AdMode>{AdMode::house, AdMode::instant}));
 }
 
 TEST_F(ScenarioTest, ScreenshotHandsTheSceneAndFileToTheRenderer) {

@@ -334,9 +334,9 @@ const std::vector<std::pair<std::string, Parser>>& parsers() {
          if (!a.count(1, 1, "ads instant|house|never") ||
              !a.choice(0, {"instant", "house", "never"}))
            return std::nullopt;
-         const AdsMode mode = a[0].text == "instant" ? AdsMode::Instant
-                              : a[0].text == "house" ? AdsMode::House
-                                                     : AdsMode::Never;
+         const AdMode mode = a[0].text == "instant" ? AdMode::instant
+                              : a[0].text == "house" ? AdMode::house
+                                                     : AdMode::never;
          return CommandBody(AdsCommand{mode});
        }},
       {"load",

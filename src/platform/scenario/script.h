@@ -76,7 +76,7 @@ struct OfflineCommand {
   bool offline;
 };
 struct AdsCommand {
-  AdsMode mode;
+  AdMode mode;
 };
 struct LoadCommand {
   std::string scene;  // or "@start"
