@@ -44,20 +44,27 @@ TEST(WorldDrawing, ASpriteAtTheCamerasCentreLandsInTheCentrePixels) {
 
 TEST(WorldDrawing, CameraRollTurnsTheWorldAboutTheCamera) {
   // The lamp lies 2 units right of the camera. A camera turned a quarter
-  // left sees it below its centre; turned right, above.
+  // left sees it below its centre; turned right, above. Drawn larger than
+  // its image, a turned sprite takes the software renderer's other path.
   struct Case {
     float roll;
     float x, y;  // where the lamp must appear
   };
-  for (const Case& c : {Case{0, kCx + 2 * kPpu, kCy}, Case{90, kCx, kCy + 2 * kPpu},
-                        Case{-90, kCx, kCy - 2 * kPpu}, Case{180, kCx - 2 * kPpu, kCy}}) {
-    SCOPED_TRACE("roll " + std::to_string(c.roll));
-    SceneFixture f(scene_of(camera(5, 5, c.roll) + "," + lamp(7, 5)));
-    ASSERT_TRUE(f.loaded()) << f.error_text();
-    const Image image = draw(f.scene(), kW, kH);
-    EXPECT_GT(brightness(image, c.x, c.y), 80);
-    EXPECT_EQ(brightness(image, kCx, kCy), 0);
-  }
+  for (const char* size : {"[1, 1]", "[3, 3]"})
+    for (const Case& c : {Case{0, kCx + 2 * kPpu, kCy}, Case{90, kCx, kCy + 2 * kPpu},
+                          Case{-90, kCx, kCy - 2 * kPpu}, Case{180, kCx - 2 * kPpu, kCy},
+                          Case{45, kCx + 1.414f * kPpu, kCy + 1.414f * kPpu}}) {
+      SCOPED_TRACE(std::string("size ") + size + ", roll " + std::to_string(c.roll));
+      SceneFixture f(
+          scene_of(camera(5, 5, c.roll) + "," +
+                   R"({"name": "lamp", "position": [7, 5, 0], "rotation": 30, "components": [
+                                 {"type": "SpriteRenderer", "sprite": "alarm_light", "size": )" +
+                   size + "}]}"));
+      ASSERT_TRUE(f.loaded()) << f.error_text();
+      const Image image = draw(f.scene(), kW, kH);
+      EXPECT_GT(brightness(image, c.x, c.y), 80);
+      EXPECT_EQ(brightness(image, kCx, kCy), 0);
+    }
 }
 
 TEST(WorldDrawing, TheActiveCameraWithTheHighestDepthFramesTheWorld) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/components/animator.h"
@@ -103,7 +104,59 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteLibrary& librar
                              std::string font_path)
     : renderer_(renderer),
       sprites_(renderer, library, log),
-      text_(renderer, std::move(font_path), log) {}
+      text_(renderer, std::move(font_path), log) {
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 &&
+              std::strcmp(info.name, "software") == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned);
+}
+
+void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst,
+                                      double angle, int flip, Vec3 tint, float alpha,
+                                      const Viewport& viewport) {
+  // SDL's software renderer turns a sprite after scaling it to its full
+  // drawn size, so a backdrop drawn larger than the screen cost hundreds of
+  // milliseconds. Turned at its own resolution into a scratch texture, then
+  // scaled and clipped like any unturned sprite, it costs about as much as
+  // one. Only the software renderer needs this; GPUs turn sprites for free.
+  const int side = static_cast<int>(std::ceil(std::hypot(src_w, src_h))) + 2;
+  SDL_Texture*& turned = turned_[tex];
+  if (!turned) {
+    turned = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side,
+                               side);
+    if (!turned) return;
+    SDL_SetTextureBlendMode(turned, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(turned, SDL_ScaleModeLinear);
+  }
+  SDL_SetRenderTarget(renderer_, turned);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  // Copied, not blended: the scratch keeps the sprite's own straight alpha.
+  modulate(tex, {1, 1, 1}, 1);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  const SDL_FRect inner{(static_cast<float>(side) - static_cast<float>(src_w)) * 0.5f,
+                        (static_cast<float>(side) - static_cast<float>(src_h)) * 0.5f,
+                        static_cast<float>(src_w), static_cast<float>(src_h)};
+  SDL_RenderCopyExF(renderer_, tex, nullptr, &inner, angle, nullptr,
+                    static_cast<SDL_RendererFlip>(flip));
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  const SDL_Rect clip = to_sdl(viewport.area());
+  SDL_RenderSetClipRect(renderer_, &clip);
+
+  const float kx = dst.w / static_cast<float>(src_w), ky = dst.h / static_cast<float>(src_h);
+  const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+  const float k = std::max(kx, ky);
+  const SDL_FRect out{cx - static_cast<float>(side) * k * 0.5f,
+                      cy - static_cast<float>(side) * k * 0.5f, static_cast<float>(side) * k,
+                      static_cast<float>(side) * k};
+  modulate(turned, tint, alpha);
+  SDL_RenderCopyF(renderer_, turned, nullptr, &out);
+}
 
 void SceneRenderer::draw(Scene& scene, const Viewport& viewport, const DrawOptions& options) {
   // Letterbox.
@@ -181,16 +234,22 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
         if (!visible(bounds, c, 0.5f * std::hypot(w, h))) break;
         SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
         if (!tex) break;
-        modulate(tex, scale(sr.tint(), wp.tint), alpha);
         const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
         const int flip =
             (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
         const double angle = -(wp.angle - view.roll_degrees());
-        if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip)
+        const Vec3 tint = scale(sr.tint(), wp.tint);
+        if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip) {
+          modulate(tex, tint, alpha);
           SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
-        else
+        } else if (software_ && w > static_cast<float>(e->sprite->width())) {
+          draw_turned_large(tex, e->sprite->width(), e->sprite->height(), dst, angle, flip, tint,
+                            alpha, viewport);
+        } else {
+          modulate(tex, tint, alpha);
           SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr,
                             static_cast<SDL_RendererFlip>(flip));
+        }
         break;
       }
       case Kind::Particles: {

@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,9 @@ class SceneRenderer {
   // `renderer`, `library` and `log` (when given) must outlive this.
   SceneRenderer(SDL_Renderer* renderer, const SpriteLibrary& library, Log* log,
                 std::string font_path);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   void draw(Scene& scene, const Viewport& viewport, const DrawOptions& options = {});
 
@@ -66,10 +70,16 @@ class SceneRenderer {
   void draw_ui(Scene& scene, const Viewport& viewport, const DrawOptions& options);
   void draw_node(Scene& scene, const Viewport& viewport, const UiNode& node);
   void draw_field(Scene& scene, const Viewport& viewport, const UiNode& node);
+  void draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst, double angle,
+                         int flip, Vec3 tint, float alpha, const Viewport& viewport);
 
   SDL_Renderer* renderer_;
   SpriteTextures sprites_;
   TextRenderer text_;
+  bool software_ = false;
+  // Scratch textures for turning large sprites on the software renderer,
+  // one per source texture.
+  std::map<SDL_Texture*, SDL_Texture*> turned_;
 };
 
 }  // namespace orbit::render
