@@ -187,7 +187,8 @@ int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdP
   bool running = true, minimised = false, unfocused = false;
   bool limiter = !vsync_;
   int frames = 0;
-  int status = 0;
+  // A screenshot run that ends before its picture is taken has failed.
+  int status = screenshot ? 1 : 0;
   auto last = Clock::now();
   auto probe_start = last;
   auto deadline = last;
