@@ -10,6 +10,7 @@
 #include "platform/components/text_field.h"
 #include "platform/components/text_label.h"
 #include "platform/components/ui_rect.h"
+#include "platform/components/ui_vertical_layout.h"
 #include "platform/physics.h"
 #include "platform/reflection.h"
 
@@ -28,6 +29,7 @@ void register_engine_types(TypeRegistry& types) {
   types.add<Animator>();
   types.add<ParticleEmitter>();
   types.add<UiRect>();
+  types.add<UiVerticalLayout>();
 }
 
 }  // namespace orbit

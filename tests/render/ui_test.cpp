@@ -63,6 +63,24 @@ TEST(UiCanvas, ARectAnchoredTopRightStaysTopRightInEveryWindowShape) {
   }
 }
 
+TEST(UiCanvas, AVerticalLayoutStacksRowsTopDownInTheOrderTheyWereAdded) {
+  // Rows anchored anywhere fall one under the other below the padding.
+  SceneFixture f(R"({"objects": [{"name": "board", "components": [
+      {"type": "UiRect", "size": [1080, 1920]}, {"type": "UiVerticalLayout", "padding": 100, "spacing": 20}],
+    "children": [
+      {"name": "first", "components": [{"type": "UiRect", "anchor": [0.5, 0], "size": [200, 100],
+        "fill": true, "color": [1, 0, 0]}]},
+      {"name": "second", "components": [{"type": "UiRect", "anchor": [0.5, 0.5], "offset": [0, 400],
+        "size": [200, 100], "fill": true, "color": [1, 0, 0]}]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  const Image image = draw(f.scene(), 540, 960);  // half the canvas: 0.5 px a unit
+  EXPECT_FALSE(is_red(image, 270, 45));           // the padding
+  EXPECT_TRUE(is_red(image, 270, 75));            // first: 100..200 from the top
+  EXPECT_FALSE(is_red(image, 270, 105));          // the spacing
+  EXPECT_TRUE(is_red(image, 270, 135));           // second: 220..320
+  EXPECT_FALSE(is_red(image, 270, 170));
+}
+
 // A button in the middle of the canvas bound to the probe, and beside it a
 // panel that covers a second button bound the same way.
 constexpr const char* kControls = R"({"objects": [

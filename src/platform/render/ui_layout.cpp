@@ -9,6 +9,7 @@
 #include "platform/components/text_field.h"
 #include "platform/components/text_label.h"
 #include "platform/components/ui_rect.h"
+#include "platform/components/ui_vertical_layout.h"
 #include "platform/scene.h"
 
 namespace orbit::render {
@@ -88,8 +89,24 @@ class Builder {
       place(entries_[static_cast<size_t>(i)], parent_node, parent_rect, inherited, layout);
   }
 
-  void place(Entry& e, int parent_node, const CanvasRect& p, const Parent& inherited,
-             UiLayout& layout) {
+  // Children of a vertical layout: top down in hierarchy order.
+  void place_stacked(std::vector<int>& list, int parent_node, const CanvasRect& parent_rect,
+                     const Parent& inherited, const UiVerticalLayout& stack, UiLayout& layout) {
+    std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
+      return entries_[static_cast<size_t>(a)].order < entries_[static_cast<size_t>(b)].order;
+    });
+    float top = parent_rect.bottom + parent_rect.height - stack.padding() * inherited.scale;
+    for (int i : list) {
+      const float height =
+          place(entries_[static_cast<size_t>(i)], parent_node, parent_rect, inherited, layout, top);
+      top -= height + stack.spacing() * inherited.scale;
+    }
+  }
+
+  // Places one rectangle and its children; returns its height. `stacked_top`
+  // puts its top edge there instead of where its anchor would.
+  float place(Entry& e, int parent_node, const CanvasRect& p, const Parent& inherited,
+              UiLayout& layout, std::optional<float> stacked_top = std::nullopt) {
     UiRect& r = *e.rect;
     SceneObject& o = r.object();
     AnimationPose pose;
@@ -101,7 +118,7 @@ class Builder {
     const float h = size.y * k * pose.scale_y;
     const float px = p.left + anchor.x * p.width + offset.x * k;
     const float py = p.bottom + anchor.y * p.height + offset.y * k - inherited.sink;
-    CanvasRect mine{px - pivot.x * w, py - pivot.y * h, w, h};
+    CanvasRect mine{px - pivot.x * w, stacked_top ? *stacked_top - h : py - pivot.y * h, w, h};
 
     UiNode node;
     node.object = &o;
@@ -127,7 +144,12 @@ class Builder {
     node.alpha = inherited.alpha * pose.alpha;
     const int me = static_cast<int>(layout.nodes.size());
     layout.nodes.push_back(node);
-    place_all(e.children, me, mine, next, layout);
+    if (auto* stack = active_on<UiVerticalLayout>(o)) {
+      place_stacked(e.children, me, mine, next, *stack, layout);
+    } else {
+      place_all(e.children, me, mine, next, layout);
+    }
+    return h;
   }
 
   const Viewport& viewport_;
