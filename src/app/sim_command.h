@@ -18,5 +18,7 @@ struct SimCommand {
 
 extern const SimCommand run_command;
 extern const SimCommand check_command;
+extern const SimCommand solve_command;
+extern const SimCommand level_autoplay_command;
 
 }  // namespace orbit::sim

@@ -1,0 +1,412 @@
+// The level solver's search; see level_solver.h.
+#include "solver/level_solver.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "bodies/player_script.h"
+#include "level/gameplay_script.h"
+#include "platform/scene_object.h"
+
+namespace orbit::solver {
+
+namespace {
+
+// A flight that has not landed after 2.4 s is lost by drifting; by this
+// many frames the loss has come whatever happened.
+constexpr int64_t kFlightFrames = 200;
+// The first planet catches the falling hero well within this.
+constexpr int64_t kFirstLandingFrames = 300;
+// The win comes in the physics step after the final landing.
+constexpr int64_t kWinFrames = 30;
+
+enum class Ending : int32_t {
+  Landed,  // held by the next planet
+  Missed,  // lost in flight, or never took off
+  Fell,    // no longer standing (or no longer playing) by the tap's frame
+};
+
+struct Outcome {
+  Ending ending = Ending::Missed;
+  int64_t arrived = 0;
+};
+
+// From a run whose hero stands on `stage`: runs on to frame `tap`, taps,
+// and follows the flight to its end.
+Outcome follow_tap(LevelRun& run, int32_t stage, int64_t tap) {
+  while (run.frames() < tap) {
+    if (!run.playing() || run.standing_on() != stage) return {Ending::Fell, run.frames()};
+    run.frame();
+  }
+  if (!run.playing() || run.standing_on() != stage) return {Ending::Fell, run.frames()};
+  run.frame(true);
+  for (int64_t n = 0; n < kFlightFrames; ++n) {
+    if (run.stage() == stage + 1 && run.standing_on() == stage + 1)
+      return {Ending::Landed, run.frames() - 1};
+    if (!run.playing()) break;
+    run.frame();
+  }
+  return {Ending::Missed, run.frames()};
+}
+
+class Search {
+ public:
+  Search(const SolveOptions& options, std::ostream& log) : options_(options), log_(log) {}
+
+  Solution run();
+
+ private:
+  struct Window {
+    int64_t first = 0;
+    int64_t last = 0;
+  };
+
+  std::unique_ptr<LevelRun> fresh_run();
+  // A run replayed to the landing on `stage` with the taps decided so far.
+  std::unique_ptr<LevelRun> rebuilt_to(int32_t stage);
+  std::vector<Outcome> try_taps(int32_t stage, const std::vector<int64_t>& taps);
+  std::vector<Outcome> fork_taps(int32_t stage, const std::vector<int64_t>& taps);
+  std::optional<Window> find_window(int32_t stage, int64_t from);
+  std::optional<Window> nth_window(int32_t stage, size_t n);
+  bool fail(Solution& out, const std::string& why);
+
+  const SolveOptions& options_;
+  std::ostream& log_;
+  std::unique_ptr<LevelRun> run_;
+  std::vector<int64_t> taps_;                 // decided tap of each stage left
+  std::vector<int64_t> landings_;             // frame the hero was held at each stage
+  std::vector<std::vector<Window>> windows_;  // per stage, in frame order
+  std::string error_;
+};
+
+std::unique_ptr<LevelRun> Search::fresh_run() {
+  return std::make_unique<LevelRun>(RunSetup{options_.scenes_dir, options_.level, options_.seed});
+}
+
+std::unique_ptr<LevelRun> Search::rebuilt_to(int32_t stage) {
+  auto run = fresh_run();
+  const int64_t until = landings_[static_cast<size_t>(stage)] + 1;
+  size_t next_tap = 0;
+  while (run->ok() && run->frames() < until) {
+    const bool tap = next_tap < static_cast<size_t>(stage) && taps_[next_tap] == run->frames();
+    if (tap) ++next_tap;
+    run->frame(tap);
+  }
+  return run;
+}
+
+std::vector<Outcome> Search::try_taps(int32_t stage, const std::vector<int64_t>& taps) {
+  if (options_.jobs > 0) return fork_taps(stage, taps);
+  std::vector<Outcome> out;
+  for (int64_t tap : taps) {
+    auto run = rebuilt_to(stage);
+    out.push_back(follow_tap(*run, stage, tap));
+  }
+  return out;
+}
+
+std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>& taps) {
+  // Buffered output would be written again by every child at its exit.
+  std::cout.flush();
+  std::cerr.flush();
+  log_.flush();
+  std::vector<Outcome> out(taps.size());
+  struct Child {
+    pid_t pid;
+    int fd;
+    size_t index;
+  };
+  for (size_t begin = 0; begin < taps.size(); begin += static_cast<size_t>(options_.jobs)) {
+    const size_t end = std::min(taps.size(), begin + static_cast<size_t>(options_.jobs));
+    std::vector<Child> children;
+    for (size_t i = begin; i < end; ++i) {
+      int fds[2];
+      pid_t pid = -1;
+      if (pipe(fds) == 0) {
+        pid = fork();
+        if (pid == 0) {
+          close(fds[0]);
+          const Outcome o = follow_tap(*run_, stage, taps[i]);
+          const ssize_t written = write(fds[1], &o, sizeof o);
+          _exit(written == static_cast<ssize_t>(sizeof o) ? 0 : 1);
+        }
+        close(fds[1]);
+        if (pid < 0) close(fds[0]);
+      }
+      if (pid < 0) {
+        // No process to spare: this candidate replays the run instead.
+        auto run = rebuilt_to(stage);
+        out[i] = follow_tap(*run, stage, taps[i]);
+        continue;
+      }
+      children.push_back({pid, fds[0], i});
+    }
+    for (const Child& c : children) {
+      Outcome o;
+      size_t got = 0;
+      while (got < sizeof o) {
+        const ssize_t n = read(c.fd, reinterpret_cast<char*>(&o) + got, sizeof o - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      close(c.fd);
+      int status = 0;
+      while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (got != sizeof o && error_.empty())
+        error_ = "a candidate process died before it reported (tap at frame " +
+                 std::to_string(taps[c.index]) + ")";
+      out[c.index] = o;
+    }
+  }
+  return out;
+}
+
+std::optional<Search::Window> Search::find_window(int32_t stage, int64_t from) {
+  const int64_t limit = landings_[static_cast<size_t>(stage)] + 1 + options_.max_wait_frames;
+  const int64_t step = std::max(1, options_.scan_step);
+  const size_t batch = static_cast<size_t>(std::max(8, options_.jobs));
+
+  // Coarse: every `step` frames until a tap lands.
+  std::optional<int64_t> hit;
+  for (int64_t k = from; k < limit && !hit;) {
+    std::vector<int64_t> taps;
+    for (; taps.size() < batch && k < limit; k += step) taps.push_back(k);
+    const std::vector<Outcome> outcomes = try_taps(stage, taps);
+    for (size_t i = 0; i < taps.size(); ++i) {
+      if (outcomes[i].ending == Ending::Landed) {
+        hit = taps[i];
+        break;
+      }
+      // Whatever ended the stand ends it for every later tap too.
+      if (outcomes[i].ending == Ending::Fell) return std::nullopt;
+    }
+  }
+  if (!hit) return std::nullopt;
+
+  // Fine: the frames just before the hit, then on from it.
+  Window w{*hit, *hit};
+  std::vector<int64_t> before;
+  for (int64_t k = *hit - 1; k > *hit - step && k >= from; --k) before.push_back(k);
+  const std::vector<Outcome> early = try_taps(stage, before);
+  for (size_t i = 0; i < before.size() && early[i].ending == Ending::Landed; ++i)
+    w.first = before[i];
+  for (bool open = true; open && w.last - w.first < options_.max_wait_frames;) {
+    std::vector<int64_t> after;
+    for (int64_t k = w.last + 1; after.size() < batch; ++k) after.push_back(k);
+    const std::vector<Outcome> late = try_taps(stage, after);
+    for (size_t i = 0; i < after.size() && open; ++i) {
+      if (late[i].ending == Ending::Landed)
+        w.last = after[i];
+      else
+        open = false;
+    }
+  }
+  return w;
+}
+
+std::optional<Search::Window> Search::nth_window(int32_t stage, size_t n) {
+  std::vector<Window>& known = windows_[static_cast<size_t>(stage)];
+  int64_t from = known.empty() ? landings_[static_cast<size_t>(stage)] + 1 : known.back().last + 1;
+  while (known.size() <= n) {
+    std::optional<Window> next = find_window(stage, from);
+    if (!next) return std::nullopt;
+    from = next->last + 1;
+    if (next->last - next->first + 1 >= options_.min_window) {
+      known.push_back(*next);
+    } else {
+      log_ << "  stage " << stage << ": passing over a " << next->last - next->first + 1
+           << "-frame window at " << next->first << "\n";
+    }
+  }
+  return known[n];
+}
+
+bool Search::fail(Solution& out, const std::string& why) {
+  out.won = false;
+  out.failure = why;
+  return false;
+}
+
+Solution Search::run() {
+  Solution out;
+  out.level = options_.level;
+  run_ = fresh_run();
+  if (!run_->ok()) {
+    fail(out, run_->error());
+    return out;
+  }
+  out.frame_time = run_->frame_time();
+  const int32_t last = run_->final_stage();
+
+  // Stage 0 needs no tap: the run starts in free fall onto the first planet.
+  while (!(run_->stage() == 0 && run_->standing_on() == 0)) {
+    if (!run_->playing() || run_->frames() > kFirstLandingFrames) {
+      fail(out, "the hero does not land on the first planet");
+      return out;
+    }
+    run_->frame();
+  }
+  out.first_landing = run_->frames() - 1;
+  landings_.assign(1, out.first_landing);
+  windows_.assign(static_cast<size_t>(last), {});
+
+  // The tap tried at a stage: alternative a is pick a % 3 of window a / 3,
+  // the picks being the fast one, the middle and the last frame.
+  std::vector<int> alternative(static_cast<size_t>(last), 0);
+  std::vector<StageWindow> chosen;
+  int backtracks = 0;
+  int32_t s = 0;
+  while (s < last) {
+    const size_t si = static_cast<size_t>(s);
+    const int a = alternative[si];
+    std::optional<Window> w = nth_window(s, static_cast<size_t>(a / 3));
+    if (!error_.empty()) {
+      fail(out, error_);
+      return out;
+    }
+    if (!w) {
+      if (s == 0 || backtracks >= options_.max_backtracks) {
+        fail(out, "no tap from stage " + std::to_string(s) + " reaches planet " +
+                      std::to_string(s + 1) + " after " + std::to_string(backtracks) +
+                      " retries of earlier stages");
+        return out;
+      }
+      // Go back a stage and take another tap there.
+      alternative[si] = 0;
+      windows_[si].clear();
+      --s;
+      ++alternative[static_cast<size_t>(s)];
+      ++backtracks;
+      taps_.resize(static_cast<size_t>(s));
+      landings_.resize(static_cast<size_t>(s) + 1);
+      chosen.resize(static_cast<size_t>(s));
+      log_ << "  stage " << s << ": no way on from stage " << s + 1 << ", another tap\n";
+      run_ = rebuilt_to(s);
+      continue;
+    }
+    const int64_t fast = w->last - w->first >= 2 ? w->first + 1 : w->first;
+    const int64_t picks[3] = {fast, (w->first + w->last) / 2, w->last};
+    const int64_t tap = picks[a % 3];
+    if (a % 3 > 0 && std::find(picks, picks + a % 3, tap) != picks + a % 3) {
+      ++alternative[si];
+      continue;
+    }
+
+    const Outcome o = follow_tap(*run_, s, tap);
+    if (o.ending != Ending::Landed) {
+      fail(out,
+           "the tap at frame " + std::to_string(tap) + " landed in its trial but not in the run");
+      return out;
+    }
+    StageWindow sw{s, landings_[si], w->first, w->last, tap, o.arrived};
+    chosen.push_back(sw);
+    taps_.push_back(tap);
+    landings_.push_back(o.arrived);
+    log_ << "  stage " << s << " -> " << s + 1 << ": window frames " << w->first << "-" << w->last
+         << " (" << sw.width() << "), tap " << tap << ", held at " << o.arrived << "\n";
+    ++s;
+  }
+
+  for (int64_t n = 0; n < kWinFrames && run_->playing(); ++n) run_->frame();
+  if (!run_->won()) {
+    fail(out, "the final planet is held but the level is not won");
+    return out;
+  }
+  out.won = true;
+  out.stages = std::move(chosen);
+  out.win_frame = run_->frames() - 1;
+  out.level_time = run_->level_time();
+  out.final_planet = run_->hero().planet->path();
+  return out;
+}
+
+std::string shortest_float(float v) {
+  char text[32];
+  for (int digits = 6; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+    if (std::stof(text) == v) break;
+  }
+  return text;
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+std::string seconds(int64_t frames, float frame_time) {
+  return seconds_text(static_cast<double>(frames) * frame_time);
+}
+
+}  // namespace
+
+int64_t Solution::narrowest() const {
+  int64_t n = 0;
+  for (const StageWindow& s : stages) n = n == 0 ? s.width() : std::min(n, s.width());
+  return n;
+}
+
+double Solution::median_width() const {
+  if (stages.empty()) return 0;
+  std::vector<int64_t> w;
+  for (const StageWindow& s : stages) w.push_back(s.width());
+  std::sort(w.begin(), w.end());
+  const size_t m = w.size() / 2;
+  return w.size() % 2 ? static_cast<double>(w[m]) : (w[m - 1] + w[m]) / 2.0;
+}
+
+Solution solve_level(const SolveOptions& options, std::ostream& log) {
+  return Search(options, log).run();
+}
+
+std::filesystem::path replay_path(const std::filesystem::path& scenes_dir, int32_t level) {
+  char name[32];
+  std::snprintf(name, sizeof name, "level_%02d.scn", level);
+  return scenes_dir / "level" / "replays" / name;
+}
+
+std::string replay_script(const Solution& s) {
+  const int32_t last = gameplay_script::kFinalStage[static_cast<size_t>(s.level)];
+  std::ostringstream out;
+  out << "# Level " << s.level + 1 << " (level index " << s.level << "), won in "
+      << seconds_text(s.level_time) << ": the fastest run `orbithop-sim solve --level " << s.level
+      << "` found.\n"
+      << "# Written by the solver; solve again after changing the level. Frames are the\n"
+      << "# default 1/60 s, counted from the press of the start control; each tap is one\n"
+      << "# frame into its stage's window (its first frame when the window is narrower).\n"
+      << "seed " << kReplaySeed << "\n"
+      << "pref int level_index " << s.level << "\n"
+      << "load " << kLevelScene << "\n"
+      << "frames 1\n"
+      << "click " << kStartControl << "\n";
+  int64_t now = 0;
+  for (const StageWindow& w : s.stages) {
+    out << "# stage " << w.stage << ", held from frame " << w.landed << " ("
+        << seconds(w.landed, s.frame_time) << "): taps " << w.first << "-" << w.last << " land ("
+        << w.width() << " frames)\n";
+    if (w.tap > now) out << "frames " << w.tap - now << "\n";
+    out << "tap\nframes 1\n";
+    now = w.tap + 1;
+  }
+  out << "# the win: held on the last planet at the final stage\n"
+      << "until GamePlayscript.gameplay_script.is_play == false max " << s.win_frame - now + 60
+      << "\n"
+      << "expect GamePlayscript.gameplay_script.inside_level_index == " << last << "\n"
+      << "expect GamePlayscript.gameplay_script.player.player_script.planet == \"" << s.final_planet
+      << "\"\n"
+      << "expect-pref float level_" << s.level << "_record ~= " << shortest_float(s.level_time)
+      << "\n";
+  return out.str();
+}
+
+}  // namespace orbit::solver

@@ -1,0 +1,161 @@
+// `orbithop-sim solve --level N | --all`: solves levels, prints each
+// stage's tap window and the level's time, writes each level's replay and
+// plays it back once to make sure it wins. --all ends with a table of every
+// level (the one docs/levels.md shows).
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "app/game_types.h"
+#include "app/sim_command.h"
+#include "app/sim_options.h"
+#include "level/gameplay_script.h"
+#include "platform/scenario/interpreter.h"
+#include "solver/level_solver.h"
+#include "solver/level_survey.h"
+
+namespace orbit::sim {
+
+namespace {
+
+using solver::Solution;
+
+struct Solved {
+  Solution solution;
+  solver::LevelSurvey survey;
+};
+
+std::string fixed(double v, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// Writes the replay and runs it as `orbithop-sim run` would; "" when it wins.
+std::string write_and_check(const Solution& s, const std::filesystem::path& scenes,
+                            const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << solver::replay_script(s);
+    if (!out) return "cannot write " + file.string();
+  }
+  scenario::RunOptions options;
+  options.scenes_dir = scenes;
+  options.register_types = register_game_types;
+  std::ostringstream quiet, failures;
+  if (scenario::run_file(file, options, quiet, failures) != scenario::kPassed)
+    return "the written replay does not win: " + failures.str();
+  return "";
+}
+
+void print_table(const std::vector<Solved>& all, std::ostream& out) {
+  out << "| Level | Stages | Hazards (new ones in bold) | Best time | Narrowest window | Median "
+         "window "
+         "| Fastest spin | Longest jump |\n"
+      << "|---|---|---|---|---|---|---|---|\n";
+  std::vector<solver::LevelSurvey> before;
+  for (const Solved& l : all) {
+    const Solution& s = l.solution;
+    out << "| " << s.level + 1 << " | " << l.survey.stages << " | "
+        << solver::hazards_text(l.survey, before) << " | "
+        << (s.won ? fixed(s.level_time, 2) + " s" : "not solved") << " | "
+        << (s.won ? std::to_string(s.narrowest()) + " frames" : "-") << " | "
+        << (s.won ? fixed(s.median_width(), 1) + " frames" : "-") << " | "
+        << fixed(l.survey.fastest_spin, 0) << " deg/s | " << fixed(l.survey.longest_jump, 1)
+        << " |\n";
+    before.push_back(l.survey);
+  }
+}
+
+int solve(const std::vector<std::string>& args) {
+  ArgList list(args);
+  std::optional<std::string> scenes, replays;
+  std::optional<uint64_t> level, jobs;
+  const bool all = list.take_flag("--all");
+  const bool no_write = list.take_flag("--no-write");
+  std::vector<std::string> rest;
+  if (!list.take_count("--level", level) || !list.take_value("--scenes", scenes) ||
+      !list.take_value("--replays", replays) || !list.take_count("--jobs", jobs) ||
+      !list.operands(rest)) {
+    std::cerr << "orbithop-sim solve: " << list.error() << "\n";
+    return 2;
+  }
+  if (!rest.empty()) {
+    std::cerr << "orbithop-sim solve: unexpected argument " << rest.front() << "\n";
+    return 2;
+  }
+  if (all == level.has_value()) {
+    std::cerr << "orbithop-sim solve: give --level N or --all\n";
+    return 2;
+  }
+  if (level && *level >= static_cast<uint64_t>(gameplay_script::kLevelCount)) {
+    std::cerr << "orbithop-sim solve: no level " << *level << " (0 to 14)\n";
+    return 2;
+  }
+
+  solver::SolveOptions options;
+  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.jobs =
+      jobs ? static_cast<int>(*jobs)
+           : static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<Solved> solved;
+  int status = 0;
+  const int32_t first = all ? 0 : static_cast<int32_t>(*level);
+  const int32_t end = all ? gameplay_script::kLevelCount : first + 1;
+  for (int32_t l = first; l < end; ++l) {
+    options.level = l;
+    std::cout << "level " << l + 1 << " (index " << l << ")\n";
+    Solved s{solver::solve_level(options, std::cout), {}};
+    {
+      solver::LevelRun look({options.scenes_dir, l, options.seed});
+      if (look.ok()) s.survey = solver::survey_level(look);
+    }
+    const Solution& sol = s.solution;
+    if (!sol.won) {
+      std::cout << "  not solved: " << sol.failure << "\n";
+      status = 1;
+    } else {
+      std::cout << "  won in " << fixed(sol.level_time, 2) << " s (frame " << sol.win_frame
+                << "), narrowest window " << sol.narrowest() << " frames, median "
+                << fixed(sol.median_width(), 1) << "\n";
+      if (!no_write) {
+        const auto file =
+            replays ? std::filesystem::path(*replays) / solver::replay_path("", l).filename()
+                    : solver::replay_path(options.scenes_dir, l);
+        const std::string problem = write_and_check(sol, options.scenes_dir, file);
+        if (problem.empty()) {
+          std::cout << "  wrote " << file.string() << " (played back: it wins)\n";
+        } else {
+          std::cout << "  " << problem << "\n";
+          status = 1;
+        }
+      }
+    }
+    std::cout.flush();
+    solved.push_back(std::move(s));
+  }
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (all) {
+    std::cout << "\n";
+    print_table(solved, std::cout);
+  }
+  std::cout << "\nsolved " << solved.size() << " level" << (solved.size() == 1 ? "" : "s") << " in "
+            << fixed(took, 1) << " s\n";
+  return status;
+}
+
+}  // namespace
+
+const SimCommand solve_command{
+    "solve", "--level N | --all [--scenes DIR] [--replays DIR] [--no-write] [--jobs N]",
+    "search winning taps for levels, print each stage's tap window, write the replays", solve};
+
+}  // namespace orbit::sim
