@@ -4,6 +4,7 @@
 #include "level/gameplay_script.h"
 
 #include "bodies/player_script.h"
+#include "level/gameplay_validation.h"
 #include "platform/components/audio_source.h"
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/text_label.h"
@@ -153,7 +154,10 @@ std::string gameplay_script::validate() const {
   need(bool(Level_Mode_Records_content), "Level_Mode_Records_content");
   need(bool(Level_Mode_Records_content_2), "Level_Mode_Records_content_2");
   need(bool(loading), "loading");
-  return missing.empty() ? "" : "set in the scene: " + missing;
+  std::string faults = missing.empty() ? "" : "set in the scene: " + missing;
+  if (const std::string table = level_table_faults(*this); !table.empty())
+    faults += (faults.empty() ? "" : "; ") + table;
+  return faults;
 }
 
 void gameplay_script::start() {
