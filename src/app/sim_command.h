@@ -20,5 +20,6 @@ extern const SimCommand run_command;
 extern const SimCommand check_command;
 extern const SimCommand solve_command;
 extern const SimCommand level_autoplay_command;
+extern const SimCommand endless_autoplay_command;
 
 }  // namespace orbit::sim

@@ -18,6 +18,7 @@ const SimCommand* const kCommands[] = {
     &orbit::sim::check_command,
     &orbit::sim::solve_command,
     &orbit::sim::level_autoplay_command,
+    &orbit::sim::endless_autoplay_command,
 };
 
 // An entry named "WORD --flag" is WORD given with that flag among its

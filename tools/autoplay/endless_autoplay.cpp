@@ -1,11 +1,16 @@
 // The endless autoplay command; see endless_autoplay.h.
 #include "endless_autoplay.h"
 
+#include <algorithm>
+#include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/game_types.h"
+#include "app/sim_command.h"
+#include "app/sim_options.h"
 #include "endless/endless_autopilot.h"
 #include "platform/headless_runtime.h"
 
@@ -27,6 +32,8 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
   runtime_options.scenes_dir = options.scenes_dir;
   runtime_options.seed = options.seed;
   runtime_options.register_types = register_game_types;
+  runtime_options.records_url = options.records_url;
+  runtime_options.data_dir = options.data_dir;
   HeadlessRuntime runtime(std::move(runtime_options), SceneCatalog::of({{kEndlessScene, file}}));
   runtime.frame_time = options.frame_time;
 
@@ -37,16 +44,74 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
     return 2;
   }
 
+  // Pictures of the start screen, the middle of the course and its end.
+  auto picture = [&](const char* moment) {
+    if (!options.screenshots || !runtime.screenshot_hook) return;
+    std::error_code ec;
+    std::filesystem::create_directories(*options.screenshots, ec);
+    const auto file = *options.screenshots / (std::string("endless_") + moment + ".png");
+    if (!runtime.screenshot_hook(runtime.scene(), file.string(), error))
+      out << "endless autoplay: " << error << "\n";
+  };
+
   EndlessAutopilot bot(runtime);
-  const bool reached =
-      bot.play_until(options.planets, uint64_t(options.planets) * options.frames_per_planet);
+  const uint64_t budget = uint64_t(options.planets) * options.frames_per_planet;
+  runtime.frames(EndlessAutopilot::kIdleFramesBeforeStart / 2);
+  picture("start");
+  bool reached = bot.play_until(options.planets / 2, budget);
+  picture("mid_run");
+  reached = reached && bot.play_until(options.planets, budget);
+  picture("end");
   const EndlessTally& t = bot.tally();
   out << "endless autoplay: planets reached " << t.planets_reached << ", losses " << t.losses
       << " (adrift " << t.drift_losses << "), peak live objects " << t.peak_live_objects
       << ", longest flight " << t.longest_flight_seconds << " s"
       << ", frames " << t.frames << ", simulated " << t.simulated_seconds << " s"
-      << (reached ? "" : " - stuck before the goal") << "\n";
+      << (reached ? "" : " - stuck before the goal");
+  if (options.screenshots) out << "; screenshots in " << options.screenshots->string();
+  out << "\n";
   return reached ? 0 : 1;
 }
 
+namespace sim {
+namespace {
+
+using orbit::sim::ArgList;
+
+int autoplay_endless(const std::vector<std::string>& args) {
+  ArgList list(args);
+  std::optional<uint64_t> planets, seed;
+  std::optional<std::string> scenes, records, data_dir, screenshots;
+  std::vector<std::string> rest;
+  list.take_flag("--endless");
+  if (!list.take_count("--planets", planets) || !list.take_count("--seed", seed) ||
+      !list.take_value("--scenes", scenes) || !list.take_value("--records", records) ||
+      !list.take_value("--data-dir", data_dir) || !list.take_value("--screenshots", screenshots) ||
+      !list.operands(rest)) {
+    std::cerr << "orbithop-sim autoplay: " << list.error() << "\n";
+    return 2;
+  }
+  if (!rest.empty()) {
+    std::cerr << "orbithop-sim autoplay: unexpected argument " << rest.front() << "\n";
+    return 2;
+  }
+  EndlessAutoplayOptions options;
+  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  if (planets) options.planets = static_cast<int64_t>(std::min<uint64_t>(*planets, 1u << 30));
+  if (seed) options.seed = *seed;
+  if (records && *records != "none") options.records_url = *records;
+  if (data_dir) options.data_dir = *data_dir;
+  if (screenshots) options.screenshots = *screenshots;
+  return run_endless_autoplay(options, std::cout);
+}
+
+}  // namespace
+
+const SimCommand endless_autoplay_command{
+    "autoplay --endless",
+    "[--planets N] [--seed N] [--scenes DIR] [--records URL|none] [--data-dir DIR] "
+    "[--screenshots DIR]",
+    "let the endless bot play until it has reached N planets (default 100)", autoplay_endless};
+
+}  // namespace sim
 }  // namespace orbit

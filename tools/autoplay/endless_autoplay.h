@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 namespace orbit {
 
@@ -18,6 +20,12 @@ struct EndlessAutoplayOptions {
   float frame_time = 1.0f / 60.0f;
   // Frames allowed per planet before the run counts as stuck.
   uint64_t frames_per_planet = 600;
+  // Records server for the endless board and the best score; none: no server.
+  std::string records_url;
+  // Settings file folder; none: a fresh in-memory store.
+  std::optional<std::filesystem::path> data_dir;
+  // Where to write pictures of the start screen, mid-run and the end.
+  std::optional<std::filesystem::path> screenshots;
 };
 
 // Returns the exit status: 0 when the planets were reached, 1 when the bot
