@@ -1,16 +1,17 @@
 // The level autoplay; see level_autoplay.h.
 #include "autoplay/level_autoplay.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
 #include "bodies/player_script.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
+#include "platform/offscreen/offscreen.h"
 #include "platform/scenario/interpreter.h"
 #include "platform/scene.h"
 #include "solver/level_solver.h"
@@ -88,6 +89,33 @@ std::string judge(Scene& scene, int32_t level) {
 
 }  // namespace
 
+std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
+                                                      std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + " cannot be read";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const scenario::Script script = scenario::parse_script(file.string(), text.str());
+  if (!script.errors.empty()) {
+    error = file.string() + ":" + std::to_string(script.errors.front().line) + ": " +
+            script.errors.front().message;
+    return std::nullopt;
+  }
+  std::vector<int64_t> taps;
+  bool started = false;
+  int64_t frame = 0;
+  for (const Command& c : script.commands) {
+    if (std::holds_alternative<scenario::ClickCommand>(c.body)) started = true;
+    if (!started) continue;
+    if (const auto* f = std::get_if<FramesCommand>(&c.body)) frame += f->count;
+    if (std::holds_alternative<TapCommand>(c.body)) taps.push_back(frame);
+  }
+  return taps;
+}
+
 int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, std::ostream& err) {
   if (options.level < 0 || options.level >= gameplay_script::kLevelCount) {
     err << "autoplay: no level " << options.level << " (0 to 14)\n";
@@ -139,6 +167,8 @@ int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, s
     err << "autoplay: " << error << "\n";
     return 2;
   }
+  if (options.shot_width > 0 && options.shot_height > 0)
+    runtime->screenshot_hook = make_screenshot_hook(options.shot_width, options.shot_height);
   const scenario::Status played = scenario::Interpreter(*runtime, out, err).run(script);
   Scene* scene = runtime->game().scene();
   const std::string verdict = scene ? judge(*scene, options.level) : "no scene was loaded";
@@ -159,49 +189,5 @@ int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, s
   // already reported above it.
   return played == scenario::kPassed ? 0 : 1;
 }
-
-namespace sim {
-
-namespace {
-
-int autoplay_level(const std::vector<std::string>& args) {
-  ArgList list(args);
-  std::optional<uint64_t> level;
-  std::optional<std::string> scenes, records, data_dir, screenshots, replay;
-  std::vector<std::string> rest;
-  if (!list.take_count("--level", level) || !list.take_value("--scenes", scenes) ||
-      !list.take_value("--records", records) || !list.take_value("--data-dir", data_dir) ||
-      !list.take_value("--screenshots", screenshots) || !list.take_value("--replay", replay) ||
-      !list.operands(rest)) {
-    std::cerr << "orbithop-sim autoplay: " << list.error() << "\n";
-    return 2;
-  }
-  if (!rest.empty()) {
-    std::cerr << "orbithop-sim autoplay: unexpected argument " << rest.front() << "\n";
-    return 2;
-  }
-  if (!level) {
-    std::cerr << "orbithop-sim autoplay: give --level N\n";
-    return 2;
-  }
-  LevelAutoplayOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
-  options.level = static_cast<int32_t>(std::min<uint64_t>(*level, 1u << 30));
-  if (replay) options.replay = *replay;
-  if (records && *records != "none") options.records_url = *records;
-  if (data_dir) options.data_dir = *data_dir;
-  if (screenshots) options.screenshots = *screenshots;
-  return run_level_autoplay(options, std::cout, std::cerr);
-}
-
-}  // namespace
-
-const SimCommand level_autoplay_command{
-    "autoplay --level",
-    "N [--scenes DIR] [--replay FILE] [--records URL|none] [--data-dir DIR] "
-    "[--screenshots DIR]",
-    "play a level from its replay and check that it is won", autoplay_level};
-
-}  // namespace sim
 
 }  // namespace orbit

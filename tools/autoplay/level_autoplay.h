@@ -15,6 +15,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orbit {
 
@@ -29,7 +30,17 @@ struct LevelAutoplayOptions {
   // earlier, better time may stand there.
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> screenshots;
+  // Pixels of each screenshot; 0: the headless runtime's own size.
+  int shot_width = 0;
+  int shot_height = 0;
 };
+
+// The frames a level replay taps at, counted from the press of the start
+// control (frame 0 is the first frame after it), as the solver counts them:
+// what a window program needs to play the replay with its own input. None,
+// with error set, when the file cannot be read or parsed.
+std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
+                                                      std::string& error);
 
 // 0 when the level was won, 1 when it was not (the reason goes to `err`),
 // 2 when the replay or the scene could not be used.

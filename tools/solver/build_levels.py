@@ -187,10 +187,10 @@ LEVELS.append(dict(
              hole(12, side=1), hole(14, side=-1), hole(17, side=1), hole(19, side=-1),
              hole(21, side=1)]))
 
-# 8: faster spins and longer gaps.
+# 8: faster spins.
 LEVELS.append(dict(
-    title="LEVEL 9", hint="Faster spins, longer leaps",
-    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.2, 2.3, 2.4], turns=WIDE, dists=[8.2, 8.6, 8.8, 8.4])))
+    title="LEVEL 9", hint="Faster spins: sharper timing",
+    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.2, 2.3, 2.4], turns=WIDE, dists=[7.6, 7.8, 7.8])))
 
 # 9: the short fuse (5 s) on moving ground.
 LEVELS.append(dict(
@@ -232,10 +232,10 @@ LEVELS.append(dict(
              rocks(7, speed=0.09), rocks(10, speed=0.09, side=-1),
              rocks(13, speed=0.095), rocks(16, speed=0.095, side=-1)]))
 
-# 13: black holes beside fast, far jumps.
+# 13: longer leaps, past black holes.
 LEVELS.append(dict(
     title="LEVEL 14", hint="Long leaps past the dark",
-    stages=course(15, R=[1.1, 1.1, 1.0, 1.1], spin=[3.1, 3.2], turns=WIDE, dists=[9.0, 9.2, 9.4],
+    stages=course(15, R=[1.1, 1.1, 1.0, 1.1], spin=[3.1, 3.2], turns=WIDE, dists=[9.6, 9.8, 10.0],
                   kinds={4: dict(kind="explosive", T=5), 8: dict(kind="moving", amp=1.5, mspeed=0.03),
                          11: dict(kind="explosive", T=5)}),
     hazards=[hole(1, side=1), hole(3, side=-1), hole(5, side=1), hole(7, side=-1), hole(9, side=1),

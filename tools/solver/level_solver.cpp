@@ -1,13 +1,13 @@
 // The level solver's search; see level_solver.h.
 #include "solver/level_solver.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -75,7 +75,7 @@ class Search {
   std::vector<Outcome> fork_taps(int32_t stage, const std::vector<int64_t>& taps);
   std::optional<Window> find_window(int32_t stage, int64_t from);
   std::optional<Window> nth_window(int32_t stage, size_t n);
-  bool fail(Solution& out, const std::string& why);
+  static void fail(Solution& out, const std::string& why);
 
   const SolveOptions& options_;
   std::ostream& log_;
@@ -113,10 +113,8 @@ std::vector<Outcome> Search::try_taps(int32_t stage, const std::vector<int64_t>&
 }
 
 std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>& taps) {
-  // Buffered output would be written again by every child at its exit.
-  std::cout.flush();
-  std::cerr.flush();
-  log_.flush();
+  // Each child reports through its pipe and leaves by _exit, so nothing the
+  // parent has buffered is ever written twice.
   std::vector<Outcome> out(taps.size());
   struct Child {
     pid_t pid;
@@ -230,10 +228,9 @@ std::optional<Search::Window> Search::nth_window(int32_t stage, size_t n) {
   return known[n];
 }
 
-bool Search::fail(Solution& out, const std::string& why) {
+void Search::fail(Solution& out, const std::string& why) {
   out.won = false;
   out.failure = why;
-  return false;
 }
 
 Solution Search::run() {
@@ -363,6 +360,12 @@ double Solution::median_width() const {
   std::sort(w.begin(), w.end());
   const size_t m = w.size() / 2;
   return w.size() % 2 ? static_cast<double>(w[m]) : (w[m - 1] + w[m]) / 2.0;
+}
+
+int default_jobs() {
+  cpu_set_t cpus;
+  const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  return std::clamp(usable, 1, 8);
 }
 
 Solution solve_level(const SolveOptions& options, std::ostream& log) {

@@ -75,6 +75,9 @@ struct Solution {
   double median_width() const;
 };
 
+// Processes to try taps in: the CPUs this process may run on, at most 8.
+int default_jobs();
+
 // Searches level options.level. Progress lines (one per stage) go to `log`.
 Solution solve_level(const SolveOptions& options, std::ostream& log);
 

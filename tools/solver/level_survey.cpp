@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "bodies/asteroid_script.h"
 #include "bodies/black_hole_script.h"
@@ -16,8 +17,11 @@ namespace orbit::solver {
 
 namespace {
 
-// A spin faster by this share than every earlier level's, or a jump longer
-// by this much, counts as something new.
+// A fastest spin faster by this share than every earlier level's, or a
+// typical jump longer by this much than every earlier level's typical
+// jump, counts as something new. Typical, not longest: a level that
+// stretches a few jumps round its black holes brings in the holes, not
+// longer jumps.
 constexpr float kFasterSpin = 1.25f;
 constexpr float kLongerJump = 0.8f;
 
@@ -47,14 +51,20 @@ LevelSurvey survey_level(LevelRun& run) {
     if (child.get<asteroid_script>()) ++s.asteroid_lanes;
     if (child.get<black_hole_script>()) ++s.black_holes;
   }
+  std::vector<float> jumps;
   SceneObject* previous = nullptr;
   for (int32_t stage = 0; stage < s.stages; ++stage) {
     SceneObject* planet = run.planet(stage);
     if (previous && planet) {
       const Vec3 d = planet->transform().position() - previous->transform().position();
-      s.longest_jump = std::max(s.longest_jump, std::hypot(d.x, d.y));
+      jumps.push_back(std::hypot(d.x, d.y));
     }
     previous = planet;
+  }
+  if (!jumps.empty()) {
+    std::sort(jumps.begin(), jumps.end());
+    s.longest_jump = jumps.back();
+    s.typical_jump = jumps[jumps.size() / 2];
   }
   return s;
 }
@@ -69,7 +79,7 @@ std::string hazards_text(const LevelSurvey& level, const std::vector<LevelSurvey
   std::set<float> fuses;
   for (const LevelSurvey& b : before) {
     spin_before = std::max(spin_before, b.fastest_spin);
-    jump_before = std::max(jump_before, b.longest_jump);
+    jump_before = std::max(jump_before, b.typical_jump);
     moving |= b.moving > 0;
     rocks |= b.asteroid_lanes > 0;
     holes |= b.black_holes > 0;
@@ -82,7 +92,7 @@ std::string hazards_text(const LevelSurvey& level, const std::vector<LevelSurvey
   note(level.black_holes > 0, holes, "black holes");
   if (!before.empty()) {
     note(level.fastest_spin > spin_before * kFasterSpin, false, "faster spins");
-    note(level.longest_jump > jump_before + kLongerJump, false, "longer jumps");
+    note(level.typical_jump > jump_before + kLongerJump, false, "longer jumps");
   }
   std::string text;
   for (const std::string& f : fresh) text += (text.empty() ? "" : ", ") + ("**" + f + "**");

@@ -21,6 +21,7 @@ struct LevelSurvey {
   int32_t black_holes = 0;
   float fastest_spin = 0;  // degrees a second
   float longest_jump = 0;  // centre to centre, between planets of consecutive stages
+  float typical_jump = 0;  // the median of those
 };
 
 LevelSurvey survey_level(LevelRun& run);

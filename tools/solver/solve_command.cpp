@@ -2,12 +2,12 @@
 // stage's tap window and the level's time, writes each level's replay and
 // plays it back once to make sure it wins. --all ends with a table of every
 // level (the one docs/levels.md shows).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 #include "app/game_types.h"
 #include "app/sim_command.h"
@@ -56,7 +56,7 @@ std::string write_and_check(const Solution& s, const std::filesystem::path& scen
 void print_table(const std::vector<Solved>& all, std::ostream& out) {
   out << "| Level | Stages | Hazards (new ones in bold) | Best time | Narrowest window | Median "
          "window "
-         "| Fastest spin | Longest jump |\n"
+         "| Fastest spin | Typical jump |\n"
       << "|---|---|---|---|---|---|---|---|\n";
   std::vector<solver::LevelSurvey> before;
   for (const Solved& l : all) {
@@ -66,10 +66,25 @@ void print_table(const std::vector<Solved>& all, std::ostream& out) {
         << (s.won ? fixed(s.level_time, 2) + " s" : "not solved") << " | "
         << (s.won ? std::to_string(s.narrowest()) + " frames" : "-") << " | "
         << (s.won ? fixed(s.median_width(), 1) + " frames" : "-") << " | "
-        << fixed(l.survey.fastest_spin, 0) << " deg/s | " << fixed(l.survey.longest_jump, 1)
+        << fixed(l.survey.fastest_spin, 0) << " deg/s | " << fixed(l.survey.typical_jump, 1)
         << " |\n";
     before.push_back(l.survey);
   }
+
+  // The curve in two numbers: every stage's window pooled, first five
+  // levels against the last five.
+  auto pooled = [&](size_t from, size_t to) {
+    std::vector<int64_t> w;
+    for (size_t i = from; i < to && i < all.size(); ++i)
+      for (const solver::StageWindow& s : all[i].solution.stages) w.push_back(s.width());
+    std::sort(w.begin(), w.end());
+    if (w.empty()) return std::string("-");
+    const size_t m = w.size() / 2;
+    const double median = w.size() % 2 ? static_cast<double>(w[m]) : (w[m - 1] + w[m]) / 2.0;
+    return fixed(median, 1) + " frames over " + std::to_string(w.size()) + " stages";
+  };
+  out << "\nmedian tap window, levels 1-5: " << pooled(0, 5) << "; levels 11-15: " << pooled(10, 15)
+      << "\n";
 }
 
 int solve(const std::vector<std::string>& args) {
@@ -100,9 +115,7 @@ int solve(const std::vector<std::string>& args) {
 
   solver::SolveOptions options;
   options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
-  options.jobs =
-      jobs ? static_cast<int>(*jobs)
-           : static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  options.jobs = jobs ? static_cast<int>(std::min<uint64_t>(*jobs, 64)) : solver::default_jobs();
 
   const auto started = std::chrono::steady_clock::now();
   std::vector<Solved> solved;

@@ -1,0 +1,239 @@
+// The level tools' costs: how long `orbithop-sim solve --all` takes, and how
+// fast the heaviest level runs headless (its replay played frame by frame,
+// in simulated seconds per wall second) beside the engine benchmark's bare
+// Box2D world (40 spinning kinematic planets with sensor fields pulling one
+// dynamic body, the same force loop, no engine) measured in the same run.
+//
+// The heaviest level is picked at start: every replay is played and the one
+// with the most wall time per simulated second is benchmarked.
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "autoplay/level_autoplay.h"
+#include "level/gameplay_script.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "solver/level_run.h"
+#include "solver/level_solver.h"
+#include "support/ratio_reporter.h"
+
+namespace {
+
+using namespace orbit;
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr int64_t kWinFrames = 600;
+
+std::vector<int64_t> replay_taps(int32_t level) {
+  std::string error;
+  return level_replay_taps(solver::replay_path(ORBIT_SCENES_DIR, level), error)
+      .value_or(std::vector<int64_t>{});
+}
+
+// Plays a replay to the win; the frames it took.
+int64_t play(solver::LevelRun& run, const std::vector<int64_t>& taps) {
+  size_t next = 0;
+  while (run.playing() && run.frames() < taps.back() + kWinFrames) {
+    const bool tap = next < taps.size() && taps[next] == run.frames();
+    next += tap;
+    run.frame(tap);
+  }
+  return run.frames();
+}
+
+int64_t play_length(int32_t level) {
+  solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
+  return run.ok() ? play(run, replay_taps(level)) : 0;
+}
+
+// The least of three plays, so that a moment of load on the machine does
+// not pick the heaviest level.
+double wall_per_simulated_second(int32_t level) {
+  const std::vector<int64_t> taps = replay_taps(level);
+  if (taps.empty()) return -1;
+  double best = -1;
+  for (int round = 0; round < 3; ++round) {
+    solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
+    if (!run.ok()) return -1;
+    const auto begin = std::chrono::steady_clock::now();
+    const int64_t frames = play(run, taps);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double cost = wall / (static_cast<double>(frames) * kFrameTime);
+    if (best < 0 || cost < best) best = cost;
+  }
+  return best;
+}
+
+void BM_LevelReplay(benchmark::State& state, int32_t level) {
+  const std::vector<int64_t> taps = replay_taps(level);
+  if (taps.empty()) {
+    state.SkipWithError("the level has no replay");
+    return;
+  }
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
+    state.ResumeTiming();
+    frames += play(run, taps);
+    if (!run.won()) state.SkipWithError("the replay no longer wins");
+  }
+  state.counters["sim_s_per_wall_s"] =
+      benchmark::Counter(static_cast<double>(frames) * kFrameTime, benchmark::Counter::kIsRate);
+}
+
+void BM_SolveAll(benchmark::State& state) {
+  solver::SolveOptions options;
+  options.scenes_dir = ORBIT_SCENES_DIR;
+  options.jobs = solver::default_jobs();
+  int64_t stages = 0;
+  for (auto _ : state) {
+    for (int32_t level = 0; level < gameplay_script::kLevelCount; ++level) {
+      options.level = level;
+      std::ostringstream quiet;
+      const solver::Solution s = solver::solve_level(options, quiet);
+      if (!s.won) state.SkipWithError("a level is not solved");
+      stages += static_cast<int64_t>(s.stages.size());
+    }
+  }
+  state.counters["jobs"] = options.jobs;
+  state.counters["stages"] = static_cast<double>(stages) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SolveAll)->Name("solve_all")->Iterations(1)->Unit(benchmark::kSecond);
+
+// The engine benchmark's bare world: 40 spinning kinematic planets, 7 apart
+// in rows of 8, with sensor fields of 3.2 pulling one dynamic body.
+class BareWorld : public b2ContactListener {
+ public:
+  static constexpr int kPlanets = 40;
+  static constexpr float kSpacing = 7.0f, kField = 3.2f, kSurface = 1.0f, kMass = 40, kSpin = 1.5f;
+
+  BareWorld() : world_(b2Vec2(0, 0)) {
+    world_.SetContactListener(this);
+    for (int i = 0; i < kPlanets; ++i) {
+      b2BodyDef def;
+      def.type = b2_kinematicBody;
+      def.position.Set((i % 8) * kSpacing, (i / 8) * kSpacing);
+      def.allowSleep = false;
+      Planet planet;
+      planet.body = world_.CreateBody(&def);
+      b2CircleShape field;
+      field.m_radius = kField;
+      b2FixtureDef fd;
+      fd.shape = &field;
+      fd.isSensor = true;
+      fd.userData.pointer = static_cast<uintptr_t>(i + 1);
+      planet.body->CreateFixture(&fd);
+      b2CircleShape surface;
+      surface.m_radius = kSurface;
+      planet.body->CreateFixture(&surface, 1);
+      planets_.push_back(planet);
+    }
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(0, 2.2f);
+    def.allowSleep = false;
+    b2Body* hero = world_.CreateBody(&def);
+    b2CircleShape shape;
+    shape.m_radius = 0.3f;
+    hero->CreateFixture(&shape, 1);
+    b2MassData md;
+    hero->GetMassData(&md);
+    md.I *= 1 / md.mass;
+    md.mass = 1;
+    hero->SetMassData(&md);
+  }
+  void step() {
+    for (Planet& p : planets_) {
+      const b2Vec2 c = p.body->GetPosition();
+      for (b2Body* b : p.affected) {
+        b2Vec2 d = c - b->GetPosition();
+        const float r2 = d.LengthSquared();
+        d.Normalize();
+        b->ApplyForceToCenter((kMass * b->GetMass() / r2) * d, true);
+      }
+      p.angle += kSpin / kDegreesPerRadian;
+      p.body->SetTransform(c, p.angle);
+    }
+    world_.Step(kFixedStep, 8, 3);
+  }
+  void BeginContact(b2Contact* c) override { track(c, true); }
+  void EndContact(b2Contact* c) override { track(c, false); }
+
+ private:
+  struct Planet {
+    b2Body* body;
+    float angle = 0;
+    std::vector<b2Body*> affected;
+  };
+  void track(b2Contact* c, bool begin) {
+    for (int side = 0; side < 2; ++side) {
+      b2Fixture* field = side ? c->GetFixtureB() : c->GetFixtureA();
+      b2Fixture* other = side ? c->GetFixtureA() : c->GetFixtureB();
+      if (!field->IsSensor() || field->GetUserData().pointer == 0) continue;
+      auto& list = planets_[field->GetUserData().pointer - 1].affected;
+      auto it = std::find(list.begin(), list.end(), other->GetBody());
+      if (begin && it == list.end()) list.push_back(other->GetBody());
+      if (!begin && it != list.end()) list.erase(it);
+    }
+  }
+  b2World world_;
+  std::vector<Planet> planets_;
+};
+
+void BM_BareBox2DStep(benchmark::State& state) {
+  BareWorld world;
+  for (auto _ : state) world.step();
+  state.counters["sim_s_per_wall_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kFixedStep, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareBox2DStep)->Name("bare_box2d_step");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  int32_t heaviest = -1;
+  double worst = 0;
+  for (int32_t level = 0; level < gameplay_script::kLevelCount; ++level) {
+    const double cost = wall_per_simulated_second(level);
+    if (cost > worst) {
+      worst = cost;
+      heaviest = level;
+    }
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "level_replay/%02d", heaviest);
+  if (heaviest >= 0)
+    benchmark::RegisterBenchmark(name, BM_LevelReplay, heaviest)->Unit(benchmark::kMillisecond);
+
+  orbit::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // Wall time per simulated second on both sides, so that a whole replay
+  // and one bare step compare.
+  const double solve = reporter.seconds("solve_all/iterations:1");
+  if (solve > 0)
+    std::printf("\n%-52s %8.1f s\n", "solve --all (every level, no replays written)", solve);
+  const double bare = reporter.seconds("bare_box2d_step");
+  if (heaviest >= 0 && bare > 0) {
+    const double replay_sim = static_cast<double>(play_length(heaviest)) * kFrameTime;
+    const double replay = reporter.seconds(name);
+    if (replay > 0) {
+      std::printf("%-52s %8.0f\n", (std::string(name) + ", simulated s per wall s").c_str(),
+                  replay_sim / replay);
+      std::printf("%-52s %8.0f\n", "bare Box2D world, simulated s per wall s", kFixedStep / bare);
+      std::printf("%-52s %8.3f\n", "level replay / bare Box2D world, per simulated s",
+                  (replay / replay_sim) / (bare / kFixedStep));
+    }
+  }
+  benchmark::Shutdown();
+}
