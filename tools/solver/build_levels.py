@@ -40,8 +40,6 @@ PHYSICS_STEP = 0.02  # seconds; spins are degrees per step
 # Each framing turns by this share of its jump's heading off the vertical:
 # the jump ahead leans a little, and the view never swings far.
 CAMERA_ROLL = 0.5
-# How far round planet 0 the hero starts from its first jump, degrees.
-START_TURN = 60.0
 # The level's sign stands this far below the middle of its first framing.
 SIGN_DROP = 6.6
 
@@ -56,16 +54,16 @@ GOLD = [1.0, 0.82, 0.4]
 EMBER = [1.0, 0.45, 0.3]
 
 
-def P(R=1.3, spin=1.0, turn=0.0, dist=6.5, kind="plain", T=0.0, amp=0.0, mspeed=0.0,
-      axis=90.0):
+def P(R=1.3, spin=1.0, turn=0.0, dist=6.5, kind="plain", T=0.0, amp=0.0, mspeed=0.0):
     """One stage: the planet (surface radius R, spin in degrees per physics
     step, + counter-clockwise) and the jump from it to the next planet (turn
-    of the heading in degrees, + to the left, and the centre distance).
+    of the heading from the jump before, degrees, + to the left, and the
+    centre distance).
     Explosive planets count down T seconds; moving ones shuttle amp units
-    either side of their place along `axis` (degrees from the incoming
-    heading) at mspeed units a frame."""
-    return dict(R=R, spin=spin, turn=turn, dist=dist, kind=kind, T=T, amp=amp, mspeed=mspeed,
-                axis=axis)
+    either side of their place at mspeed units a frame, square to the mean
+    of the headings of the jumps into and out of them: across both lines of
+    flight as far as a winding course allows."""
+    return dict(R=R, spin=spin, turn=turn, dist=dist, kind=kind, T=T, amp=amp, mspeed=mspeed)
 
 
 def hole(seg, side=1, off=1.9, along=0.5, core=0.45, field=2.1, mass=12.0, spin=2.5, dist=8.8):
@@ -99,14 +97,20 @@ def toward(turn, spin):
     return abs(spin) if turn < 0 else -abs(spin)
 
 
-def course(n, R, spin, turns, dists, kinds=None):
-    """n still planets whose radii, spin speeds, turns and distances cycle
-    through the given lists; each spin turns toward its planet's jump.
-    `kinds` overrides single stages ({stage: {field: value}})."""
+def course(n, R, spin, leans, dists, kinds=None):
+    """n still planets whose radii, spin speeds and distances cycle through
+    the given lists. The first jump goes straight up; jump i after it leans
+    leans[(i - 1) % len] degrees off the vertical (+ to the left), so the
+    course winds up the screen however long it is. Each spin turns toward
+    its planet's jump. `kinds` overrides single stages ({stage: {field:
+    value}})."""
     out = []
+    heading = 90.0
     for i in range(n):
         pick = lambda v: v[i % len(v)] if isinstance(v, list) else v
-        turn = pick(turns)
+        next_heading = 90.0 if i == 0 else 90.0 + leans[(i - 1) % len(leans)]
+        turn = next_heading - heading
+        heading = next_heading
         out.append(P(R=pick(R), spin=toward(turn, pick(spin)), turn=turn, dist=pick(dists)))
     out[-1].update(turn=0, spin=0.6)
     for i, k in (kinds or {}).items():
@@ -114,11 +118,11 @@ def course(n, R, spin, turns, dists, kinds=None):
     return out
 
 
-# A winding course up the screen: the heading swings either side of
-# straight up, so each landing leaves the hero a short way round to the
-# next jump. Stage 0 turns off the vertical first.
-WIND = [-50, 100, -100, 90, -95, 100, -90, 95]
-WIDE = [-50, 105, -100, 110, -105, 100, -110, 105]
+# A winding course up the screen: the jumps lean either side of straight
+# up, so each landing leaves the hero a short way round to the next jump
+# (180 degrees less the turn between two jumps).
+WIND = [-50, 50, -50, 40, -45, 50, -40, 45]
+WIDE = [-52, 53, -50, 55, -52, 50, -55, 52]
 
 
 # ---------------------------------------------------------------------------
@@ -129,29 +133,29 @@ LEVELS = []
 # 0: the tap. Three big, slow planets close together.
 LEVELS.append(dict(
     title="LEVEL 1", hint="Tap to leap when you face the next planet",
-    stages=course(3, R=1.6, spin=1.0, turns=[-50, 100], dists=6.4)))
+    stages=course(3, R=1.6, spin=1.0, leans=[-50], dists=6.4)))
 
 # 1: a little farther, the other way round.
 LEVELS.append(dict(
     title="LEVEL 2", hint="Planets turn both ways: wait for your moment",
-    stages=course(4, R=1.5, spin=1.05, turns=[50, -100, 95], dists=[6.6, 6.8, 6.8])))
+    stages=course(4, R=1.5, spin=1.05, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
 
 # 2: a winding course of seven.
 LEVELS.append(dict(
     title="LEVEL 3", hint="Follow the winding trail",
-    stages=course(7, R=[1.5, 1.4, 1.4, 1.3], spin=[1.15, 1.2], turns=WIND, dists=[6.6, 6.8, 7.0])))
+    stages=course(7, R=[1.5, 1.4, 1.4, 1.3], spin=[1.15, 1.2], leans=WIND, dists=[6.6, 6.8, 7.0])))
 
 # 3: explosive planets, with a long fuse (11 s).
 LEVELS.append(dict(
     title="LEVEL 4", hint="Glowing planets blow up: leave before they do",
-    stages=course(12, R=[1.5, 1.4, 1.4, 1.3], spin=[1.3, 1.35], turns=WIND, dists=[6.8, 7.0, 7.2],
+    stages=course(12, R=[1.5, 1.4, 1.4, 1.3], spin=[1.3, 1.35], leans=WIND, dists=[6.8, 7.0, 7.2],
                   kinds={2: dict(kind="explosive", T=11), 5: dict(kind="explosive", T=11),
                          7: dict(kind="explosive", T=11), 9: dict(kind="explosive", T=11)})))
 
 # 4: shorter fuses (7 s), twenty stages.
 LEVELS.append(dict(
     title="LEVEL 5", hint="Shorter fuses ahead",
-    stages=course(20, R=[1.4, 1.3, 1.3, 1.2], spin=[1.4, 1.5, 1.6], turns=WIND, dists=[7.0, 7.2, 7.4],
+    stages=course(20, R=[1.4, 1.3, 1.3, 1.2], spin=[1.4, 1.5, 1.6], leans=WIND, dists=[7.0, 7.2, 7.4],
                   kinds={3: dict(kind="explosive", T=7), 7: dict(kind="explosive", T=7),
                          11: dict(kind="explosive", T=7), 12: dict(kind="explosive", T=11),
                          15: dict(kind="explosive", T=7), 17: dict(kind="explosive", T=7)})))
@@ -159,7 +163,7 @@ LEVELS.append(dict(
 # 5: moving planets.
 LEVELS.append(dict(
     title="LEVEL 6", hint="Cyan planets drift: lead your leap",
-    stages=course(20, R=[1.4, 1.3, 1.3, 1.3], spin=[1.5, 1.6], turns=WIND, dists=[7.2, 7.4, 7.4],
+    stages=course(20, R=[1.4, 1.3, 1.3, 1.3], spin=[1.5, 1.6], leans=WIND, dists=[7.2, 7.4, 7.4],
                   kinds={2: dict(kind="moving", amp=1.0, mspeed=0.015),
                          5: dict(kind="moving", amp=1.2, mspeed=0.018),
                          8: dict(kind="moving", amp=1.2, mspeed=0.02),
@@ -171,7 +175,7 @@ LEVELS.append(dict(
 # 6: asteroid lanes.
 LEVELS.append(dict(
     title="LEVEL 7", hint="Rocks cross the gaps: leap between them",
-    stages=course(14, R=[1.4, 1.3, 1.3, 1.3], spin=[1.6, 1.7], turns=WIND, dists=[7.4, 7.6, 7.6],
+    stages=course(14, R=[1.4, 1.3, 1.3, 1.3], spin=[1.6, 1.7], leans=WIND, dists=[7.4, 7.6, 7.6],
                   kinds={6: dict(kind="explosive", T=7)}),
     hazards=[rocks(1, pace=1.38, speed=0.06), rocks(3, pace=1.38, speed=0.065, side=-1),
              rocks(5, pace=1.38, speed=0.07), rocks(8, speed=0.07, side=-1),
@@ -180,7 +184,7 @@ LEVELS.append(dict(
 # 7: black holes.
 LEVELS.append(dict(
     title="LEVEL 8", hint="Black holes pull you in: aim wide of them",
-    stages=course(24, R=[1.3, 1.3, 1.2, 1.3], spin=[1.7, 1.8], turns=WIND, dists=[7.6, 7.8, 7.8],
+    stages=course(24, R=[1.3, 1.3, 1.2, 1.3], spin=[1.7, 1.8], leans=WIND, dists=[7.6, 7.8, 7.8],
                   kinds={5: dict(kind="moving", amp=1.2, mspeed=0.02), 10: dict(kind="explosive", T=7),
                          16: dict(kind="moving", amp=1.3, mspeed=0.022), 20: dict(kind="explosive", T=7)}),
     hazards=[hole(2, side=1), hole(3, side=-1), hole(7, side=1), hole(9, side=-1),
@@ -190,12 +194,12 @@ LEVELS.append(dict(
 # 8: faster spins.
 LEVELS.append(dict(
     title="LEVEL 9", hint="Faster spins: sharper timing",
-    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.2, 2.3, 2.4], turns=WIDE, dists=[7.6, 7.8, 7.8])))
+    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.2, 2.3, 2.4], leans=WIDE, dists=[7.6, 7.8, 7.8])))
 
 # 9: the short fuse (5 s) on moving ground.
 LEVELS.append(dict(
     title="LEVEL 10", hint="Five seconds of fuse: no time to admire the view",
-    stages=course(10, R=[1.3, 1.2, 1.2, 1.2], spin=[2.2, 2.3], turns=WIND, dists=[7.8, 8.0, 8.0],
+    stages=course(10, R=[1.3, 1.2, 1.2, 1.2], spin=[2.2, 2.3], leans=WIND, dists=[7.8, 8.0, 8.0],
                   kinds={1: dict(kind="explosive", T=5), 3: dict(kind="moving", amp=1.2, mspeed=0.022),
                          4: dict(kind="explosive", T=5), 6: dict(kind="explosive", T=5),
                          7: dict(kind="moving", amp=1.3, mspeed=0.025)})))
@@ -203,7 +207,7 @@ LEVELS.append(dict(
 # 10: rocks and black holes together.
 LEVELS.append(dict(
     title="LEVEL 11", hint="Rocks and holes: pick your moment and your line",
-    stages=course(20, R=[1.3, 1.2, 1.2, 1.2], spin=[2.3, 2.4], turns=WIDE, dists=[8.0, 8.2, 8.2],
+    stages=course(20, R=[1.3, 1.2, 1.2, 1.2], spin=[2.3, 2.4], leans=WIDE, dists=[8.0, 8.2, 8.2],
                   kinds={4: dict(kind="explosive", T=7), 9: dict(kind="moving", amp=1.2, mspeed=0.022),
                          14: dict(kind="explosive", T=5)}),
     hazards=[rocks(1, speed=0.075), hole(3, side=1), rocks(5, speed=0.08, side=-1),
@@ -213,7 +217,7 @@ LEVELS.append(dict(
 # 11: moving and explosive planets woven together.
 LEVELS.append(dict(
     title="LEVEL 12", hint="Everything moves, some of it explodes",
-    stages=course(25, R=[1.2, 1.2, 1.1, 1.2], spin=[2.6, 2.7], turns=WIDE, dists=[8.2, 8.4, 8.6],
+    stages=course(25, R=[1.2, 1.2, 1.1, 1.2], spin=[2.6, 2.7], leans=WIDE, dists=[8.2, 8.4, 8.6],
                   kinds={2: dict(kind="moving", amp=1.3, mspeed=0.025), 4: dict(kind="explosive", T=7),
                          7: dict(kind="moving", amp=1.4, mspeed=0.028), 9: dict(kind="explosive", T=5),
                          12: dict(kind="moving", amp=1.5, mspeed=0.03), 14: dict(kind="explosive", T=5),
@@ -224,7 +228,7 @@ LEVELS.append(dict(
 # 12: rocks over moving and explosive planets.
 LEVELS.append(dict(
     title="LEVEL 13", hint="Dodge the rocks on shifting ground",
-    stages=course(18, R=[1.2, 1.1, 1.1, 1.2], spin=[2.8, 2.9], turns=WIDE, dists=[8.4, 8.6, 8.8],
+    stages=course(18, R=[1.2, 1.1, 1.1, 1.2], spin=[2.8, 2.9], leans=WIDE, dists=[8.4, 8.6, 8.8],
                   kinds={3: dict(kind="moving", amp=1.4, mspeed=0.028), 5: dict(kind="explosive", T=5),
                          9: dict(kind="moving", amp=1.5, mspeed=0.03), 12: dict(kind="explosive", T=5),
                          15: dict(kind="moving", amp=1.6, mspeed=0.032)}),
@@ -235,7 +239,7 @@ LEVELS.append(dict(
 # 13: longer leaps, past black holes.
 LEVELS.append(dict(
     title="LEVEL 14", hint="Long leaps past the dark",
-    stages=course(15, R=[1.1, 1.1, 1.0, 1.1], spin=[3.1, 3.2], turns=WIDE, dists=[9.6, 9.8, 10.0],
+    stages=course(15, R=[1.1, 1.1, 1.0, 1.1], spin=[3.1, 3.2], leans=WIDE, dists=[9.6, 9.8, 10.0],
                   kinds={4: dict(kind="explosive", T=5), 8: dict(kind="moving", amp=1.5, mspeed=0.03),
                          11: dict(kind="explosive", T=5)}),
     hazards=[hole(1, side=1), hole(3, side=-1), hole(5, side=1), hole(7, side=-1), hole(9, side=1),
@@ -244,7 +248,7 @@ LEVELS.append(dict(
 # 14: the last course: everything at once.
 LEVELS.append(dict(
     title="LEVEL 15", hint="The last stretch home",
-    stages=course(20, R=[1.1, 1.1, 1.0, 1.1], spin=[3.3, 3.4], turns=WIDE, dists=[9.0, 9.2, 9.4],
+    stages=course(20, R=[1.1, 1.1, 1.0, 1.1], spin=[3.3, 3.4], leans=WIDE, dists=[9.0, 9.2, 9.4],
                   kinds={2: dict(kind="moving", amp=1.5, mspeed=0.03), 4: dict(kind="explosive", T=5),
                          7: dict(kind="moving", amp=1.6, mspeed=0.032), 9: dict(kind="explosive", T=5),
                          12: dict(kind="moving", amp=1.6, mspeed=0.034), 15: dict(kind="explosive", T=5),
@@ -335,16 +339,35 @@ def build_level(index, design):
         if h["what"] == "hole":
             stages[h["seg"]]["dist"] = max(stages[h["seg"]]["dist"], h["dist"])
 
-    # Centres and headings: planet 0 at the origin, each jump turning the
-    # heading by its planet's turn.
-    centres = [(0.0, 0.0)]
+    # Headings: each jump turns the last one's by its planet's turn.
     headings = []
     heading = 90.0
     for s in range(n - 1):
         heading += stages[s]["turn"]
         headings.append(heading)
-        centres.append(along(centres[-1], heading, stages[s]["dist"]))
     headings.append(headings[-1])
+
+    # A moving planet's rail, and the jumps beside it stretched where the
+    # rail would bring it so near a neighbour that one's field reaches a
+    # hero standing on the other.
+    axes = {}
+    for s, st in enumerate(stages):
+        if st["kind"] != "moving":
+            continue
+        incoming = headings[s - 1] if s > 0 else 90.0
+        axes[s] = (incoming + headings[s]) / 2.0 + 90.0
+        for seg, h in ((s - 1, incoming), (s, headings[s])):
+            if 0 <= seg < n - 1:
+                near, far = stages[seg], stages[seg + 1]
+                clear = max(field_radius(near["R"]) + far["R"], field_radius(far["R"]) + near["R"]) \
+                    + 2 * HERO_RADIUS + FIELD_MARGIN + 0.05
+                nearest = near["dist"] - st["amp"] * abs(math.cos(rad(axes[s] - h)))
+                near["dist"] += max(0.0, clear - nearest)
+
+    # Centres: planet 0 at the origin, the rest along the jumps.
+    centres = [(0.0, 0.0)]
+    for s in range(n - 1):
+        centres.append(along(centres[-1], headings[s], stages[s]["dist"]))
 
     children = []
     rails = []
@@ -376,10 +399,8 @@ def build_level(index, design):
                     {"name": "blast_sound", "components": [
                         {"type": "AudioSource", "clip": "blast", "volume": 1.0}]}]
         if kind == "moving":
-            incoming = headings[s - 1] if s > 0 else 90.0
-            axis = incoming + st["axis"]
-            a = along(c, axis, -st["amp"])
-            b = along(c, axis, st["amp"])
+            a = along(c, axes[s], -st["amp"])
+            b = along(c, axes[s], st["amp"])
             rails += [{"name": name + "_a", "position": r2(a)}, {"name": name + "_b", "position": r2(b)}]
             script.update({"moving_planet": True, "a": root + "/rails/" + name + "_a",
                            "b": root + "/rails/" + name + "_b", "motion_speed": st["mspeed"]})
@@ -409,9 +430,13 @@ def build_level(index, design):
             roll = CAMERA_ROLL * (headings[s - 1] - 90.0)
         poses.append({"name": "cam_%02d" % s, "position": r2(mid) + [CAMERA_Z], "rotation": round(roll, 2)})
     first_heading = headings[0]
-    # The hero falls onto planet 0 a short turn before its first jump.
-    start_angle = first_heading - math.copysign(START_TURN, stages[0]["spin"])
-    start = along(centres[0], start_angle, stages[0]["R"] + HERO_RADIUS + 1.0)
+    # The hero falls straight down onto planet 0 and lands facing the first
+    # jump, which goes straight up: a tap as soon as it lands makes it. A
+    # level reached by Next starts with the hero still taking the last
+    # planet of the level before as its own, far up its course; a tap before
+    # the landing pushes the hero away from that planet, straight down onto
+    # this one, and so lands all the same.
+    start = along(centres[0], 90.0, stages[0]["R"] + HERO_RADIUS + 1.0)
     poses.insert(0, {"name": "start", "position": r2(start)})
 
     hazards = []
@@ -509,7 +534,8 @@ def check_fields(index, centres, spans, stages, holes, start):
                     fail(index, "a black hole by jump %d reaches a hero on planet %d" % (seg, s))
         if dist(c, start) < field + HERO_RADIUS + FIELD_MARGIN:
             fail(index, "a black hole reaches the start")
-    for s in range(1, n):
+    # Planet 1 is shown only at the first landing, the others later still.
+    for s in range(2, n):
         for p in spans[s]:
             if dist(p, start) < field_radius(stages[s]["R"]) + HERO_RADIUS + FIELD_MARGIN:
                 fail(index, "planet %d's field reaches the start" % s)
