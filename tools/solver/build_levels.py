@@ -558,7 +558,9 @@ def check_lane(index, seg, a, b, centres, stages):
 
 def hero():
     return {
-        "name": "hero", "tag": "player", "position": [0, -9999, 0],
+        # Turned over as loaded, so that it falls onto the first planet feet
+        # first (see "look" below).
+        "name": "hero", "tag": "player", "position": [0, -9999, 0], "rotation": 180,
         "components": [
             {"type": "RigidBody2D", "body_type": "dynamic", "mass": HERO_MASS, "fixed_rotation": True},
             {"type": "CircleCollider2D", "radius": HERO_RADIUS},
