@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "bodies/planet_script.h"
 #include "level/gameplay_script.h"
@@ -20,6 +21,10 @@ struct TableCase {
   std::function<void(gameplay_script&, Scene&)> change;
   const char* fault;  // "" for none
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 planet_script& planet(gameplay_script& g, int32_t level, size_t stage) {
   return *level_planets(g, level)[stage]->get<planet_script>();
