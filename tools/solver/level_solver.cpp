@@ -404,6 +404,7 @@ std::string replay_script(const Solution& s) {
   out << "# the win: held on the last planet at the final stage\n"
       << "until GamePlayscript.gameplay_script.is_play == false max " << s.win_frame - now + 60
       << "\n"
+      << "expect GamePlayscript.gameplay_script.is_play == false\n"
       << "expect GamePlayscript.gameplay_script.inside_level_index == " << last << "\n"
       << "expect GamePlayscript.gameplay_script.player.player_script.planet == \"" << s.final_planet
       << "\"\n"
