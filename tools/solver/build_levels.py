@@ -755,7 +755,9 @@ def board(title):
     return {"name": "board", "components": [rect([0.5, 0.5], [0, -20], [820, 620], background="ui_panel", alpha=0.92)],
             "children": [
                 text_object("title", [0.5, 1], [0, -60], [760, 70], title, 46, GOLD, True),
-                {"name": "content", "components": [rect([0.5, 1], [0, -120], [760, 480])]}]}
+                # Rows are stacked top down as the board draws them.
+                {"name": "content", "components": [rect([0.5, 1], [0, -115], [760, 500]),
+                                                   {"type": "UiVerticalLayout"}]}]}
 
 
 def ui():
