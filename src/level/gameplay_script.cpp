@@ -230,39 +230,21 @@ int32_t gameplay_script::final_stage() {
 }
 
 const gameplay_script::MarkerList* gameplay_script::planets_of(int32_t level) {
-  static constexpr std::array<MarkerList gameplay_script::*, kLevelCount> kPlanets = {
-      &gameplay_script::Level_1_Planets,  &gameplay_script::Level_2_Planets,
-      &gameplay_script::Level_3_Planets,  &gameplay_script::Level_4_Planets,
-      &gameplay_script::Level_5_Planets,  &gameplay_script::Level_6_Planets,
-      &gameplay_script::Level_7_Planets,  &gameplay_script::Level_8_Planets,
-      &gameplay_script::Level_9_Planets,  &gameplay_script::Level_10_Planets,
-      &gameplay_script::Level_11_Planets, &gameplay_script::Level_12_Planets,
-      &gameplay_script::Level_13_Planets, &gameplay_script::Level_14_Planets,
-      &gameplay_script::Level_15_Planets};
   if (level < 0 || level >= kLevelCount) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level) +
                               " has no planet array (0 to 14)");
     return nullptr;
   }
-  return &(this->*kPlanets[static_cast<size_t>(level)]);
+  return &(this->*kLevelPlanetFields[static_cast<size_t>(level)]);
 }
 
 const gameplay_script::MarkerList* gameplay_script::camera_poses_of(int32_t level) {
-  static constexpr std::array<MarkerList gameplay_script::*, kLevelCount> kPoses = {
-      &gameplay_script::Level_1_camera_positions,  &gameplay_script::Level_2_camera_positions,
-      &gameplay_script::Level_3_camera_positions,  &gameplay_script::Level_4_camera_positions,
-      &gameplay_script::Level_5_camera_positions,  &gameplay_script::Level_6_camera_positions,
-      &gameplay_script::Level_7_camera_positions,  &gameplay_script::Level_8_camera_positions,
-      &gameplay_script::Level_9_camera_positions,  &gameplay_script::Level_10_camera_positions,
-      &gameplay_script::Level_11_camera_positions, &gameplay_script::Level_12_camera_positions,
-      &gameplay_script::Level_13_camera_positions, &gameplay_script::Level_14_camera_positions,
-      &gameplay_script::Level_15_camera_positions};
   if (level < 0 || level >= kLevelCount) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level) +
                               " has no camera poses (0 to 14)");
     return nullptr;
   }
-  return &(this->*kPoses[static_cast<size_t>(level)]);
+  return &(this->*kLevelCameraPoseFields[static_cast<size_t>(level)]);
 }
 
 SceneObject* gameplay_script::entry(const MarkerList* list, int32_t index, const char* what) {

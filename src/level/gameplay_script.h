@@ -186,6 +186,28 @@ class gameplay_script : public Behaviour {
   SceneFaults faults_;
 };
 
+// The per-level arrays by level index: the field numbered n serves level
+// index n - 1.
+using LevelArrayField = std::vector<Ref<SceneObject>> gameplay_script::*;
+inline constexpr std::array<LevelArrayField, gameplay_script::kLevelCount> kLevelPlanetFields = {
+    &gameplay_script::Level_1_Planets,  &gameplay_script::Level_2_Planets,
+    &gameplay_script::Level_3_Planets,  &gameplay_script::Level_4_Planets,
+    &gameplay_script::Level_5_Planets,  &gameplay_script::Level_6_Planets,
+    &gameplay_script::Level_7_Planets,  &gameplay_script::Level_8_Planets,
+    &gameplay_script::Level_9_Planets,  &gameplay_script::Level_10_Planets,
+    &gameplay_script::Level_11_Planets, &gameplay_script::Level_12_Planets,
+    &gameplay_script::Level_13_Planets, &gameplay_script::Level_14_Planets,
+    &gameplay_script::Level_15_Planets};
+inline constexpr std::array<LevelArrayField, gameplay_script::kLevelCount> kLevelCameraPoseFields =
+    {&gameplay_script::Level_1_camera_positions,  &gameplay_script::Level_2_camera_positions,
+     &gameplay_script::Level_3_camera_positions,  &gameplay_script::Level_4_camera_positions,
+     &gameplay_script::Level_5_camera_positions,  &gameplay_script::Level_6_camera_positions,
+     &gameplay_script::Level_7_camera_positions,  &gameplay_script::Level_8_camera_positions,
+     &gameplay_script::Level_9_camera_positions,  &gameplay_script::Level_10_camera_positions,
+     &gameplay_script::Level_11_camera_positions, &gameplay_script::Level_12_camera_positions,
+     &gameplay_script::Level_13_camera_positions, &gameplay_script::Level_14_camera_positions,
+     &gameplay_script::Level_15_camera_positions};
+
 // The level controller of the scene `from` runs in, looked up by name now.
 gameplay_script* level_controller(const Behaviour& from);
 

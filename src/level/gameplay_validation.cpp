@@ -11,27 +11,7 @@ namespace orbit {
 
 namespace {
 
-using Field = StageList gameplay_script::*;
-
-constexpr std::array<Field, gameplay_script::kLevelCount> kPlanets = {
-    &gameplay_script::Level_1_Planets,  &gameplay_script::Level_2_Planets,
-    &gameplay_script::Level_3_Planets,  &gameplay_script::Level_4_Planets,
-    &gameplay_script::Level_5_Planets,  &gameplay_script::Level_6_Planets,
-    &gameplay_script::Level_7_Planets,  &gameplay_script::Level_8_Planets,
-    &gameplay_script::Level_9_Planets,  &gameplay_script::Level_10_Planets,
-    &gameplay_script::Level_11_Planets, &gameplay_script::Level_12_Planets,
-    &gameplay_script::Level_13_Planets, &gameplay_script::Level_14_Planets,
-    &gameplay_script::Level_15_Planets};
-
-constexpr std::array<Field, gameplay_script::kLevelCount> kPoses = {
-    &gameplay_script::Level_1_camera_positions,  &gameplay_script::Level_2_camera_positions,
-    &gameplay_script::Level_3_camera_positions,  &gameplay_script::Level_4_camera_positions,
-    &gameplay_script::Level_5_camera_positions,  &gameplay_script::Level_6_camera_positions,
-    &gameplay_script::Level_7_camera_positions,  &gameplay_script::Level_8_camera_positions,
-    &gameplay_script::Level_9_camera_positions,  &gameplay_script::Level_10_camera_positions,
-    &gameplay_script::Level_11_camera_positions, &gameplay_script::Level_12_camera_positions,
-    &gameplay_script::Level_13_camera_positions, &gameplay_script::Level_14_camera_positions,
-    &gameplay_script::Level_15_camera_positions};
+using Field = LevelArrayField;
 
 const StageList& pick(const gameplay_script& g,
                       const std::array<Field, gameplay_script::kLevelCount>& fields,
@@ -51,11 +31,11 @@ int32_t first_gap(const StageList& list, int32_t last) {
 }  // namespace
 
 const StageList& level_planets(const gameplay_script& g, int32_t level) {
-  return pick(g, kPlanets, level);
+  return pick(g, kLevelPlanetFields, level);
 }
 
 const StageList& level_camera_poses(const gameplay_script& g, int32_t level) {
-  return pick(g, kPoses, level);
+  return pick(g, kLevelCameraPoseFields, level);
 }
 
 std::string level_table_faults(const gameplay_script& g) {
