@@ -13,6 +13,7 @@
 
 #include "platform/headless_runtime.h"
 #include "platform/physics.h"
+#include "support/bare_world.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -105,85 +106,8 @@ void BM_EngineStep(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStep)->Name("engine_step");
 
-// The same world with nothing but Box2D and the same force loop.
-class BareWorld : public b2ContactListener {
- public:
-  BareWorld() : world_(b2Vec2(0, 0)) {
-    world_.SetContactListener(this);
-    for (int i = 0; i < kPlanets; ++i) {
-      b2BodyDef def;
-      def.type = b2_kinematicBody;
-      def.position.Set(planet_position(i).x, planet_position(i).y);
-      def.allowSleep = false;
-      Planet planet;
-      planet.body = world_.CreateBody(&def);
-      b2CircleShape field;
-      field.m_radius = kFieldRadius;
-      b2FixtureDef fd;
-      fd.shape = &field;
-      fd.isSensor = true;
-      fd.userData.pointer = static_cast<uintptr_t>(i + 1);
-      planet.body->CreateFixture(&fd);
-      b2CircleShape surface;
-      surface.m_radius = kSurfaceRadius;
-      planet.body->CreateFixture(&surface, 1);
-      planets_.push_back(planet);
-    }
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position.Set(0, 2.2f);
-    def.allowSleep = false;
-    hero_ = world_.CreateBody(&def);
-    b2CircleShape shape;
-    shape.m_radius = 0.3f;
-    hero_->CreateFixture(&shape, 1);
-    b2MassData md;
-    hero_->GetMassData(&md);
-    md.I *= 1 / md.mass;
-    md.mass = 1;
-    hero_->SetMassData(&md);
-  }
-  void step() {
-    for (Planet& p : planets_) {
-      const b2Vec2 c = p.body->GetPosition();
-      for (b2Body* b : p.affected) {
-        b2Vec2 d = c - b->GetPosition();
-        const float r2 = d.LengthSquared();
-        d.Normalize();
-        b->ApplyForceToCenter((kPlanetMass * b->GetMass() / r2) * d, true);
-      }
-      p.angle += kSpin / kDegreesPerRadian;
-      p.body->SetTransform(c, p.angle);
-    }
-    world_.Step(kFixedStep, 8, 3);
-  }
-  void BeginContact(b2Contact* c) override { track(c, true); }
-  void EndContact(b2Contact* c) override { track(c, false); }
-
- private:
-  struct Planet {
-    b2Body* body;
-    float angle = 0;
-    std::vector<b2Body*> affected;
-  };
-  void track(b2Contact* c, bool begin) {
-    for (int side = 0; side < 2; ++side) {
-      b2Fixture* field = side ? c->GetFixtureB() : c->GetFixtureA();
-      b2Fixture* other = side ? c->GetFixtureA() : c->GetFixtureB();
-      if (!field->IsSensor() || field->GetUserData().pointer == 0) continue;
-      auto& list = planets_[field->GetUserData().pointer - 1].affected;
-      auto it = std::find(list.begin(), list.end(), other->GetBody());
-      if (begin && it == list.end()) list.push_back(other->GetBody());
-      if (!begin && it != list.end()) list.erase(it);
-    }
-  }
-  b2World world_;
-  std::vector<Planet> planets_;
-  b2Body* hero_;
-};
-
 void BM_BareBox2DStep(benchmark::State& state) {
-  BareWorld world;
+  bench::BareWorld world;
   for (auto _ : state) world.step();
   state.SetItemsProcessed(state.iterations());
 }
@@ -193,7 +117,7 @@ BENCHMARK(BM_BareBox2DStep)->Name("bare_box2d_step");
 void BM_Load500Objects(benchmark::State& state) {
   nlohmann::json objects = nlohmann::json::array();
   for (int i = 0; i < 500; ++i)
-    objects.push_back({{"name", "o" + std::to_string(i)},
+    objects.push_back({{"name", "object_" + std::to_string(1000 + i)},
                        {"position", {i % 25 * 3.0, i / 25 * 3.0, 0}},
                        {"components",
                         {{{"type", "RigidBody2D"}, {"body_type", "kinematic"}},

@@ -22,6 +22,7 @@
 #include "platform/scene.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
+#include "support/bare_world.h"
 #include "support/ratio_reporter.h"
 
 namespace {
@@ -109,88 +110,8 @@ void BM_SolveAll(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveAll)->Name("solve_all")->Iterations(1)->Unit(benchmark::kSecond);
 
-// The engine benchmark's bare world: 40 spinning kinematic planets, 7 apart
-// in rows of 8, with sensor fields of 3.2 pulling one dynamic body.
-class BareWorld : public b2ContactListener {
- public:
-  static constexpr int kPlanets = 40;
-  static constexpr float kSpacing = 7.0f, kField = 3.2f, kSurface = 1.0f, kMass = 40, kSpin = 1.5f;
-
-  BareWorld() : world_(b2Vec2(0, 0)) {
-    world_.SetContactListener(this);
-    for (int i = 0; i < kPlanets; ++i) {
-      b2BodyDef def;
-      def.type = b2_kinematicBody;
-      def.position.Set((i % 8) * kSpacing, (i / 8) * kSpacing);
-      def.allowSleep = false;
-      Planet planet;
-      planet.body = world_.CreateBody(&def);
-      b2CircleShape field;
-      field.m_radius = kField;
-      b2FixtureDef fd;
-      fd.shape = &field;
-      fd.isSensor = true;
-      fd.userData.pointer = static_cast<uintptr_t>(i + 1);
-      planet.body->CreateFixture(&fd);
-      b2CircleShape surface;
-      surface.m_radius = kSurface;
-      planet.body->CreateFixture(&surface, 1);
-      planets_.push_back(planet);
-    }
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.position.Set(0, 2.2f);
-    def.allowSleep = false;
-    b2Body* hero = world_.CreateBody(&def);
-    b2CircleShape shape;
-    shape.m_radius = 0.3f;
-    hero->CreateFixture(&shape, 1);
-    b2MassData md;
-    hero->GetMassData(&md);
-    md.I *= 1 / md.mass;
-    md.mass = 1;
-    hero->SetMassData(&md);
-  }
-  void step() {
-    for (Planet& p : planets_) {
-      const b2Vec2 c = p.body->GetPosition();
-      for (b2Body* b : p.affected) {
-        b2Vec2 d = c - b->GetPosition();
-        const float r2 = d.LengthSquared();
-        d.Normalize();
-        b->ApplyForceToCenter((kMass * b->GetMass() / r2) * d, true);
-      }
-      p.angle += kSpin / kDegreesPerRadian;
-      p.body->SetTransform(c, p.angle);
-    }
-    world_.Step(kFixedStep, 8, 3);
-  }
-  void BeginContact(b2Contact* c) override { track(c, true); }
-  void EndContact(b2Contact* c) override { track(c, false); }
-
- private:
-  struct Planet {
-    b2Body* body;
-    float angle = 0;
-    std::vector<b2Body*> affected;
-  };
-  void track(b2Contact* c, bool begin) {
-    for (int side = 0; side < 2; ++side) {
-      b2Fixture* field = side ? c->GetFixtureB() : c->GetFixtureA();
-      b2Fixture* other = side ? c->GetFixtureA() : c->GetFixtureB();
-      if (!field->IsSensor() || field->GetUserData().pointer == 0) continue;
-      auto& list = planets_[field->GetUserData().pointer - 1].affected;
-      auto it = std::find(list.begin(), list.end(), other->GetBody());
-      if (begin && it == list.end()) list.push_back(other->GetBody());
-      if (!begin && it != list.end()) list.erase(it);
-    }
-  }
-  b2World world_;
-  std::vector<Planet> planets_;
-};
-
 void BM_BareBox2DStep(benchmark::State& state) {
-  BareWorld world;
+  bench::BareWorld world;
   for (auto _ : state) world.step();
   state.counters["sim_s_per_wall_s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kFixedStep, benchmark::Counter::kIsRate);
