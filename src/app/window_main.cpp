@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "app/window_autoplay.h"
 #include "build_settings.h"
 #include "platform/ads/house_ad_provider.h"
 #include "platform/art/sprite_library.h"
@@ -59,7 +60,7 @@ const char* kUsage =
     "  --size WxH              window size in pixels (default 540x960)\n"
     "  --screenshot FILE       draw N frames (--frames, default 1), save a PNG, exit\n"
     "  --frames N\n"
-    "  --autoplay              let the bot play\n"
+    "  --autoplay              demo: the levels play themselves from their replays\n"
     "  --records URL           records server base address        (ORBIT_RECORDS_URL)\n"
     "  --facebook-url URL      the maker's Facebook page          (ORBIT_FACEBOOK_URL)\n"
     "  --instagram-url URL     the maker's Instagram page         (ORBIT_INSTAGRAM_URL)\n"
@@ -207,12 +208,6 @@ int parse(int argc, char** argv, Options& o, std::string& error) {
   return 0;
 }
 
-// The bot that plays for --autoplay: each frame's input, given the scene.
-// The level bot plugs in here; until a build has one, --autoplay says so.
-std::function<FrameInput(Scene&)> autoplay_driver(Game&) {
-  return {};
-}
-
 // The scenes next to the program when it was installed with them, else the
 // source tree it was built from.
 std::filesystem::path scenes_dir() {
@@ -297,6 +292,9 @@ int main(int argc, char** argv) {
   }
   Game game(services, std::move(*catalog));
   std::vector<SceneError> errors;
+  // The demo plays the levels; without --scene it starts in the level scene
+  // (at the stored level).
+  if (options.autoplay && !options.scene) options.scene = "LevelGameplayScene";
   if (!game.load(options.scene ? *options.scene : "@start", &errors)) {
     std::fprintf(stderr, "orbithop: the scene %s cannot be loaded (the log says why)\n",
                  options.scene ? options.scene->c_str() : "of the build's start");
@@ -305,11 +303,7 @@ int main(int argc, char** argv) {
 
   window::FrameHooks hooks;
   if (options.autoplay) {
-    hooks.autoplay = autoplay_driver(game);
-    if (!hooks.autoplay) {
-      std::fprintf(stderr, "orbithop: autoplay is not available in this build\n");
-      return 2;
-    }
+    hooks.autoplay = make_level_autoplay(scenes_dir());
   }
   hooks.before_frame = [&](float) {
     if (!audio) return;

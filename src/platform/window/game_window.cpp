@@ -245,7 +245,9 @@ int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdP
     if (audio) audio->set_paused(false);
 
     const auto now = Clock::now();
-    float dt = screenshot
+    // Screenshots and autoplay run at exactly 1/60 s a frame: pictures come
+    // out the same every time, and replays count such frames.
+    float dt = screenshot || hooks.autoplay
                    ? static_cast<float>(kFramePeriod)
                    : std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameTime);
     last = now;
