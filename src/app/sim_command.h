@@ -21,5 +21,6 @@ extern const SimCommand check_command;
 extern const SimCommand solve_command;
 extern const SimCommand level_autoplay_command;
 extern const SimCommand endless_autoplay_command;
+extern const SimCommand screenshot_command;
 
 }  // namespace orbit::sim
