@@ -216,7 +216,9 @@ TEST_F(EndlessPlanet, ALaunchFreezesTheCountdownAndTheLeftPlanetGoesASecondAfter
     f.hero().dead = 0;  // this flight is about the planet, not about drifting
     f.frame();
     ++frames;
-    if (planet_ref) EXPECT_EQ(planet.explosive_time, left);
+    if (planet_ref) {
+      EXPECT_EQ(planet.explosive_time, left);
+    }
   }
   EXPECT_FALSE(planet_ref);
   // 6.2 units a second from the surface to the edge of the area (4 + 0.5).

@@ -202,7 +202,7 @@ bool Connection::read_request(SeenRequest& out) {
   }
   const std::string head = buffer_.substr(0, end + 2);
   buffer_.erase(0, end + 4);
-  const size_t length = std::stoul("0" + header_value(head, "content-length"));
+  const size_t length = std::stoul(std::string("0") + header_value(head, "content-length"));
   while (buffer_.size() < length) {
     if (!fill()) return false;
   }
@@ -320,12 +320,12 @@ TEST_F(HttpCurlTest, AnErrorStatusIsAnHttpErrorWithItsBody) {
   };
   std::map<std::string, ScriptedServer::Handler> routes;
   for (const auto& c : cases) {
-    routes["/" + std::to_string(c.status)] = answer(c.status_line, "body of " + c.status_line);
+    routes[std::string("/") + std::to_string(c.status)] = answer(c.status_line, "body of " + c.status_line);
   }
   ScriptedServer server(routes);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status_line);
-    auto request = finish(http_->post_form(server.url("/" + std::to_string(c.status)), {}));
+    auto request = finish(http_->post_form(server.url(std::string("/") + std::to_string(c.status)), {}));
     EXPECT_FALSE(request->network_error());
     EXPECT_EQ(request->http_error(), c.http_error);
     EXPECT_EQ(request->status(), c.status);
