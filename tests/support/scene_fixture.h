@@ -3,12 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless_runtime.h"
@@ -23,16 +26,22 @@ class SceneFixture {
                std::function<void(TypeRegistry&)> register_types = {},
                std::vector<std::pair<std::string, std::string>> extra_files = {},
                const std::string& name = "TestScene") {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("orbit-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-    std::filesystem::create_directories(dir_);
+    make_dir();
     for (auto& [file, text] : extra_files) write(file, text);
     write("scene.json", scene_json);
-    RuntimeOptions options;
-    options.register_types = std::move(register_types);
-    runtime_ = std::make_unique<HeadlessRuntime>(std::move(options),
-                                                 SceneCatalog::of({{name, dir_ / "scene.json"}}));
-    loaded_ = runtime_->game().load(name, &errors_);
+    start({{name, dir_ / "scene.json"}}, std::move(register_types));
+  }
+  // Several scenes (name and JSON text each), so that scene changes really
+  // happen; the first one is loaded now.
+  SceneFixture(std::vector<std::pair<std::string, std::string>> scenes,
+               std::function<void(TypeRegistry&)> register_types) {
+    make_dir();
+    std::vector<SceneEntry> entries;
+    for (auto& [name, text] : scenes) {
+      write(name + ".json", text);
+      entries.push_back({name, dir_ / (name + ".json")});
+    }
+    start(std::move(entries), std::move(register_types));
   }
   ~SceneFixture() {
     runtime_.reset();
@@ -60,6 +69,14 @@ class SceneFixture {
     if (!c) throw std::runtime_error("no component on " + path);
     return *c;
   }
+  const std::string& scene_name() { return scene().name(); }
+  bool active(const std::string& path) { return object(path).active_self(); }
+  // Runs in the draw phase of every frame, after the frame's work and before
+  // a requested scene change replaces the scene: what the player last saw.
+  void on_draw(std::function<void(Scene&)> hook) {
+    runtime_->game().set_draw_hook(std::move(hook));
+  }
+  const std::vector<std::string>& log() { return runtime_->log().lines(); }
   void frame(bool tap = false) { runtime_->frame(tap); }
   void frames(int n) { runtime_->frames(n); }
   const std::filesystem::path& dir() const { return dir_; }
@@ -68,6 +85,19 @@ class SceneFixture {
   static int& counter() {
     static int n = 0;
     return n;
+  }
+  void make_dir() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("orbit-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+    std::filesystem::create_directories(dir_);
+  }
+  void start(std::vector<SceneEntry> entries, std::function<void(TypeRegistry&)> register_types) {
+    RuntimeOptions options;
+    options.register_types = std::move(register_types);
+    const std::string first = entries.front().name;
+    runtime_ =
+        std::make_unique<HeadlessRuntime>(std::move(options), SceneCatalog::of(std::move(entries)));
+    loaded_ = runtime_->game().load(first, &errors_);
   }
   void write(const std::string& file, const std::string& text) {
     std::filesystem::create_directories((dir_ / file).parent_path());
