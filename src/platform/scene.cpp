@@ -71,7 +71,7 @@ void Scene::unindex_name(SceneObject& object) {
 }
 
 SceneObject* Scene::find(std::string_view name) {
-  auto it = by_name_.find(std::string(name));
+  auto it = by_name_.find(name);
   if (it == by_name_.end()) return nullptr;
   SceneObject* best = nullptr;
   const auto& list = it->second;

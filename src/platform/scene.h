@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -139,7 +140,13 @@ class Scene {
   std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;
-  std::unordered_map<std::string, std::vector<SceneObject*>> by_name_;
+  // Looked up by string_view without a copy: behaviours find their
+  // controller by name every physics step.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+  };
+  std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> by_name_;
 
   // Hierarchy order of every component, and of those with physics and
   // frame steps; rebuilt together when the tree changes.
