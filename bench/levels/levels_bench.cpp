@@ -108,7 +108,7 @@ void BM_SolveAll(benchmark::State& state) {
   state.counters["jobs"] = options.jobs;
   state.counters["stages"] = static_cast<double>(stages) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SolveAll)->Name("solve_all")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SolveAll)->Name("solve_all")->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
 void BM_BareBox2DStep(benchmark::State& state) {
   bench::BareWorld world;
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
 
   // Wall time per simulated second on both sides, so that a whole replay
   // and one bare step compare.
-  const double solve = reporter.seconds("solve_all/iterations:1");
+  const double solve = reporter.seconds("solve_all/iterations:1/repeats:1");
   if (solve > 0)
     std::printf("\n%-52s %8.1f s\n", "solve --all (every level, no replays written)", solve);
   const double bare = reporter.seconds("bare_box2d_step");

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace orbit::bench {
 
@@ -15,10 +17,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        seconds_[r.benchmark_name()] =
-            r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    for (const auto& r : runs) {
+      if (r.error_occurred) continue;
+      const double seconds =
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      // With repetitions the median stands for the benchmark: this machine's
+      // neighbours make single runs wander.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        seconds_[r.run_name.str()] = seconds;
+        medians_.insert(r.run_name.str());
+      } else if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) {
+        seconds_[r.run_name.str()] = seconds;
+      }
+    }
   }
   // Time per iteration in seconds, or a negative number when it did not run.
   double seconds(const std::string& name) const {
@@ -35,6 +46,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace orbit::bench
