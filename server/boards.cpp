@@ -72,8 +72,7 @@ bool Boards::improve(Board& board, const Rank& rank) {
 bool Boards::add_best(const StoredBest& best) {
   std::unique_lock lock(mutex_);
   Board& board = boards_[best.board];
-  if (!improve(board, Rank{sort_key(best.board, best.value), best.seq, best.user_id}))
-    return false;
+  if (!improve(board, Rank{sort_key(best.board, best.value), best.seq, best.user_id})) return false;
   // A better value only moves up: if it is not in the top now, the top
   // entries did not change and the rendered text stays valid.
   if (in_top(board, best.user_id)) render(best.board);

@@ -6,12 +6,15 @@
 namespace records {
 
 std::string_view exchange_name(Exchange exchange) {
-  static constexpr std::array<std::string_view, kExchangeCount> kNames = {
-      "registration",      "insert_level_record",
-      "get_level_rating",  "insert_edless_record",
-      "get_edless_rating", "healthz",
-      "metrics",           "other",
-      "readyz"};
+  static constexpr std::array<std::string_view, kExchangeCount> kNames = {"registration",
+                                                                          "insert_level_record",
+                                                                          "get_level_rating",
+                                                                          "insert_edless_record",
+                                                                          "get_edless_rating",
+                                                                          "healthz",
+                                                                          "metrics",
+                                                                          "other",
+                                                                          "readyz"};
   return kNames[static_cast<std::size_t>(exchange)];
 }
 
@@ -118,32 +121,39 @@ std::string Metrics::render(std::size_t users) const {
       "# HELP records_store_commits_total Committed batches that changed something; a reply "
       "waits for its commit.\n# TYPE records_store_commits_total counter\n";
   out += "records_store_commits_total " + std::to_string(store_commits_.load()) + "\n";
-  out += "# HELP records_store_batched_writes_total Writes in committed batches.\n"
-         "# TYPE records_store_batched_writes_total counter\n";
+  out +=
+      "# HELP records_store_batched_writes_total Writes in committed batches.\n"
+      "# TYPE records_store_batched_writes_total counter\n";
   out += "records_store_batched_writes_total " + std::to_string(store_writes_.load()) + "\n";
   if (store_counts_syncs_.load()) {
-    out += "# HELP records_store_syncs_total Disk syncs made by the store.\n"
-           "# TYPE records_store_syncs_total counter\n";
+    out +=
+        "# HELP records_store_syncs_total Disk syncs made by the store.\n"
+        "# TYPE records_store_syncs_total counter\n";
     out += "records_store_syncs_total " + std::to_string(store_syncs_.load()) + "\n";
-    out += "# HELP records_store_unsynced_commits_total Commits that changed something but "
-           "returned without a disk sync (must stay 0).\n"
-           "# TYPE records_store_unsynced_commits_total counter\n";
+    out +=
+        "# HELP records_store_unsynced_commits_total Commits that changed something but "
+        "returned without a disk sync (must stay 0).\n"
+        "# TYPE records_store_unsynced_commits_total counter\n";
     out += "records_store_unsynced_commits_total " + std::to_string(store_unsynced_.load()) + "\n";
   }
-  out += "# HELP records_store_errors_total Store operations that failed.\n"
-         "# TYPE records_store_errors_total counter\n";
+  out +=
+      "# HELP records_store_errors_total Store operations that failed.\n"
+      "# TYPE records_store_errors_total counter\n";
   out += "records_store_errors_total " + std::to_string(store_errors_.load()) + "\n";
-  out += "# HELP records_store_reconnects_total Dead store connections replaced.\n"
-         "# TYPE records_store_reconnects_total counter\n";
+  out +=
+      "# HELP records_store_reconnects_total Dead store connections replaced.\n"
+      "# TYPE records_store_reconnects_total counter\n";
   out += "records_store_reconnects_total " + std::to_string(store_reconnects_.load()) + "\n";
-  out += "# HELP records_store_batch_duration_seconds Time of one batch in the store, commit "
-         "and sync included.\n# TYPE records_store_batch_duration_seconds histogram\n";
+  out +=
+      "# HELP records_store_batch_duration_seconds Time of one batch in the store, commit "
+      "and sync included.\n# TYPE records_store_batch_duration_seconds histogram\n";
   std::uint64_t cumulative = 0;
   for (std::size_t b = 0; b <= kBuckets.size(); ++b) {
     cumulative += store_buckets_[b].load();
     if (b < kBuckets.size())
-      std::snprintf(line, sizeof line, "records_store_batch_duration_seconds_bucket{le=\"%g\"} %llu\n",
-                    kBuckets[b], (unsigned long long)cumulative);
+      std::snprintf(line, sizeof line,
+                    "records_store_batch_duration_seconds_bucket{le=\"%g\"} %llu\n", kBuckets[b],
+                    (unsigned long long)cumulative);
     else
       std::snprintf(line, sizeof line,
                     "records_store_batch_duration_seconds_bucket{le=\"+Inf\"} %llu\n",

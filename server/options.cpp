@@ -54,8 +54,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     bool takes_value = flag == "--listen" || flag == "--db" || flag == "--board-size" ||
-                       flag == "--rate-limit" || flag == "--threads" ||
-                       flag == "--sync-interval";
+                       flag == "--rate-limit" || flag == "--threads" || flag == "--sync-interval";
     if (!takes_value) return fail("unknown flag \"" + flag + "\" (see --help)");
     if (i + 1 >= args.size()) return fail(flag + " needs a value (see --help)");
     const std::string& value = args[++i];

@@ -1,10 +1,10 @@
 // Chooses the store implementation from the --db address.
 #include "record_store.h"
 
+#include <thread>
+
 #include "store_postgres.h"
 #include "store_sqlite.h"
-
-#include <thread>
 
 namespace records {
 

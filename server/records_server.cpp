@@ -49,9 +49,8 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
   parts->boards.load(*snapshot);
   if (parts->store->shared())
-    parts->follower =
-        std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
-                                        options.board_size, options.sync_interval);
+    parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
+                                                      options.board_size, options.sync_interval);
   auto http =
       HttpServer::start(HttpOptions{options.host, options.port, threads, options.request_timeout},
                         parts->routes, parts->metrics);

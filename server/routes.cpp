@@ -176,7 +176,8 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   const std::string* token = form_field(*form, "token");
   if (!token) return text(403, ex, "unknown user or wrong token");
   std::string key = name_key(*name);
-  if (auto user = boards_.find_user(key)) return submit_best(*user, *token, board, value, ex, later);
+  if (auto user = boards_.find_user(key))
+    return submit_best(*user, *token, board, value, ex, later);
   if (!shared_store_) return text(403, ex, "unknown user or wrong token");
   // Registered through another server: the store knows. Users never change
   // once added, so what it answers may be kept.
@@ -193,8 +194,8 @@ std::optional<Reply> Routes::insert_record(const Request& request,
 }
 
 std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& token, int board,
-                                        std::int64_t value, Exchange ex,
-                                        const std::shared_ptr<ReplySink>& later) {
+                                         std::int64_t value, Exchange ex,
+                                         const std::shared_ptr<ReplySink>& later) {
   if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
   if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
   StoredBest best{user.id, board, value, boards_.next_seq()};

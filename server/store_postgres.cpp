@@ -142,8 +142,8 @@ constexpr Statement kUpsertEndless = {
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
     "WHERE excluded.score > endless_bests.score RETURNING seq",
     2};
-constexpr Statement kFindUser = {
-    "find_user", "SELECT id, name, token_hash FROM users WHERE name_key = $1", 1};
+constexpr Statement kFindUser = {"find_user",
+                                 "SELECT id, name, token_hash FROM users WHERE name_key = $1", 1};
 constexpr Statement kTopLevel = {
     "top_level",
     "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
@@ -197,16 +197,16 @@ class PostgresStore final : public RecordStore {
     return with_retry<std::vector<RankedBest>>(
         [board, n](PGconn* conn) -> Result<std::vector<RankedBest>> {
           bool endless = board == kEndlessBoard;
-          PgResult r = endless ? run(conn, kTopEndless, std::array{std::to_string(n)})
-                               : run(conn, kTopLevel,
-                                     std::array{std::to_string(board), std::to_string(n)});
+          PgResult r =
+              endless ? run(conn, kTopEndless, std::array{std::to_string(n)})
+                      : run(conn, kTopLevel, std::array{std::to_string(board), std::to_string(n)});
           if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             return pg_error(conn, "reading a board");
           std::vector<RankedBest> rows;
           for (int i = 0; i < PQntuples(r.get()); ++i)
-            rows.push_back({{integer(r.get(), i, 0), board, integer(r.get(), i, 1),
-                             integer(r.get(), i, 2)},
-                            PQgetvalue(r.get(), i, 3)});
+            rows.push_back(
+                {{integer(r.get(), i, 0), board, integer(r.get(), i, 1), integer(r.get(), i, 2)},
+                 PQgetvalue(r.get(), i, 3)});
           return rows;
         });
   }

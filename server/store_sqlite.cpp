@@ -109,8 +109,7 @@ class SqliteStore final : public RecordStore {
     Db db(raw);
     if (rc != SQLITE_OK)
       return fail("sqlite:" + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-    auto store =
-        std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(vfs), std::move(db)));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(vfs), std::move(db)));
     if (auto st = store->setup(); !st) return Error{st.error()};
     return std::unique_ptr<RecordStore>(std::move(store));
   }

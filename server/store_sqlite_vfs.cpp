@@ -20,9 +20,8 @@ struct File {
   static const sqlite3_io_methods& methods_of(sqlite3_file* f) { return *of(f)->pMethods; }
 };
 
-constexpr std::size_t kRealOffset =
-    (sizeof(File) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-    alignof(std::max_align_t);
+constexpr std::size_t kRealOffset = (sizeof(File) + alignof(std::max_align_t) - 1) /
+                                    alignof(std::max_align_t) * alignof(std::max_align_t);
 
 sqlite3_vfs* real_vfs(sqlite3_vfs* vfs) {
   return static_cast<Wrapped*>(vfs->pAppData)->real;
@@ -87,10 +86,25 @@ int file_unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
 
 // Version 3 (shared memory for WAL, memory-mapped reads), as the unix VFS's.
 constexpr sqlite3_io_methods kMethods = {
-    3,           file_close,          file_read,        file_write,     file_truncate,
-    file_sync,   file_size,           file_lock,        file_unlock,    file_check_reserved,
-    file_control, file_sector_size,   file_device,      file_shm_map,   file_shm_lock,
-    file_shm_barrier, file_shm_unmap, file_fetch,       file_unfetch,
+    3,
+    file_close,
+    file_read,
+    file_write,
+    file_truncate,
+    file_sync,
+    file_size,
+    file_lock,
+    file_unlock,
+    file_check_reserved,
+    file_control,
+    file_sector_size,
+    file_device,
+    file_shm_map,
+    file_shm_lock,
+    file_shm_barrier,
+    file_shm_unmap,
+    file_fetch,
+    file_unfetch,
 };
 
 int vfs_open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags,

@@ -96,11 +96,12 @@ Schema::Schema(const std::string& base) : base_(base) {
   }
   static std::atomic<int> counter{0};
   name_ = "orbit_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  if (error_ = run_sql(base_, "DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
+  if (error_ =
+          run_sql(base_, "DROP SCHEMA IF EXISTS " + name_ + " CASCADE; CREATE SCHEMA " + name_);
       !error_.empty())
     return;
-  db_ = base_ + (base_.find('?') == std::string::npos ? "?" : "&") +
-        "options=-csearch_path%3D" + name_ + "&application_name=" + name_;
+  db_ = base_ + (base_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+        name_ + "&application_name=" + name_;
 }
 
 Schema::~Schema() {

@@ -207,7 +207,6 @@ TEST_F(RecordsProcessTest, UnusableStoreIsReportedAndLeftUntouched) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
-
 // Two servers on one PostgreSQL are one service: a user registered on A
 // submits through B, and A's board shows B's new best within the bound.
 TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
@@ -215,9 +214,9 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
   ASSERT_TRUE(schema.ok()) << schema.error();
   constexpr int kBoundMs = 50;
   auto args = [&] {
-    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
-                                    schema.db(), "--threads",   "2",
-                                    "--sync-interval", std::to_string(kBoundMs)};
+    return std::vector<std::string>{
+        "--listen",        "127.0.0.1:0",           "--db", schema.db(), "--threads", "2",
+        "--sync-interval", std::to_string(kBoundMs)};
   };
   Child a(args());
   std::uint16_t port_a = a.port();
@@ -231,9 +230,10 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
   ASSERT_EQ(reg.status, 200u) << reg.body;
   EXPECT_EQ(on_b.post(kBase + "registration.php", form({{"username", "anna"}})).status, 409u)
       << "B knows the name A registered";
-  EXPECT_EQ(on_b.post(kBase + "insert_level_record.php",
-                      form({{"username", "anna"}, {"record", "5.0"}, {"level_index", "2"},
-                            {"token", "not-" + reg.body}}))
+  EXPECT_EQ(on_b.post(kBase + "insert_level_record.php", form({{"username", "anna"},
+                                                               {"record", "5.0"},
+                                                               {"level_index", "2"},
+                                                               {"token", "not-" + reg.body}}))
                 .status,
             403u);
 
@@ -248,9 +248,11 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
       {&on_b, &on_a, "6.1", "Anna/6.1/"},
   };
   for (const Step& step : steps) {
-    HttpReply posted = step.post_on->post(kBase + "insert_level_record.php",
-                                          form({{"username", "anna"}, {"record", step.record},
-                                                {"level_index", "2"}, {"token", reg.body}}));
+    HttpReply posted =
+        step.post_on->post(kBase + "insert_level_record.php", form({{"username", "anna"},
+                                                                    {"record", step.record},
+                                                                    {"level_index", "2"},
+                                                                    {"token", reg.body}}));
     ASSERT_EQ(posted.status, 200u) << posted.body;
     EXPECT_EQ(posted.body, "new best");
     auto posted_at = std::chrono::steady_clock::now();
@@ -268,9 +270,10 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
     RecordProperty("seen_after_ms_" + step.record, static_cast<int>(took.count()));
   }
   // A worse time through A is refused by the store's truth, not A's memory.
-  EXPECT_EQ(on_a.post(kBase + "insert_level_record.php",
-                      form({{"username", "anna"}, {"record", "6.15"}, {"level_index", "2"},
-                            {"token", reg.body}}))
+  EXPECT_EQ(on_a.post(kBase + "insert_level_record.php", form({{"username", "anna"},
+                                                               {"record", "6.15"},
+                                                               {"level_index", "2"},
+                                                               {"token", reg.body}}))
                 .body,
             "best unchanged");
 }
@@ -290,8 +293,8 @@ TEST_P(RecordsKillTest, EveryAcknowledgedWriteSurvivesKill9) {
     ASSERT_FALSE(cluster->url().empty());
     db = cluster->url();
   }
-  const std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--db", db, "--threads", "2",
-                                         "--rate-limit", "0"};
+  const std::vector<std::string> args = {"--listen",  "127.0.0.1:0", "--db",         db,
+                                         "--threads", "2",           "--rate-limit", "0"};
   constexpr int kWriters = 8;
   std::vector<std::string> names, tokens;
   std::vector<int> acked_score(kWriters, -1);
@@ -321,8 +324,7 @@ TEST_P(RecordsKillTest, EveryAcknowledgedWriteSurvivesKill9) {
                                           {"token", tokens[i]}}));
             if (r.status == 200 && r.body == "new best") acked_score[i] = score;
             std::string fresh = "new" + std::to_string(i) + "_" + std::to_string(score);
-            if (mine.post(kBase + "registration.php", form({{"username", fresh}})).status ==
-                200) {
+            if (mine.post(kBase + "registration.php", form({{"username", fresh}})).status == 200) {
               std::lock_guard lock(acked_mutex);
               acked_names.push_back(fresh);
             }

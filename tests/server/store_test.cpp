@@ -143,8 +143,7 @@ TEST(StoreReadinessTest, NotReadyWhilePostgresIsDown) {
 
   ASSERT_TRUE(cluster.start());
   EXPECT_EQ(client.get("/readyz").status, 200u);
-  EXPECT_EQ(client.post(kBase + "registration.php", form({{"username", "somebody"}})).status,
-            200u);
+  EXPECT_EQ(client.post(kBase + "registration.php", form({{"username", "somebody"}})).status, 200u);
 }
 
 }  // namespace
