@@ -1,9 +1,9 @@
 // The request routines of the records exchanges: one class per exchange and
 // owner, each bound to the script that created it and declared beside that
 // owner (level/level_routines.h, endless/endless_routines.h,
-// frontend/menu_routines.h, frontend/registration_routines.h). Each owner operation
-// that makes one hands it straight to the scene's runner; nothing else keeps
-// it. The owners' own outcome operations (drawing a board, showing a label)
+// frontend/menu_routines.h, frontend/registration_routines.h), so the
+// records client knows no game class. Each owner operation that makes one
+// hands it straight to the scene's runner; nothing else keeps it. The owners' own outcome operations (drawing a board, showing a label)
 // stay with the owners; the routines decide when they run.
 //
 // The two insert exchanges also send the secret the server handed out at
