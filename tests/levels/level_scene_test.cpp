@@ -9,12 +9,12 @@
 
 #include "autoplay/level_autoplay.h"
 #include "bodies/player_script.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/button.h"
+#include "engine/components/sprite_renderer.h"
+#include "engine/math.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/button.h"
-#include "platform/components/sprite_renderer.h"
-#include "platform/math.h"
-#include "platform/scene.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 
