@@ -6,10 +6,10 @@
 
 namespace orbit::keys {
 
-inline constexpr const char* username = "username";        // string: the registered user name
-inline constexpr const char* level_index = "level_index";  // int: level to play, 0-14
+inline constexpr const char* username = "username";            // string: the registered user name
+inline constexpr const char* level_index = "level_index";      // int: level to play, 0-14
 inline constexpr const char* edless_record = "edless_record";  // int: best endless score
-inline constexpr const char* first_login = "first_login";  // int: 2 once ads have started once
+inline constexpr const char* first_login = "first_login";      // int: 2 once ads have started once
 // string: the secret the records server gave at registration; proves that
 // records sent under the stored user name are the player's own.
 inline constexpr const char* user_token = "user_token";
@@ -20,8 +20,6 @@ inline constexpr const char* sound_muted = "sound_muted";
 // float: master volume 0-1 (menu settings). Absent means full volume, so
 // read both sound keys through storage/sound_settings.h, never directly.
 inline constexpr const char* sound_volume = "sound_volume";
-
-inline constexpr int kLevelCount = 15;
 
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
 inline std::string level_record(int level_index) {
