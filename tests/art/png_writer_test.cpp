@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -30,15 +31,37 @@ uint32_t crc32(const uint8_t* p, size_t n) {
   return ~crc;
 }
 
-// Every channel value in every position, transparent pixels with colour,
-// and rows that differ so each filter has work.
+// Scrambled colours (so the compressed stream of a large image spans several
+// chunks), a third of the pixels transparent yet coloured.
 Image test_image(int width, int height) {
   Image img;
   img.width = width;
   img.height = height;
-  for (int i = 0; i < width * height; ++i)
-    img.rgba.push_back(pack_rgba(i * 7, i * 3, 255 - i, i % 3 == 0 ? 0 : (i * 11) & 0xFF));
+  for (uint32_t i = 0; i < static_cast<uint32_t>(width * height); ++i) {
+    const uint32_t h = i * 2654435761u;
+    img.rgba.push_back(pack_rgba(h >> 24, h >> 16, h >> 8, i % 3 == 0 ? 0 : h >> 4));
+  }
   return img;
+}
+
+// The chunk types of a PNG file in order, each chunk's length and checksum
+// checked on the way.
+std::vector<std::string> chunk_types(const std::vector<uint8_t>& png) {
+  std::vector<std::string> chunks;
+  size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const uint32_t length = read32(png, at);
+    if (at + 12 + length > png.size()) {
+      ADD_FAILURE() << "a chunk runs past the end of the file";
+      break;
+    }
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    EXPECT_EQ(read32(png, at + 8 + length), crc32(&png[at + 4], length + 4)) << type;
+    chunks.push_back(type);
+    at += 12 + length;
+  }
+  EXPECT_EQ(at, png.size());
+  return chunks;
 }
 
 // The pixels libpng decodes from `png`, as 8-bit RGBA; no pixels when it
@@ -67,41 +90,38 @@ Image read_back(const std::vector<uint8_t>& png) {
 TEST(PngWriter, EncodesAWellFormedRgbaPng) {
   std::vector<uint8_t> png = encode_png(test_image(37, 11));
   const std::array<uint8_t, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  ASSERT_GT(png.size(), 8u);
+  ASSERT_GT(png.size(), 33u);
   ASSERT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
-  std::vector<std::string> chunks;
-  size_t at = 8;
-  while (at + 12 <= png.size()) {
-    uint32_t length = read32(png, at);
-    ASSERT_LE(at + 12 + length, png.size());
-    std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    EXPECT_EQ(read32(png, at + 8 + length), crc32(&png[at + 4], length + 4)) << type;
-    if (type == "IHDR") {
-      EXPECT_EQ(read32(png, at + 8), 37u);
-      EXPECT_EQ(read32(png, at + 12), 11u);
-      EXPECT_EQ(png[at + 16], 8);  // bits per channel
-      EXPECT_EQ(png[at + 17], 6);  // RGBA
-      EXPECT_EQ(png[at + 20], 0);  // not interlaced
-    }
-    chunks.push_back(type);
-    at += 12 + length;
-  }
-  EXPECT_EQ(at, png.size());
+  const std::vector<std::string> chunks = chunk_types(png);
   ASSERT_GE(chunks.size(), 3u);
   EXPECT_EQ(chunks.front(), "IHDR");
   EXPECT_EQ(chunks.back(), "IEND");
   EXPECT_NE(std::find(chunks.begin(), chunks.end(), "IDAT"), chunks.end());
+  EXPECT_EQ(read32(png, 16), 37u);  // width
+  EXPECT_EQ(read32(png, 20), 11u);  // height
+  EXPECT_EQ(png[24], 8);            // bits per channel
+  EXPECT_EQ(png[25], 6);            // RGBA
+  EXPECT_EQ(png[28], 0);            // not interlaced
 }
 
 TEST(PngWriter, ReadsBackToTheSamePixels) {
+  struct Case {
+    int width, height;
+    bool several_idat;
+  };
   // One pixel, a thin strip, and a screen-sized picture whose compressed
   // stream spans several IDAT chunks.
-  for (const auto& [w, h] : {std::pair{1, 1}, {300, 2}, {540, 960}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    const Image written = test_image(w, h);
-    const Image read = read_back(encode_png(written));
-    EXPECT_EQ(read.width, w);
-    EXPECT_EQ(read.height, h);
+  for (const Case c : {Case{1, 1, false}, Case{300, 2, false}, Case{540, 960, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const Image written = test_image(c.width, c.height);
+    const std::vector<uint8_t> png = encode_png(written);
+    if (c.several_idat) {
+      const std::vector<std::string> chunks = chunk_types(png);
+      EXPECT_GT(std::count(chunks.begin(), chunks.end(), "IDAT"), 1);
+    }
+    const Image read = read_back(png);
+    EXPECT_EQ(read.width, c.width);
+    EXPECT_EQ(read.height, c.height);
     EXPECT_TRUE(read.rgba == written.rgba) << "pixels differ";
   }
 }

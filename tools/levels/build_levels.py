@@ -44,8 +44,11 @@ def cpp_constant(header, pattern, what):
     the one source of the numbers the courses are built on; the pattern's
     group is the value."""
     path = os.path.join(ROOT, "src", header)
-    with open(path) as f:
-        found = re.search(pattern, f.read())
+    try:
+        with open(path) as f:
+            found = re.search(pattern, f.read())
+    except OSError as e:
+        sys.exit("build_levels.py: cannot read src/%s: %s" % (header, e.strerror))
     if not found:
         sys.exit("build_levels.py: %s not found in src/%s" % (what, header))
     return found.group(1)
