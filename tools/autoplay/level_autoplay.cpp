@@ -72,7 +72,7 @@ std::string judge(Scene& scene, int32_t level) {
   SceneObject* holder = scene.find_path("GamePlayscript");
   gameplay_script* game = holder ? holder->get<gameplay_script>() : nullptr;
   if (!game) return "the scene has no GamePlayscript with a gameplay_script";
-  const int32_t last = gameplay_script::kFinalStage[static_cast<size_t>(level)];
+  const int32_t last = level_table::kFinalStage[static_cast<size_t>(level)];
   if (game->level_index != level)
     return "the run was of level index " + std::to_string(game->level_index);
   if (game->is_play)
@@ -118,8 +118,8 @@ std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::pat
 }
 
 int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.level < 0 || options.level >= gameplay_script::kLevelCount) {
-    err << "autoplay: no level " << options.level << " (0 to 14)\n";
+  if (options.level < 0 || options.level >= level_table::kLevelCount) {
+    err << "autoplay: no level " << options.level << " (0 to " << level_table::kLastLevel << ")\n";
     return 2;
   }
   const std::filesystem::path file = options.replay.empty()

@@ -108,8 +108,9 @@ int solve(const std::vector<std::string>& args) {
     std::cerr << "orbithop-sim solve: give --level N or --all\n";
     return 2;
   }
-  if (level && *level >= static_cast<uint64_t>(gameplay_script::kLevelCount)) {
-    std::cerr << "orbithop-sim solve: no level " << *level << " (0 to 14)\n";
+  if (level && *level >= static_cast<uint64_t>(level_table::kLevelCount)) {
+    std::cerr << "orbithop-sim solve: no level " << *level << " (0 to " << level_table::kLastLevel
+              << ")\n";
     return 2;
   }
 
@@ -121,7 +122,7 @@ int solve(const std::vector<std::string>& args) {
   std::vector<Solved> solved;
   int status = 0;
   const int32_t first = all ? 0 : static_cast<int32_t>(*level);
-  const int32_t end = all ? gameplay_script::kLevelCount : first + 1;
+  const int32_t end = all ? level_table::kLevelCount : first + 1;
   for (int32_t l = first; l < end; ++l) {
     options.level = l;
     std::cout << "level " << l + 1 << " (index " << l << ")\n";
