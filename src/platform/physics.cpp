@@ -340,8 +340,8 @@ void Collider2D::refresh() {
   float angle = 0;
   if (body && &body->object() != &object()) {
     const Transform& bt = body->transform();
-    const Vec3 world = own.transform_point(offset_);
-    offset_in_body = bt.rotation().conjugate().rotate(world - bt.position());
+    const Vec3 at = own.transform_point(offset_);
+    offset_in_body = bt.rotation().conjugate().rotate(at - bt.position());
     angle = radians(own.rotation()) - radians(bt.rotation());
   } else {
     offset_in_body = scale(own.lossy_scale(), offset_);

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"turned_child_box_runs_along_y", kTurnedChildBox, {0, 2.95f}, true},
                       ShapeCase{
                           "turned_child_box_is_narrow_in_x", kTurnedChildBox, {0.7f, 1}, false}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShapeCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace orbit

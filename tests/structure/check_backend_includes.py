@@ -37,10 +37,10 @@ ALLOWED = {
     },
 }
 
-SCANNED = ["src", "tools", "tests", "bench"]
+SCANNED = ["src", "server", "tools", "tests", "bench"]
 SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 # Where quoted includes are looked up, after the including file's own folder.
-INCLUDE_ROOTS = ["src", "tests", "bench", "tools"]
+INCLUDE_ROOTS = ["src", "server", "tests", "bench", "tools"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
