@@ -388,11 +388,11 @@ void CircleCollider2D::describe(Reflector<CircleCollider2D>& r) {
 }
 
 Shape2D CircleCollider2D::shape(Vec2 offset, float, Vec3 s) const {
-  Shape2D shape;
-  shape.kind = Shape2D::Kind::Circle;
-  shape.offset = offset;
-  shape.radius = radius * std::max(std::fabs(s.x), std::fabs(s.y));
-  return shape;
+  Shape2D made;
+  made.kind = Shape2D::Kind::Circle;
+  made.offset = offset;
+  made.radius = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+  return made;
 }
 
 void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
@@ -401,13 +401,13 @@ void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
 }
 
 Shape2D BoxCollider2D::shape(Vec2 offset, float angle, Vec3 s) const {
-  Shape2D shape;
-  shape.kind = Shape2D::Kind::Box;
-  shape.offset = offset;
-  shape.half_size = {std::max(0.005f, size.x * std::fabs(s.x) * 0.5f),
-                     std::max(0.005f, size.y * std::fabs(s.y) * 0.5f)};
-  shape.angle = angle;
-  return shape;
+  Shape2D made;
+  made.kind = Shape2D::Kind::Box;
+  made.offset = offset;
+  made.half_size = {std::max(0.005f, size.x * std::fabs(s.x) * 0.5f),
+                    std::max(0.005f, size.y * std::fabs(s.y) * 0.5f)};
+  made.angle = angle;
+  return made;
 }
 
 }  // namespace orbit
