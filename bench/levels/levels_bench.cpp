@@ -7,7 +7,6 @@
 // The heaviest level is picked at start: every replay is played and the one
 // with the most wall time per simulated second is benchmarked.
 #include <benchmark/benchmark.h>
-#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <chrono>

@@ -110,7 +110,7 @@ TEST(Loader, ObjectsInactiveAsLoadedHaveNoLiveBodies) {
       {"type": "RigidBody2D"}, {"type": "CircleCollider2D"}]}]})");
   ASSERT_TRUE(f.loaded()) << f.error_text();
   EXPECT_FALSE(f.object("a").active_in_scene());
-  EXPECT_FALSE(f.get<RigidBody2D>("a").box2d_body()->IsEnabled());
+  EXPECT_FALSE(f.get<RigidBody2D>("a").simulated());
 }
 
 }  // namespace
