@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,10 @@
 #include "platform/ads/house_ad_provider.h"
 #include "platform/art/sprite_library.h"
 #include "platform/audio/sound_library.h"
-#include "platform/device.h"
-#include "platform/engine_types.h"
 #include "platform/game.h"
-#include "platform/http_curl.h"
 #include "platform/log.h"
 #include "platform/offscreen/offscreen.h"
-#include "platform/reflection.h"
+#include "platform/runtime.h"
 #include "platform/scene_catalog.h"
 #include "platform/settings_store.h"
 #include "platform/sound/sdl_audio_output.h"
@@ -243,46 +239,36 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  Log log(true);
   const auto data_dir = options.data_dir ? options.data_dir : default_data_dir();
   if (!data_dir) {
     std::fprintf(stderr, "orbithop: no folder for settings (%s); pass --data-dir DIR\n",
                  SDL_GetError());
     return 1;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(*data_dir, ec);
-  if (ec) {
-    std::fprintf(stderr, "orbithop: cannot make %s: %s\n", data_dir->string().c_str(),
-                 ec.message().c_str());
+  const SoundLibrary sounds;
+  SdlAudioOutput* audio = nullptr;
+  RuntimeSpec spec;
+  spec.data_dir = data_dir;
+  spec.log_file = true;
+  spec.echo_log = true;
+  spec.device = DeviceKind::system;
+  spec.offline = options.offline;
+  spec.build = options.build;
+  spec.ads = options.ads;
+  spec.seed = options.seed;
+  spec.register_types = register_game_types;
+  spec.open_sound = [&](Log& log, std::string& why) -> std::unique_ptr<AudioOutput> {
+    auto out = SdlAudioOutput::open(sounds, log, why);
+    audio = out.get();
+    return out;
+  };
+  auto runtime = Runtime::build(std::move(spec), error);
+  if (!runtime) {
+    std::fprintf(stderr, "orbithop: %s\n", error.c_str());
     return 1;
   }
-  log.set_file(*data_dir / "orbithop.log");
-  SettingsStore settings = SettingsStore::open(*data_dir / "settings.json", log);
-  SystemDevice device(log, options.offline);
-  std::unique_ptr<HttpClient> http = make_curl_http_client(log);
-  TypeRegistry types;
-  register_engine_types(types);
-  register_game_types(types);
-
-  Services services;
-  services.log = &log;
-  services.settings = &settings;
-  services.device = &device;
-  services.http = http.get();
-  services.types = &types;
-  services.build = options.build;
-  services.seed = options.seed ? *options.seed : std::random_device{}();
-
-  std::unique_ptr<HouseAdProvider> ads;
-  if (options.ads != AdMode::never) ads = std::make_unique<HouseAdProvider>(options.ads, &log);
-  services.ads = ads.get();
-
-  const SoundLibrary sounds;
-  std::string sound_error;
-  std::unique_ptr<SdlAudioOutput> audio = SdlAudioOutput::open(sounds, log, sound_error);
-  if (!audio) log.write("sound: " + sound_error + "; the game plays silent");
-  services.audio = audio.get();
+  Log& log = runtime->log();
+  SettingsStore& settings = runtime->settings();
 
   const SpriteLibrary sprites(kArtSeed);
   auto catalog = SceneCatalog::open(scenes_dir(), error);
@@ -290,7 +276,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orbithop: %s\n", error.c_str());
     return 1;
   }
-  Game game(services, std::move(*catalog));
+  Game game(runtime->services(), std::move(*catalog));
   std::vector<SceneError> errors;
   // The demo plays the levels; without --scene it starts in the level scene
   // (at the stored level).
@@ -322,7 +308,7 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 1;
   }
-  const int status = window->run(game, sprites, log, ads.get(), audio.get(), hooks);
+  const int status = window->run(game, sprites, log, runtime->house_ads(), audio, hooks);
   if (status == 0 && options.screenshot)
     std::printf("screenshot written to %s\n", options.screenshot->c_str());
   return status;
