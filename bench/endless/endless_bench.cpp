@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/game_types.h"
-#include "endless/endless_autopilot.h"
+#include "autoplay/endless_autopilot.h"
 #include "platform/headless_runtime.h"
 #include "support/ratio_reporter.h"
 

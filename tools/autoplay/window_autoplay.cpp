@@ -1,5 +1,5 @@
 // The window's level demo; see window_autoplay.h.
-#include "app/window_autoplay.h"
+#include "autoplay/window_autoplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/level_autoplay.h"
+#include "autoplay/replay_taps.h"
 #include "level/gameplay_script.h"
 #include "platform/components/button.h"
 #include "platform/log.h"
