@@ -1,11 +1,13 @@
 // orbithop: the game in a window.
 //
-// Builds the services a scene reaches (log and settings under the data
-// directory, the real device, the curl HTTP client, the house ad provider,
-// sound on SDL2_mixer), the generated sprites and clips, and the game over
-// the scenes of the build, then hands them to the window loop. Build
-// settings come from the CMake cache, overridden by environment variables
-// (ORBIT_RECORDS_URL...), overridden by flags (--records...).
+// Has the runtime (platform/runtime.h) wire the services a scene reaches
+// the way orbithop-sim does, asking for the window's kind of each: log and
+// settings under the data directory, the system device, sound on
+// SDL2_mixer; builds the generated sprites and the game over the scenes of
+// the build, then hands them to the window loop, which runs the same frame
+// as orbithop-sim. Build settings come from the CMake cache, overridden by
+// environment variables (ORBIT_RECORDS_URL...), overridden by flags
+// (--records...), all read through the programs' shared command line.
 //
 // Without a display it refuses in one line and points at orbithop-sim
 // rather than running unseen in SDL's offscreen driver.
