@@ -35,26 +35,25 @@ std::unique_ptr<Runtime> Runtime::build(RuntimeSpec spec, std::string& error) {
   return runtime;
 }
 
-Runtime::Runtime(RuntimeSpec spec)
-    : spec_(std::move(spec)), log_(spec_.echo_log), settings_(SettingsStore::in_memory()) {
-  if (spec_.log_file && spec_.data_dir) {
+Runtime::Runtime(RuntimeSpec spec) : log_(spec.echo_log), settings_(SettingsStore::in_memory()) {
+  if (spec.log_file && spec.data_dir) {
     std::error_code ec;
-    std::filesystem::create_directories(*spec_.data_dir, ec);
-    log_.set_file(*spec_.data_dir / "orbithop.log");
+    std::filesystem::create_directories(*spec.data_dir, ec);
+    log_.set_file(*spec.data_dir / "orbithop.log");
   }
-  if (spec_.device == DeviceKind::system) {
-    device_ = std::make_unique<SystemDevice>(log_, spec_.offline);
+  if (spec.device == DeviceKind::system) {
+    device_ = std::make_unique<SystemDevice>(log_, spec.offline);
   } else {
     auto sim = std::make_unique<SimDevice>(log_);
-    sim->set_network_reachable(!spec_.offline);
+    sim->set_network_reachable(!spec.offline);
     sim_device_ = sim.get();
     device_ = std::move(sim);
   }
   register_engine_types(types_);
-  if (spec_.register_types) spec_.register_types(types_);
-  if (spec_.open_sound) {
+  if (spec.register_types) spec.register_types(types_);
+  if (spec.open_sound) {
     std::string why;
-    audio_ = spec_.open_sound(log_, why);
+    audio_ = spec.open_sound(log_, why);
     if (!audio_) log_.write("sound: " + why + "; the game plays silent");
   }
 
@@ -63,10 +62,10 @@ Runtime::Runtime(RuntimeSpec spec)
   services_.device = device_.get();
   services_.types = &types_;
   services_.audio = audio_.get();
-  services_.build = spec_.build;
-  services_.seed = spec_.seed ? *spec_.seed : std::random_device{}();
-  use_settings_dir(spec_.data_dir);
-  use_records(spec_.build.records_url);
+  services_.build = spec.build;
+  services_.seed = spec.seed ? *spec.seed : std::random_device{}();
+  use_settings_dir(spec.data_dir);
+  use_records(spec.build.records_url);
   make_ad_provider = [this](AdMode mode, Services&) -> std::unique_ptr<AdProvider> {
     auto house = std::make_unique<HouseAdProvider>(mode, &log_);
     house_ads_ = house.get();

@@ -95,7 +95,6 @@ class Runtime {
   SimDevice* sim_device() { return sim_device_; }
 
  private:
-  RuntimeSpec spec_;
   Log log_;
   SettingsStore settings_;
   std::unique_ptr<Device> device_;
