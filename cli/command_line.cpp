@@ -33,18 +33,18 @@ CommandLine::CommandLine(std::string program, std::string synopsis, std::string 
 
 CommandLine::~CommandLine() = default;
 
-void CommandLine::value(const std::string& flag, const std::string& placeholder,
+void CommandLine::value(const std::string& name, const std::string& placeholder,
                         const std::string& help, std::optional<std::string>& out) {
   app_->add_option_function<std::string>(
-          flag, [&out](const std::string& v) { out = v; }, help)
+          name, [&out](const std::string& v) { out = v; }, help)
       ->type_name(placeholder)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  entries_.push_back({flag + (placeholder.empty() ? "" : " " + placeholder), help});
+  entries_.push_back({name + (placeholder.empty() ? "" : " " + placeholder), help});
 }
 
-void CommandLine::flag(const std::string& flag, const std::string& help, bool& out) {
-  app_->add_flag(flag, out, help)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  entries_.push_back({flag, help});
+void CommandLine::flag(const std::string& name, const std::string& help, bool& out) {
+  app_->add_flag(name, out, help)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  entries_.push_back({name, help});
 }
 
 void CommandLine::operands(const std::string& placeholder, std::vector<std::string>& out) {

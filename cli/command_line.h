@@ -38,10 +38,10 @@ class CommandLine {
 
   // "--flag VALUE": `out` gets the value (the last one when given twice).
   // `placeholder` is VALUE as --help shows it; `help` may hold line breaks.
-  void value(const std::string& flag, const std::string& placeholder, const std::string& help,
+  void value(const std::string& name, const std::string& placeholder, const std::string& help,
              std::optional<std::string>& out);
   // "--flag" alone.
-  void flag(const std::string& flag, const std::string& help, bool& out);
+  void flag(const std::string& name, const std::string& help, bool& out);
   // What is not an option, in order. Without this, any is an error.
   void operands(const std::string& placeholder, std::vector<std::string>& out);
   // An entry of the help that is no flag of this parser (a row of a table,

@@ -49,8 +49,8 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
     if (!options.screenshots || !runtime.screenshot_hook) return;
     std::error_code ec;
     std::filesystem::create_directories(*options.screenshots, ec);
-    const auto file = *options.screenshots / (std::string("endless_") + moment + ".png");
-    if (!runtime.screenshot_hook(runtime.scene(), file.string(), error))
+    const auto shot = *options.screenshots / (std::string("endless_") + moment + ".png");
+    if (!runtime.screenshot_hook(runtime.scene(), shot.string(), error))
       out << "endless autoplay: " << error << "\n";
   };
 
