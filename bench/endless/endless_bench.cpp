@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "autoplay/endless_autopilot.h"
 #include "backends/headless_runtime.h"
-#include "endless/endless_autopilot.h"
 #include "support/ratio_reporter.h"
 
 namespace {

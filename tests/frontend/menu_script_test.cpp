@@ -344,14 +344,13 @@ TEST_F(MenuTest, NetworkWindowShowsFromTheNextFrameAndStays) {
 class MenuAdsTest : public MenuTest {
  protected:
   // Runs frames until `seconds` of frame time have passed, noting when the
-  // provider's show count went up.
+  // provider's show count went up. The frame moves the provider's clock.
   std::vector<double> show_times(HouseAdProvider& ads, double seconds) {
     std::vector<double> times;
     const float dt = f().runtime().frame_time;
     int shows = ads.shows();
     for (double t = 0; t < seconds; t += dt) {
       f().frame();
-      ads.advance(dt);
       if (ads.shows() != shows) times.push_back(t + dt);
       shows = ads.shows();
     }

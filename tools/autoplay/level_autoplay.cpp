@@ -90,33 +90,6 @@ std::string judge(Scene& scene, int32_t level) {
 
 }  // namespace
 
-std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
-                                                      std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + " cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  const scenario::Script script = scenario::parse_script(file.string(), text.str());
-  if (!script.errors.empty()) {
-    error = file.string() + ":" + std::to_string(script.errors.front().line) + ": " +
-            script.errors.front().message;
-    return std::nullopt;
-  }
-  std::vector<int64_t> taps;
-  bool started = false;
-  int64_t frame = 0;
-  for (const Command& c : script.commands) {
-    if (std::holds_alternative<scenario::ClickCommand>(c.body)) started = true;
-    if (!started) continue;
-    if (const auto* f = std::get_if<FramesCommand>(&c.body)) frame += f->count;
-    if (std::holds_alternative<TapCommand>(c.body)) taps.push_back(frame);
-  }
-  return taps;
-}
-
 int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, std::ostream& err) {
   if (options.level < 0 || options.level >= level_table::kLevelCount) {
     err << "autoplay: no level " << options.level << " (0 to " << level_table::kLastLevel << ")\n";
