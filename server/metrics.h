@@ -38,6 +38,7 @@ class Metrics {
   void store_batch(std::size_t writes, bool ok);
   void connection_opened() { open_connections_.fetch_add(1, std::memory_order_relaxed); }
   void connection_closed() { open_connections_.fetch_sub(1, std::memory_order_relaxed); }
+  void connection_refused() { refused_connections_.fetch_add(1, std::memory_order_relaxed); }
 
   std::string render(std::size_t users) const;
 
@@ -62,6 +63,7 @@ class Metrics {
   std::vector<std::unique_ptr<Shard>> shards_;
   Counter store_batches_{0}, store_writes_{0}, store_failures_{0};
   std::atomic<std::int64_t> open_connections_{0};
+  Counter refused_connections_{0};
 };
 
 }  // namespace records

@@ -38,9 +38,13 @@ Result<Form> read_form(const Request& request) {
 
 }  // namespace
 
-Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics,
-               int workers)
-    : boards_(boards), writer_(writer), limiter_(limiter), metrics_(metrics) {
+Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter,
+               RateLimiter& name_limiter, Metrics& metrics, int workers)
+    : boards_(boards),
+      writer_(writer),
+      limiter_(limiter),
+      name_limiter_(name_limiter),
+      metrics_(metrics) {
   for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
 }
 
@@ -71,9 +75,10 @@ std::optional<Reply> Routes::handle(const Request& request,
       if (path.substr(kPrefix.size()) == r.path) route = &r;
   }
   if (!route) return text(404, Exchange::other, "no such exchange");
-  if (request.method != route->method) {
+  Method method = request.method == Method::head ? Method::get : request.method;
+  if (method != route->method) {
     Reply reply = text(405, route->exchange, "method not allowed");
-    reply.allow = route->method == Method::get ? "GET" : "POST";
+    reply.allow = route->method == Method::get ? "GET, HEAD" : "POST";
     return reply;
   }
 
@@ -167,6 +172,8 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   auto user = boards_.find_user(name_key(*name));
   if (!token || !user || !token_matches(*token, user->token_hash))
     return text(403, ex, "unknown user or wrong token");
+  if (!name_limiter_.allow(name_key(*name)))
+    return text(429, ex, "too many submissions for this user; try again later");
 
   if (!boards_.improves(user->id, board, value)) return text(200, ex, "best unchanged");
   StoredBest best{user->id, board, value, boards_.next_seq()};
@@ -191,12 +198,14 @@ Reply Routes::level_rating(const Request& request) {
   if (!index) return text(400, kEx, index.error());
   Reply reply = text(200, kEx, {});
   reply.shared_body = readers_[request.worker]->text(*index);
+  reply.cache_slot = *index;
   return reply;
 }
 
 Reply Routes::endless_rating(const Request& request) {
   Reply reply = text(200, Exchange::get_endless_rating, {});
   reply.shared_body = readers_[request.worker]->text(kEndlessBoard);
+  reply.cache_slot = kEndlessBoard;
   return reply;
 }
 
