@@ -45,8 +45,9 @@ ip::address unmapped(const ip::address& address) {
 }
 
 Result<Cidr> parse_cidr(std::string_view text) {
-  std::string what = "--trusted-proxy needs an address or CIDR such as 10.0.0.0/8 or fd00::/8, not \"" +
-                     std::string(text) + "\"";
+  std::string what =
+      "--trusted-proxy needs an address or CIDR such as 10.0.0.0/8 or fd00::/8, not \"" +
+      std::string(text) + "\"";
   std::size_t slash = text.find('/');
   Cidr cidr;
   if (!parse_address(text.substr(0, slash), cidr.network) || text.substr(0, slash).front() == '[')
@@ -84,8 +85,8 @@ std::string TrustedProxies::client(const ip::address& peer, std::string_view for
     std::size_t comma = forwarded_for.rfind(',');
     std::string_view entry =
         trim(comma == std::string_view::npos ? forwarded_for : forwarded_for.substr(comma + 1));
-    forwarded_for = comma == std::string_view::npos ? std::string_view{}
-                                                    : forwarded_for.substr(0, comma);
+    forwarded_for =
+        comma == std::string_view::npos ? std::string_view{} : forwarded_for.substr(0, comma);
     ip::address next;
     if (!parse_address(entry, next)) break;
     hop = next;

@@ -19,11 +19,11 @@ struct ServerOptions {
   std::uint16_t port = 8723;
   std::string db;  // "sqlite:PATH" or "postgresql://..."
   int board_size = 10;
-  int rate_limit = 120;  // writing requests per minute per address; 0 = off
+  int rate_limit = 120;      // writing requests per minute per address; 0 = off
   int name_rate_limit = -1;  // submissions per minute per user name; -1: as rate_limit
   int threads = 0;           // 0: one per core
   std::chrono::milliseconds request_timeout{10'000};  // see HttpOptions
-  std::size_t max_connections = 0;  // 0: the descriptor limit less a reserve (fd_limit.h)
+  std::size_t max_connections = 0;    // 0: the descriptor limit less a reserve (fd_limit.h)
   std::vector<Cidr> trusted_proxies;  // see client_address.h
   std::string access_log = "-";       // "-" stderr, "off", or a file that reopen_logs reopens
 };

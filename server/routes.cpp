@@ -38,8 +38,8 @@ Result<Form> read_form(const Request& request) {
 
 }  // namespace
 
-Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter,
-               RateLimiter& name_limiter, Metrics& metrics, int workers)
+Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
+               Metrics& metrics, int workers)
     : boards_(boards),
       writer_(writer),
       limiter_(limiter),

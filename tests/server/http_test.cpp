@@ -115,10 +115,13 @@ TEST_F(HttpEdgesTest, HeadIsAnsweredLikeGetWithoutABody) {
   std::string anna = token_for("anna");
   ASSERT_EQ(client_->post(kBase + "insert_edless_record.php", endless("anna", "42", anna)).status,
             200u);
-  const std::string targets[] = {"/healthz", "/metrics", kBase + "get_edless_raiting.php",
+  const std::string targets[] = {"/healthz",
+                                 "/metrics",
+                                 kBase + "get_edless_raiting.php",
                                  kBase + "get_level_raiting.php?level_index=2",
                                  kBase + "get_level_raiting.php?level_index=99",
-                                 kBase + "registration.php", "/nope"};
+                                 kBase + "registration.php",
+                                 "/nope"};
   for (const std::string& target : targets) {
     HttpReply get = client_->get(target);
     // HEAD then GET pipelined on one connection: if the HEAD reply carried a
@@ -188,8 +191,8 @@ TEST(TrustedProxies, ClientIsTheRightmostUntrustedHop) {
       {"127.0.0.1", " 203.0.113.5 ", "203.0.113.5"},
       {"127.0.0.1", "198.51.100.1, 203.0.113.5", "203.0.113.5"},  // the client wrote the first
       {"127.0.0.1", "203.0.113.5, 10.2.3.4", "203.0.113.5"},      // two proxies deep
-      {"127.0.0.1", "10.9.9.9, 10.2.3.4", "10.9.9.9"},  // all trusted: the farthest
-      {"127.0.0.1", "203.0.113.5,, 10.2.3.4", "10.2.3.4"},       // a gap ends the walk
+      {"127.0.0.1", "10.9.9.9, 10.2.3.4", "10.9.9.9"},            // all trusted: the farthest
+      {"127.0.0.1", "203.0.113.5,, 10.2.3.4", "10.2.3.4"},        // a gap ends the walk
       {"127.0.0.1", "bogus, 10.2.3.4", "10.2.3.4"},
       {"127.0.0.1", "203.0.113.5\r\nX: y", "127.0.0.1"},
       {"127.0.0.1", "2001:db8::7", "2001:db8::7"},
@@ -218,8 +221,8 @@ TEST_F(HttpEdgesTest, RateLimitsKeyOnTheForwardedClientBehindATrustedProxy) {
   start();
   auto registration = [&](const std::string& name, const std::string& forwarded_for) {
     RawConnection raw(server_->port());
-    raw.send(request("POST", kBase + "registration.php", "X-Forwarded-For: " + forwarded_for + "\r\n",
-                     form({{"username", name}})));
+    raw.send(request("POST", kBase + "registration.php",
+                     "X-Forwarded-For: " + forwarded_for + "\r\n", form({{"username", name}})));
     EXPECT_TRUE(raw.read_until("\r\n\r\n"));
     return std::stoi(raw.received().substr(9, 3));
   };

@@ -1,7 +1,7 @@
 // How repeated log messages collapse into one line with a count.
-#include <gtest/gtest.h>
-
 #include "log.h"
+
+#include <gtest/gtest.h>
 
 namespace records {
 namespace {
@@ -12,7 +12,8 @@ TEST(RepeatedMessages, AreWrittenOnceAndCountedPerInterval) {
   auto t0 = RepeatFilter::Clock::now();
   using Lines = std::vector<std::string>;
   EXPECT_EQ(filter.add("store: database is locked", t0), Lines{"store: database is locked"});
-  for (int i = 1; i <= 41; ++i) EXPECT_EQ(filter.add("store: database is locked", t0 + i * 10ms), Lines{});
+  for (int i = 1; i <= 41; ++i)
+    EXPECT_EQ(filter.add("store: database is locked", t0 + i * 10ms), Lines{});
   EXPECT_EQ(filter.add("accept: Too many open files", t0 + 1s),
             Lines{"accept: Too many open files"})
       << "another message is not held back";

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <thread>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_client.h"
@@ -207,7 +207,6 @@ TEST_F(RecordsProcessTest, UnusableStoreIsReportedAndLeftUntouched) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
-
 // Connects and asks for /healthz; true when the server answers it, false when
 // it closes the connection unanswered. The socket stays open in `held`.
 bool healthz_answered(std::uint16_t port, boost::asio::io_context& io,
@@ -218,7 +217,8 @@ bool healthz_answered(std::uint16_t port, boost::asio::io_context& io,
   timeval guard{5, 0};
   ::setsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
   boost::system::error_code ec;
-  boost::asio::write(*socket, boost::asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n")), ec);
+  boost::asio::write(
+      *socket, boost::asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n")), ec);
   std::string got;
   char buf[512];
   while (!ec && got.find("\r\n\r\nok") == std::string::npos) {
@@ -387,9 +387,9 @@ TEST_F(RecordsProcessTest, HelpListsEveryFlag) {
   while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
   EXPECT_EQ(::pclose(out), 0);
   EXPECT_EQ(text.rfind("Usage: orbithop-records [OPTIONS]\n", 0), 0u) << text;
-  for (const char* flag : {"--listen", "--db", "--board-size", "--rate-limit", "--name-rate-limit",
-                           "--threads", "--max-connections", "--trusted-proxy", "--log-level",
-                           "--access-log", "--config"})
+  for (const char* flag :
+       {"--listen", "--db", "--board-size", "--rate-limit", "--name-rate-limit", "--threads",
+        "--max-connections", "--trusted-proxy", "--log-level", "--access-log", "--config"})
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
 }
 

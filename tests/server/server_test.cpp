@@ -362,7 +362,8 @@ TEST_P(RecordsServerTest, BoardShowsOnlyTheTopEntries) {
 
 TEST_P(RecordsServerTest, NamesAreStoredAndShownLiterally) {
   const std::string names[] = {"x' OR '1'='1", "'); DROP TABLE users;--", "a&b=c+d%20e",
-                               "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99", "in  two  spaces"};
+                               "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99",
+                               "in  two  spaces"};
   std::string expected;
   int score = 100;
   for (const std::string& name : names) {
