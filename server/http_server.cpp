@@ -268,6 +268,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     started_ = Clock::now();
     keep_alive_ = false;
     head_only_ = false;
+    client_ = peer_;  // until this request's own X-Forwarded-For is read
     if (ec == http::error::body_limit) return refuse(413, "request body is larger than 4 KiB");
     if (ec == http::error::header_limit) return refuse(431, "request header is too large");
     if (ec == http::error::partial_message || ec == net::error::operation_aborted ||
