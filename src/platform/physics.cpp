@@ -115,6 +115,7 @@ void PhysicsWorld::deliver_events() {
 void RigidBody2D::describe(Reflector<RigidBody2D>& r) {
   r.field("body_type", &RigidBody2D::type_name_field_)
       .field("mass", &RigidBody2D::mass_)
+      .range(kMinMass, kMaxMass)
       .field("fixed_rotation", &RigidBody2D::fixed_rotation_)
       .field("bullet", &RigidBody2D::bullet_)
       .property<Vec3>(
@@ -351,7 +352,7 @@ void Collider2D::on_removed() {
 
 void CircleCollider2D::describe(Reflector<CircleCollider2D>& r) {
   describe_common(r);
-  r.field("radius", &CircleCollider2D::radius);
+  r.field("radius", &CircleCollider2D::radius).range(0, kWorldLimit);
 }
 
 std::unique_ptr<b2Shape> CircleCollider2D::make_shape(b2Vec2 offset, float, Vec3 s) const {
@@ -363,7 +364,7 @@ std::unique_ptr<b2Shape> CircleCollider2D::make_shape(b2Vec2 offset, float, Vec3
 
 void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
   describe_common(r);
-  r.field("size", &BoxCollider2D::size);
+  r.field("size", &BoxCollider2D::size).range(0, kWorldLimit);
 }
 
 std::unique_ptr<b2Shape> BoxCollider2D::make_shape(b2Vec2 offset, float angle, Vec3 s) const {

@@ -27,6 +27,15 @@ class Scene;
 class Collider2D;
 class RigidBody2D;
 
+// What scene files may give the physics world. Box2D itself asserts only on
+// non-finite positions, angles and velocities, but float precision runs out
+// long before: beyond a million units a step's motion is lost in rounding.
+// Sizes may be zero (a point collider is harmless); masses must be positive,
+// since Box2D turns a body of no mass into one of mass 1 behind our back.
+inline constexpr float kWorldLimit = 1e6f;
+inline constexpr float kMinMass = 1e-3f;
+inline constexpr float kMaxMass = 1e6f;
+
 enum class BodyType { Dynamic, Kinematic, Static };
 
 class PhysicsWorld {
@@ -139,7 +148,7 @@ class Collider2D : public Component {
   virtual std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const = 0;
   template <class T>
   static void describe_common(Reflector<T>& r) {
-    r.field("trigger", &T::trigger_).field("offset", &T::offset_);
+    r.field("trigger", &T::trigger_).field("offset", &T::offset_).range(-kWorldLimit, kWorldLimit);
   }
   bool trigger_ = false;
   Vec3 offset_;

@@ -55,6 +55,47 @@ INSTANTIATE_TEST_SUITE_P(
             "bad enum",
             R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "body_type": "floaty"}]}]})",
             "body_type 'floaty' is not dynamic, kinematic or static"},
+        // Numbers: refused when the field's type cannot hold them, and for
+        // what the physics world takes, outside what Box2D can work with.
+        BadScene{"position overflowing a float",
+                 R"({"objects": [{"name": "a", "position": [-1e+308, 0]}]})",
+                 "scene.json: a: position: x: -1e+308 is beyond the range of a float"},
+        BadScene{"position beyond the world",
+                 R"({"objects": [{"name": "a", "position": [0, 2e6]}]})",
+                 "a: position: y: 2000000.0 is outside -1e+06 to 1e+06"},
+        BadScene{"rotation overflowing a float",
+                 R"({"objects": [{"name": "a", "rotation": 1e39}]})",
+                 "a: rotation: 1e+39 is beyond the range of a float"},
+        BadScene{"scale beyond the world", R"({"objects": [{"name": "a", "scale": 1e300}]})",
+                 "a: scale: 1e+300 is beyond the range of a float"},
+        BadScene{
+            "float field overflowing",
+            R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "delay": 1e39}]}]})",
+            "a: Recorder.delay: 1e+39 is beyond the range of a float"},
+        BadScene{
+            "whole number beyond int32",
+            R"({"objects": [{"name": "a", "components": [{"type": "Button", "argument": 1000000000000}]}]})",
+            "a: Button.argument: 1000000000000 is out of range for a whole number"},
+        BadScene{
+            "whole number beyond int64",
+            R"({"objects": [{"name": "a", "components": [{"type": "Button", "argument": 18446744073709551615}]}]})",
+            "a: Button.argument: 18446744073709551615 is out of range for a whole number"},
+        BadScene{
+            "mass of nothing",
+            R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "mass": 0}]}]})",
+            "a: RigidBody2D.mass: 0 is outside 0.001 to 1e+06"},
+        BadScene{
+            "negative radius",
+            R"({"objects": [{"name": "a", "components": [{"type": "CircleCollider2D", "radius": -1}]}]})",
+            "a: CircleCollider2D.radius: -1 is outside 0 to 1e+06"},
+        BadScene{
+            "box beyond the world",
+            R"({"objects": [{"name": "a", "components": [{"type": "BoxCollider2D", "size": [1e7, 1]}]}]})",
+            "a: BoxCollider2D.size: x: 10000000.0 is outside 0 to 1e+06"},
+        BadScene{
+            "collider offset beyond the world",
+            R"({"objects": [{"name": "a", "components": [{"type": "CircleCollider2D", "offset": [0, -3e6]}]}]})",
+            "a: CircleCollider2D.offset: y: -3000000.0 is outside -1e+06 to 1e+06"},
         BadScene{
             "fault inside a template",
             R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
@@ -78,6 +119,29 @@ TEST(Loader, IncludesSpliceObjectsRelativeToTheIncludingFile) {
   ASSERT_TRUE(f.loaded()) << f.error_text();
   EXPECT_EQ(f.get<testing::Recorder>("Levels/Level_1/planet").target.get(),
             &f.object("Levels/Level_1"));
+}
+
+TEST(Loader, EveryRefusedNumberIsReported) {
+  testing::SceneFixture f(R"({"objects": [
+      {"name": "a", "position": [1e39, -1e39, 1e39]},
+      {"name": "b", "components": [{"type": "RigidBody2D", "mass": -5},
+                                   {"type": "CircleCollider2D", "radius": 1e+308}]}]})");
+  EXPECT_FALSE(f.loaded());
+  ASSERT_EQ(f.errors().size(), 3u) << f.error_text();
+  EXPECT_EQ(f.errors()[0].field, "position");
+  EXPECT_EQ(f.errors()[1].field, "RigidBody2D.mass");
+  EXPECT_EQ(f.errors()[2].field, "CircleCollider2D.radius");
+}
+
+TEST(Loader, NumbersAtTheLimitsLoadAndStep) {
+  testing::SceneFixture f(R"({"objects": [
+      {"name": "a", "position": [1e6, -1e6], "rotation": -1e30, "components": [
+          {"type": "RigidBody2D", "mass": 1e6}, {"type": "CircleCollider2D", "radius": 0}]},
+      {"name": "b", "position": [-1e6, 1e6], "components": [
+          {"type": "RigidBody2D", "mass": 0.001}, {"type": "BoxCollider2D", "size": [0, 0]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.frames(2);
+  EXPECT_EQ(f.get<RigidBody2D>("a").position().x, 1e6f);
 }
 
 TEST(Loader, ObjectsInactiveAsLoadedHaveNoLiveBodies) {
