@@ -83,7 +83,7 @@ class Builder {
     }
     try {
       doc = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past a double's range
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
     }
@@ -447,7 +447,7 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // also a number past a double's range
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;
   }

@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
                  "unknown component type 'Nope'"},
         BadScene{"bad JSON", R"({"objects": [)", "not valid JSON"},
+        BadScene{"number past a double",
+                 R"({"objects": [{"name": "a", "position": [-1e+3080, 0]}]})",
+                 "scene.json: not valid JSON"},
         BadScene{
             "private field",
             R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "velocity": [1, 0]}]}]})",
@@ -119,6 +122,13 @@ TEST(Loader, IncludesSpliceObjectsRelativeToTheIncludingFile) {
   ASSERT_TRUE(f.loaded()) << f.error_text();
   EXPECT_EQ(f.get<testing::Recorder>("Levels/Level_1/planet").target.get(),
             &f.object("Levels/Level_1"));
+}
+
+TEST(Loader, AnIncludedNumberPastADoubleIsNotValidJson) {
+  testing::SceneFixture f(R"({"objects": [{"include": "level.json"}]})", {},
+                          {{"level.json", R"({"objects": [{"name": "a", "rotation": 1e400}]})"}});
+  EXPECT_FALSE(f.loaded());
+  EXPECT_NE(f.error_text().find("level.json: not valid JSON"), std::string::npos) << f.error_text();
 }
 
 TEST(Loader, EveryRefusedNumberIsReported) {
