@@ -139,6 +139,7 @@ class Collider2D : public Component {
   void sync_loose_body();
 
   void awake() override;
+  std::string validate() const override;
   void on_activation_changed(bool active) override;
   void on_parent_changed() override;
   void on_removed() override;
@@ -146,6 +147,8 @@ class Collider2D : public Component {
 
  protected:
   virtual std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const = 0;
+  // The shape's largest size in the world at this scale.
+  virtual float extent(Vec3 scale) const = 0;
   template <class T>
   static void describe_common(Reflector<T>& r) {
     r.field("trigger", &T::trigger_).field("offset", &T::offset_).range(-kWorldLimit, kWorldLimit);
@@ -171,6 +174,7 @@ class CircleCollider2D : public Collider2D {
 
  protected:
   std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+  float extent(Vec3 scale) const override;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -181,6 +185,7 @@ class BoxCollider2D : public Collider2D {
 
  protected:
   std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+  float extent(Vec3 scale) const override;
 };
 
 }  // namespace orbit

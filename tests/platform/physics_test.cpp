@@ -147,3 +147,68 @@ TEST(Physics, SolidContactBeginsAndEndsOnBothSides) {
 
 }  // namespace
 }  // namespace orbit
+
+namespace orbit {
+namespace {
+
+// The mass, centre and inertia Box2D itself gives a body whose colliders
+// have density 1, scaled to `mass` as the engine scales it.
+b2MassData box2d_mass_data(const RigidBody2D& body, float mass) {
+  b2World world(b2Vec2(0, 0));
+  b2BodyDef def;
+  def.type = b2_dynamicBody;
+  b2Body* twin = world.CreateBody(&def);
+  for (const b2Fixture* f = body.box2d_body()->GetFixtureList(); f; f = f->GetNext()) {
+    b2FixtureDef fd;
+    fd.shape = f->GetShape();
+    fd.density = 1;
+    twin->CreateFixture(&fd);
+  }
+  b2MassData md;
+  twin->GetMassData(&md);
+  md.I *= mass / md.mass;
+  md.mass = mass;
+  twin->SetMassData(&md);
+  return {twin->GetMass(), twin->GetLocalCenter(), twin->GetInertia()};
+}
+
+TEST(Physics, BodyMassIsBox2dsOwnBitForBit) {
+  testing::SceneFixture f(R"({"objects": [{"name": "body", "components": [
+      {"type": "RigidBody2D", "mass": 27.3},
+      {"type": "CircleCollider2D", "radius": 3.4, "trigger": true},
+      {"type": "CircleCollider2D", "radius": 0.7, "offset": [0.31, -0.2]},
+      {"type": "BoxCollider2D", "size": [1.3, 0.4], "offset": [-0.5, 0.9]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  const RigidBody2D& body = f.get<RigidBody2D>("body");
+  const b2MassData expected = box2d_mass_data(body, 27.3f);
+  const b2Body& b = *body.box2d_body();
+  EXPECT_EQ(b.GetMass(), expected.mass);
+  EXPECT_EQ(b.GetLocalCenter(), expected.center);
+  EXPECT_EQ(b.GetInertia(), expected.I);
+}
+
+// Box2D asserts that a body's inertia about its centre is positive; a tiny
+// collider far from its body's origin rounds it to zero. Such a body loads,
+// steps, and takes the collider away and back, instead of aborting the
+// program.
+TEST(Physics, BodyWithoutMeasurableInertiaLoadsAndSteps) {
+  testing::SceneFixture f(R"({"objects": [{"name": "body", "rotation": 10, "components": [
+      {"type": "RigidBody2D", "mass": 1}], "children": [
+      {"name": "far", "position": [100000, 0], "components": [
+        {"type": "CircleCollider2D", "radius": 0.001}]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  RigidBody2D& body = f.get<RigidBody2D>("body");
+  const float angle = body.box2d_body()->GetAngle();
+  body.set_velocity({0, -3});
+  f.frames(30);
+  EXPECT_TRUE(std::isfinite(body.position().y));
+  EXPECT_EQ(body.box2d_body()->GetAngle(), angle);
+  // Removing and adding the collider again recomputes the mass both ways.
+  f.object("body/far").set_active(false);
+  f.object("body/far").set_active(true);
+  f.frame();
+  EXPECT_EQ(body.box2d_body()->GetAngle(), angle);
+}
+
+}  // namespace
+}  // namespace orbit

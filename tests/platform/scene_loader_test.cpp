@@ -100,6 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"objects": [{"name": "a", "components": [{"type": "CircleCollider2D", "offset": [0, -3e6]}]}]})",
             "a: CircleCollider2D.offset: y: -3000000.0 is outside -1e+06 to 1e+06"},
         BadScene{
+            "collider placed beyond the world by its parents",
+            R"({"objects": [{"name": "a", "scale": 1e6, "children": [{"name": "b", "position": [1e6, 0],
+                     "components": [{"type": "CircleCollider2D"}]}]}]})",
+            "a/b: CircleCollider2D: world position (1e+12, 0) is outside -1e+06 to 1e+06"},
+        BadScene{"collider scaled beyond the world",
+                 R"({"objects": [{"name": "a", "scale": [1e6, 2], "components": [
+                     {"type": "BoxCollider2D", "size": [10, 1]}]}]})",
+                 "a: BoxCollider2D: size at this object's scale (1e+07) is beyond 1e+06"},
+        BadScene{
             "fault inside a template",
             R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
             "template t"}),
