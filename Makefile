@@ -1,9 +1,13 @@
 # Thin wrapper over CMake presets: the README's two set-up commands.
 #   make run   build (release), start a local records server, open the game
 #   make test  install dependencies, build with sanitizers, run every test
+#   make fuzz  build the libFuzzer programs (clang) and run each one for
+#              FUZZ_SECONDS, FUZZ_JOBS at a time; fails on any finding
 JOBS ?= $(shell nproc)
 DATA_DIR ?= $(CURDIR)/.data
 RECORDS_ADDR ?= 127.0.0.1:8723
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= 1
 
 .PHONY: all deps release debug asan run test bench fuzz format clean
 
@@ -33,14 +37,10 @@ test: asan
 bench: release
 	@scripts/run-benchmarks build/release
 
-# Every fuzz_* binary of the fuzz build, FUZZ_SECONDS each, from its seed
-# corpus tests/fuzz/<name>/ (new inputs go to a scratch copy); any crash,
-# leak or sanitizer report fails the target.
-FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) scripts/run-fuzzers build/fuzz
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -4,6 +4,7 @@
 // removal at the end point, removal counted as leaving a field).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -37,6 +38,24 @@ TEST(BlackHole, PullsEveryBodyInItsFieldWithoutARun) {
   f.frames(2);
   EXPECT_NEAR(f.get<RigidBody2D>("ball").velocity().y, -1.0f * 0.02f, 1e-6f);
   EXPECT_NEAR(f.object("hole/swirl").transform().rotation().z_degrees(), 4.0f, 1e-3f);
+}
+
+// So close to the centre that the distance squared is a float's smallest
+// (denormal) number: the pull must stay finite, or Box2D gets NaN positions.
+TEST(BlackHole, PullsABodyAlmostOnItsCentreFinitely) {
+  SceneFixture f(R"({"objects": [
+    {"name": "hole", "tag": "black_hole", "components": [
+      {"type": "RigidBody2D", "body_type": "kinematic", "mass": 4},
+      {"type": "CircleCollider2D", "trigger": true, "radius": 3},
+      {"type": "black_hole_script", "rotate_speed": 2, "black_hole_sprite": "hole/swirl"}],
+     "children": [{"name": "swirl"}]},
+    {"name": "ball", "position": [1e-22, 0], "components": [
+      {"type": "RigidBody2D", "mass": 1}, {"type": "CircleCollider2D", "radius": 0.05}]}]})",
+                 register_game_types);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.frames(10);
+  const Vec2 at = f.get<RigidBody2D>("ball").position();
+  EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y)) << at.x << ", " << at.y;
 }
 
 // The hero against the fixture's black hole (level index 1).

@@ -147,3 +147,50 @@ TEST(Physics, SolidContactBeginsAndEndsOnBothSides) {
 
 }  // namespace
 }  // namespace orbit
+
+namespace orbit {
+namespace {
+
+// The engine computes a body's mass itself (see refresh_mass); for ordinary
+// bodies it must be Box2D's own to the bit, or every replay would drift. The
+// figures are what Box2D 2.4's ResetMassData gives these colliders at
+// density 1, scaled to the scene's mass as the engine scales it.
+TEST(Physics, BodyMassIsBox2dsOwnBitForBit) {
+  testing::SceneFixture f(R"({"objects": [{"name": "body", "components": [
+      {"type": "RigidBody2D", "mass": 27.3},
+      {"type": "CircleCollider2D", "radius": 3.4, "trigger": true},
+      {"type": "CircleCollider2D", "radius": 0.7, "offset": [0.31, -0.2]},
+      {"type": "BoxCollider2D", "size": [1.3, 0.4], "offset": [-0.5, 0.9]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  const RigidBody2D::MassProperties m = f.get<RigidBody2D>("body").mass_properties();
+  EXPECT_EQ(m.mass, 27.3f);
+  EXPECT_EQ(m.centre.x, 0.00565996394f);
+  EXPECT_EQ(m.centre.y, 0.00417248113f);
+  EXPECT_EQ(m.inertia, 150.19278f);
+}
+
+// Box2D asserts that a body's inertia about its centre is positive; a tiny
+// collider far from its body's origin rounds it to zero. Such a body loads,
+// steps, and takes the collider away and back, instead of aborting the
+// program.
+TEST(Physics, BodyWithoutMeasurableInertiaLoadsAndSteps) {
+  testing::SceneFixture f(R"({"objects": [{"name": "body", "rotation": 10, "components": [
+      {"type": "RigidBody2D", "mass": 1}], "children": [
+      {"name": "far", "position": [100000, 0], "components": [
+        {"type": "CircleCollider2D", "radius": 0.001}]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  RigidBody2D& body = f.get<RigidBody2D>("body");
+  const float angle = body.transform().rotation().z_degrees();
+  body.set_velocity({0, -3});
+  f.frames(30);
+  EXPECT_TRUE(std::isfinite(body.position().y));
+  EXPECT_EQ(body.transform().rotation().z_degrees(), angle);
+  // Removing and adding the collider again recomputes the mass both ways.
+  f.object("body/far").set_active(false);
+  f.object("body/far").set_active(true);
+  f.frame();
+  EXPECT_EQ(body.transform().rotation().z_degrees(), angle);
+}
+
+}  // namespace
+}  // namespace orbit

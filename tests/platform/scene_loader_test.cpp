@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
                  "unknown component type 'Nope'"},
         BadScene{"bad JSON", R"({"objects": [)", "not valid JSON"},
+        BadScene{"number past a double",
+                 R"({"objects": [{"name": "a", "position": [-1e+3080, 0]}]})",
+                 "scene.json: not valid JSON"},
         BadScene{
             "private field",
             R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "velocity": [1, 0]}]}]})",
@@ -59,6 +62,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "scene.json: unknown key 'generated'"},
         BadScene{"generated_by that is not a text", R"({"generated_by": 1, "objects": []})",
                  "scene.json: \"generated_by\" must be a text"},
+        // Numbers: refused when the field's type cannot hold them, and for
+        // what the physics world takes, outside what Box2D can work with.
+        BadScene{"position overflowing a float",
+                 R"({"objects": [{"name": "a", "position": [-1e+308, 0]}]})",
+                 "scene.json: a: position: x: -1e+308 is beyond the range of a float"},
+        BadScene{"position beyond the world",
+                 R"({"objects": [{"name": "a", "position": [0, 2e6]}]})",
+                 "a: position: y: 2000000.0 is outside -1e+06 to 1e+06"},
+        BadScene{"rotation overflowing a float",
+                 R"({"objects": [{"name": "a", "rotation": 1e39}]})",
+                 "a: rotation: 1e+39 is beyond the range of a float"},
+        BadScene{"scale beyond the world", R"({"objects": [{"name": "a", "scale": 1e300}]})",
+                 "a: scale: 1e+300 is beyond the range of a float"},
+        BadScene{
+            "float field overflowing",
+            R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "delay": 1e39}]}]})",
+            "a: Recorder.delay: 1e+39 is beyond the range of a float"},
+        BadScene{
+            "whole number beyond int32",
+            R"({"objects": [{"name": "a", "components": [{"type": "Button", "argument": 1000000000000}]}]})",
+            "a: Button.argument: 1000000000000 is out of range for a whole number"},
+        BadScene{
+            "whole number beyond int64",
+            R"({"objects": [{"name": "a", "components": [{"type": "Button", "argument": 18446744073709551615}]}]})",
+            "a: Button.argument: 18446744073709551615 is out of range for a whole number"},
+        BadScene{
+            "mass of nothing",
+            R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "mass": 0}]}]})",
+            "a: RigidBody2D.mass: 0 is outside 0.001 to 1e+06"},
+        BadScene{
+            "negative radius",
+            R"({"objects": [{"name": "a", "components": [{"type": "CircleCollider2D", "radius": -1}]}]})",
+            "a: CircleCollider2D.radius: -1 is outside 0 to 1e+06"},
+        BadScene{
+            "box beyond the world",
+            R"({"objects": [{"name": "a", "components": [{"type": "BoxCollider2D", "size": [1e7, 1]}]}]})",
+            "a: BoxCollider2D.size: x: 10000000.0 is outside 0 to 1e+06"},
+        BadScene{
+            "collider offset beyond the world",
+            R"({"objects": [{"name": "a", "components": [{"type": "CircleCollider2D", "offset": [0, -3e6]}]}]})",
+            "a: CircleCollider2D.offset: y: -3000000.0 is outside -1e+06 to 1e+06"},
+        BadScene{
+            "collider placed beyond the world by its parents",
+            R"({"objects": [{"name": "a", "scale": 1e6, "children": [{"name": "b", "position": [1e6, 0],
+                     "components": [{"type": "CircleCollider2D"}]}]}]})",
+            "a/b: CircleCollider2D: world position (1e+12, 0) is outside -1e+06 to 1e+06"},
+        BadScene{"collider scaled beyond the world",
+                 R"({"objects": [{"name": "a", "scale": [1e6, 2], "components": [
+                     {"type": "BoxCollider2D", "size": [10, 1]}]}]})",
+                 "a: BoxCollider2D: size at this object's scale (1e+07) is beyond 1e+06"},
         BadScene{
             "fault inside a template",
             R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
@@ -103,6 +156,36 @@ TEST(Loader, AnUnknownKeyOfAnIncludedFileNamesThatFile) {
                           {{"part.json", R"({"made_by": "me", "objects": []})"}});
   EXPECT_NE(f.error_text().find("part.json: unknown key 'made_by'"), std::string::npos)
       << f.error_text();
+}
+
+TEST(Loader, AnIncludedNumberPastADoubleIsNotValidJson) {
+  testing::SceneFixture f(R"({"objects": [{"include": "level.json"}]})", {},
+                          {{"level.json", R"({"objects": [{"name": "a", "rotation": 1e400}]})"}});
+  EXPECT_FALSE(f.loaded());
+  EXPECT_NE(f.error_text().find("level.json: not valid JSON"), std::string::npos) << f.error_text();
+}
+
+TEST(Loader, EveryRefusedNumberIsReported) {
+  testing::SceneFixture f(R"({"objects": [
+      {"name": "a", "position": [1e39, -1e39, 1e39]},
+      {"name": "b", "components": [{"type": "RigidBody2D", "mass": -5},
+                                   {"type": "CircleCollider2D", "radius": 1e+308}]}]})");
+  EXPECT_FALSE(f.loaded());
+  ASSERT_EQ(f.errors().size(), 3u) << f.error_text();
+  EXPECT_EQ(f.errors()[0].field, "position");
+  EXPECT_EQ(f.errors()[1].field, "RigidBody2D.mass");
+  EXPECT_EQ(f.errors()[2].field, "CircleCollider2D.radius");
+}
+
+TEST(Loader, NumbersAtTheLimitsLoadAndStep) {
+  testing::SceneFixture f(R"({"objects": [
+      {"name": "a", "position": [1e6, -1e6], "rotation": -1e30, "components": [
+          {"type": "RigidBody2D", "mass": 1e6}, {"type": "CircleCollider2D", "radius": 0}]},
+      {"name": "b", "position": [-1e6, 1e6], "components": [
+          {"type": "RigidBody2D", "mass": 0.001}, {"type": "BoxCollider2D", "size": [0, 0]}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.frames(2);
+  EXPECT_EQ(f.get<RigidBody2D>("a").position().x, 1e6f);
 }
 
 TEST(Loader, ObjectsInactiveAsLoadedHaveNoLiveBodies) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -16,6 +17,7 @@ namespace orbit {
 namespace {
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
+constexpr float kColliderDensity = 1;
 
 Collider2D* collider_of(b2Fixture* f) {
   return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
@@ -28,6 +30,23 @@ b2Vec2 to_b2(Vec2 v) {
 }
 Vec2 from_b2(b2Vec2 v) {
   return {v.x, v.y};
+}
+
+bool within_world(float x) {
+  return std::fabs(x) <= kWorldLimit;  // false for NaN too
+}
+
+// Every field of a scene file is within the world's limits on its own, but
+// nested objects add positions and multiply scales: the pose the physics
+// world would get is checked as a whole.
+std::string world_position_fault(const Transform& t) {
+  const Vec3 p = t.position();
+  if (within_world(p.x) && within_world(p.y)) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "world position (%g, %g) is outside -%g to %g",
+                static_cast<double>(p.x), static_cast<double>(p.y),
+                static_cast<double>(kWorldLimit), static_cast<double>(kWorldLimit));
+  return text;
 }
 }  // namespace
 
@@ -136,6 +155,7 @@ void PhysicsWorld::deliver_events() {
 void RigidBody2D::describe(Reflector<RigidBody2D>& r) {
   r.field("body_type", &RigidBody2D::type_name_field_)
       .field("mass", &RigidBody2D::mass_)
+      .range(kMinMass, kMaxMass)
       .field("fixed_rotation", &RigidBody2D::fixed_rotation_)
       .field("bullet", &RigidBody2D::bullet_)
       .property<Vec3>(
@@ -148,10 +168,10 @@ void RigidBody2D::describe(Reflector<RigidBody2D>& r) {
 }
 
 std::string RigidBody2D::validate() const {
-  if (type_name_field_ == "dynamic" || type_name_field_ == "kinematic" ||
-      type_name_field_ == "static")
-    return "";
-  return "body_type '" + type_name_field_ + "' is not dynamic, kinematic or static";
+  if (type_name_field_ != "dynamic" && type_name_field_ != "kinematic" &&
+      type_name_field_ != "static")
+    return "body_type '" + type_name_field_ + "' is not dynamic, kinematic or static";
+  return world_position_fault(transform());
 }
 
 RigidBody2D::~RigidBody2D() {
@@ -225,6 +245,11 @@ void RigidBody2D::add_force(Vec2 force) {
   if (body_) body_->ApplyForceToCenter(to_b2(force), true);
 }
 
+RigidBody2D::MassProperties RigidBody2D::mass_properties() const {
+  if (!body_) return {mass_, {0, 0}, 0};
+  return {body_->GetMass(), from_b2(body_->GetLocalCenter()), body_->GetInertia()};
+}
+
 bool RigidBody2D::simulated() const {
   return body_ && body_->IsEnabled();
 }
@@ -254,11 +279,38 @@ void RigidBody2D::write_back_to_transform() {
   synced_angle_ = angle;
 }
 
+// Box2D's ResetMassData asserts when a body's rotational inertia about its
+// centre of mass rounds to zero or below, which a small collider far from
+// its body's origin does (a radius of 0.001 at 1e5). So fixtures carry no
+// density and Box2D never computes a body's mass itself (CreateFixture and
+// DestroyFixture then skip or empty that step); refresh_mass computes it
+// here instead, in Box2D's own order of operations over every collider at
+// density 1, so that ordinary bodies move bit for bit as before. A body
+// whose inertia about its centre is not positive turns as if its rotation
+// were fixed.
 void RigidBody2D::refresh_mass() {
   if (!body_ || type_ != BodyType::Dynamic) return;
-  body_->ResetMassData();
-  b2MassData md;
-  body_->GetMassData(&md);
+  // As ResetMassData accumulates and centres it...
+  b2MassData md{};
+  b2Vec2 centre(0, 0);
+  for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) {
+    b2MassData part;
+    f->GetShape()->ComputeMass(&part, kColliderDensity);
+    md.mass += part.mass;
+    centre += part.mass * part.center;
+    md.I += part.I;
+  }
+  if (md.mass > 0.0f) centre *= 1.0f / md.mass;
+  if (md.I > 0.0f && !body_->IsFixedRotation()) {
+    md.I -= md.mass * b2Dot(centre, centre);
+    if (!(md.I > 0.0f)) md.I = 0;
+  } else {
+    md.I = 0;
+  }
+  // ...and GetMassData hands it back, about the body's origin.
+  md.I = md.I + md.mass * b2Dot(centre, centre);
+  md.center = centre;
+
   if (md.mass > 0) {
     const float factor = mass_ / md.mass;
     md.I *= factor;
@@ -268,6 +320,9 @@ void RigidBody2D::refresh_mass() {
     md.center.SetZero();
     md.I = mass_ * 0.125f;
   }
+  // SetMassData asserts on the same condition.
+  const float mass = md.mass <= 0.0f ? 1.0f : md.mass;
+  if (md.I > 0.0f && !(md.I - mass * b2Dot(md.center, md.center) > 0.0f)) md.I = 0;
   body_->SetMassData(&md);
 }
 
@@ -285,6 +340,21 @@ RigidBody2D* Collider2D::find_body() const {
 
 void Collider2D::awake() {
   refresh();
+}
+
+std::string Collider2D::validate() const {
+  if (auto fault = world_position_fault(transform()); !fault.empty()) return fault;
+  const Vec3 s = transform().lossy_scale();
+  const Vec3 offset = scale(s, offset_);
+  if (!within_world(offset.x) || !within_world(offset.y))
+    return "offset at this object's scale is beyond the world's limits";
+  if (const float e = extent(s); !within_world(e)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "size at this object's scale (%g) is beyond %g",
+                  static_cast<double>(e), static_cast<double>(kWorldLimit));
+    return text;
+  }
+  return "";
 }
 void Collider2D::on_activation_changed(bool) {
   refresh();
@@ -360,7 +430,7 @@ void Collider2D::refresh() {
                  wanted_shape.angle);
     def.shape = &box;
   }
-  def.density = 1;
+  def.density = 0;  // see refresh_mass
   def.friction = 0.2f;
   def.isSensor = trigger_;
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
@@ -384,7 +454,7 @@ void Collider2D::on_removed() {
 
 void CircleCollider2D::describe(Reflector<CircleCollider2D>& r) {
   describe_common(r);
-  r.field("radius", &CircleCollider2D::radius);
+  r.field("radius", &CircleCollider2D::radius).range(0, kWorldLimit);
 }
 
 Shape2D CircleCollider2D::shape(Vec2 offset, float, Vec3 s) const {
@@ -395,9 +465,13 @@ Shape2D CircleCollider2D::shape(Vec2 offset, float, Vec3 s) const {
   return made;
 }
 
+float CircleCollider2D::extent(Vec3 s) const {
+  return radius * std::max(std::fabs(s.x), std::fabs(s.y));
+}
+
 void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
   describe_common(r);
-  r.field("size", &BoxCollider2D::size);
+  r.field("size", &BoxCollider2D::size).range(0, kWorldLimit);
 }
 
 Shape2D BoxCollider2D::shape(Vec2 offset, float angle, Vec3 s) const {
@@ -408,6 +482,10 @@ Shape2D BoxCollider2D::shape(Vec2 offset, float angle, Vec3 s) const {
                     std::max(0.005f, size.y * std::fabs(s.y) * 0.5f)};
   made.angle = angle;
   return made;
+}
+
+float BoxCollider2D::extent(Vec3 s) const {
+  return std::max(size.x * std::fabs(s.x), size.y * std::fabs(s.y));
 }
 
 }  // namespace orbit

@@ -33,6 +33,15 @@ class Scene;
 class Collider2D;
 class RigidBody2D;
 
+// What scene files may give the physics world. Box2D itself asserts only on
+// non-finite positions, angles and velocities, but float precision runs out
+// long before: beyond a million units a step's motion is lost in rounding.
+// Sizes may be zero (a point collider is harmless); masses must be positive,
+// since Box2D turns a body of no mass into one of mass 1 behind our back.
+inline constexpr float kWorldLimit = 1e6f;
+inline constexpr float kMinMass = 1e-3f;
+inline constexpr float kMaxMass = 1e6f;
+
 enum class BodyType { Dynamic, Kinematic, Static };
 
 // A collider's shape in the frame of the body that carries it.
@@ -107,6 +116,15 @@ class RigidBody2D : public Component {
   // Whether the world simulates the body now: it exists and its object is
   // active. Bodies of inactive objects stay in the world, switched off.
   bool simulated() const;
+  // What the world holds for the body: its mass, its centre of mass in the
+  // body's frame and its rotational inertia about the body's origin (the
+  // scene's mass alone while the body is not in the world).
+  struct MassProperties {
+    float mass = 0;
+    Vec2 centre;
+    float inertia = 0;
+  };
+  MassProperties mass_properties() const;
   // Gives the body the scene's mass again after its fixtures or the mass
   // field changed.
   void refresh_mass();
@@ -146,6 +164,7 @@ class Collider2D : public Component {
   RigidBody2D* attached_body() const { return attached_; }
 
   void awake() override;
+  std::string validate() const override;
   void on_activation_changed(bool active) override;
   void on_parent_changed() override;
   void on_removed() override;
@@ -155,9 +174,11 @@ class Collider2D : public Component {
   // The shape for a centre and angle in the body's frame, at the object's
   // world scale.
   virtual Shape2D shape(Vec2 offset, float angle, Vec3 scale) const = 0;
+  // The shape's largest size in the world at this scale.
+  virtual float extent(Vec3 scale) const = 0;
   template <class T>
   static void describe_common(Reflector<T>& r) {
-    r.field("trigger", &T::trigger_).field("offset", &T::offset_);
+    r.field("trigger", &T::trigger_).field("offset", &T::offset_).range(-kWorldLimit, kWorldLimit);
   }
   bool trigger_ = false;
   Vec3 offset_;
@@ -187,6 +208,7 @@ class CircleCollider2D : public Collider2D {
 
  protected:
   Shape2D shape(Vec2 offset, float angle, Vec3 scale) const override;
+  float extent(Vec3 scale) const override;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -197,6 +219,7 @@ class BoxCollider2D : public Collider2D {
 
  protected:
   Shape2D shape(Vec2 offset, float angle, Vec3 scale) const override;
+  float extent(Vec3 scale) const override;
 };
 
 }  // namespace orbit

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -96,6 +97,11 @@ struct FieldInfo {
   // a test that a component is of it (or derived from it).
   std::string component_type;
   bool (*accepts)(const Component&) = nullptr;
+  // The numbers a scene file may give a float or vector field (each entry,
+  // each coordinate). The default admits every finite float; fields the
+  // physics world takes narrow it to what Box2D accepts.
+  float min = std::numeric_limits<float>::lowest();
+  float max = std::numeric_limits<float>::max();
   std::function<Value(const Component&)> get;
   // Returns an empty string on success, else what was wrong with the value.
   std::function<std::string(Component&, const Value&)> set;
@@ -356,6 +362,13 @@ class Reflector {
       };
     }
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Narrows the numbers a scene file may give the field described last.
+  Reflector& range(float min, float max) {
+    info_.fields.back().min = min;
+    info_.fields.back().max = max;
     return *this;
   }
 

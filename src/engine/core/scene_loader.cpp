@@ -5,11 +5,15 @@
 // object of the file (or template) exists. Components wake last.
 #include "engine/scene_loader.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 
@@ -94,7 +98,7 @@ class Builder {
     }
     try {
       doc = json::parse(in);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number past a double's range
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
     }
@@ -151,23 +155,33 @@ class Builder {
           error(file, &o, "active", "expected true or false");
       } else if (key == "position") {
         Vec3 p;
-        if (vec3(v, p))
+        if (auto err = vec3(v, p, -kWorldLimit, kWorldLimit); err.empty())
           o.transform().set_local_position(p);
         else
-          error(file, &o, "position", "expected [x, y] or [x, y, z]");
+          error(file, &o, "position", err);
       } else if (key == "rotation") {
-        if (v.is_number())
-          o.transform().set_local_rotation(Quat::from_z_degrees(v.get<float>()));
-        else
+        float degrees = 0;
+        if (!v.is_number())
           error(file, &o, "rotation", "expected degrees about z");
-      } else if (key == "scale") {
-        Vec3 s;
-        if (v.is_number())
-          o.transform().set_local_scale({v.get<float>(), v.get<float>(), v.get<float>()});
-        else if (vec3(v, s, 1))
-          o.transform().set_local_scale(s);
+        else if (auto err = number(v, std::numeric_limits<float>::lowest(),
+                                   std::numeric_limits<float>::max(), degrees);
+                 !err.empty())
+          error(file, &o, "rotation", err);
         else
-          error(file, &o, "scale", "expected a number or [x, y, z]");
+          o.transform().set_local_rotation(Quat::from_z_degrees(degrees));
+      } else if (key == "scale") {
+        float s = 0;
+        Vec3 xyz;
+        if (v.is_number()) {
+          if (auto err = number(v, -kWorldLimit, kWorldLimit, s); err.empty())
+            o.transform().set_local_scale({s, s, s});
+          else
+            error(file, &o, "scale", err);
+        } else if (auto err = vec3(v, xyz, -kWorldLimit, kWorldLimit, 1); err.empty()) {
+          o.transform().set_local_scale(xyz);
+        } else {
+          error(file, &o, "scale", err == kNotVector ? "expected a number or [x, y, z]" : err);
+        }
       } else {
         error(file, &o, "", "unknown key '" + key + "'");
       }
@@ -276,36 +290,67 @@ class Builder {
   }
 
  private:
-  static bool vec3(const json& v, Vec3& out, float default_z = 0) {
-    if (!v.is_array() || v.size() < 2 || v.size() > 3) return false;
-    for (const auto& x : v)
-      if (!x.is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : default_z};
-    return true;
+  static constexpr const char* kNotVector = "expected [x, y] or [x, y, z]";
+
+  // A JSON number as the float a field holds. The conversion is where a
+  // double beyond a float's range (-1e+308) becomes an infinity, so the
+  // check comes after it.
+  static std::string number(const json& v, float min, float max, float& out) {
+    const float f = v.get<float>();
+    if (!std::isfinite(f)) return v.dump() + " is beyond the range of a float";
+    if (f < min || f > max)
+      return v.dump() + " is outside " + shortest(min) + " to " + shortest(max);
+    out = f;
+    return "";
   }
 
-  static std::string plain_one(FieldKind kind, const json& v, Value& out) {
-    switch (kind) {
+  static std::string shortest(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+    return text;
+  }
+
+  static std::string vec3(const json& v, Vec3& out, float min, float max, float default_z = 0) {
+    if (!v.is_array() || v.size() < 2 || v.size() > 3) return kNotVector;
+    for (const auto& x : v)
+      if (!x.is_number()) return kNotVector;
+    float xyz[3] = {0, 0, default_z};
+    static const char* const names[] = {"x", "y", "z"};
+    for (size_t i = 0; i < v.size(); ++i)
+      if (auto err = number(v[i], min, max, xyz[i]); !err.empty()) return names[i] + (": " + err);
+    out = {xyz[0], xyz[1], xyz[2]};
+    return "";
+  }
+
+  static std::string plain_one(const FieldInfo& f, const json& v, Value& out) {
+    switch (f.kind) {
       case FieldKind::Bool:
         if (!v.is_boolean()) return "expected true or false";
         out = v.get<bool>();
         return "";
       case FieldKind::Int:
         if (!v.is_number_integer()) return "expected a whole number";
-        if (v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX) return "out of range";
+        // Unsigned first: a number past INT64_MAX would wrap as a signed read.
+        if ((v.is_number_unsigned() && v.get<uint64_t>() > INT32_MAX) ||
+            (!v.is_number_unsigned() &&
+             (v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)))
+          return v.dump() + " is out of range for a whole number";
         out = static_cast<int32_t>(v.get<int64_t>());
         return "";
-      case FieldKind::Float:
+      case FieldKind::Float: {
         if (!v.is_number()) return "expected a number";
-        out = v.get<float>();
+        float x = 0;
+        if (auto err = number(v, f.min, f.max, x); !err.empty()) return err;
+        out = x;
         return "";
+      }
       case FieldKind::String:
         if (!v.is_string()) return "expected a string";
         out = v.get<std::string>();
         return "";
       case FieldKind::Vec3: {
         Vec3 x;
-        if (!vec3(v, x)) return "expected [x, y] or [x, y, z]";
+        if (auto err = vec3(v, x, f.min, f.max); !err.empty()) return err;
         out = x;
         return "";
       }
@@ -323,12 +368,12 @@ class Builder {
   }
 
   static std::string plain_value(const FieldInfo& f, const json& v, Value& out) {
-    if (f.kind == FieldKind::Json || !f.is_array) return plain_one(f.kind, v, out);
+    if (f.kind == FieldKind::Json || !f.is_array) return plain_one(f, v, out);
     if (!v.is_array()) return "expected a list";
     ValueList list;
     for (size_t i = 0; i < v.size(); ++i) {
       Value item;
-      if (auto err = plain_one(f.kind, v[i], item); !err.empty())
+      if (auto err = plain_one(f, v[i], item); !err.empty())
         return "entry " + std::to_string(i) + ": " + err;
       list.push_back(std::move(item));
     }
@@ -415,7 +460,7 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // also a number past a double's range
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;
   }

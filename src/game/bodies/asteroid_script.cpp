@@ -2,6 +2,7 @@
 #include "bodies/asteroid_script.h"
 
 #include "bodies/single_asteroid_script.h"
+#include "engine/physics.h"
 #include "engine/scene.h"
 
 namespace orbit {
@@ -12,6 +13,7 @@ void asteroid_script::describe(Reflector<asteroid_script>& r) {
       .field("b", &asteroid_script::b)
       .field("difficultly", &asteroid_script::difficultly)
       .field("asteroid_speed", &asteroid_script::asteroid_speed)
+      .range(-kWorldLimit, kWorldLimit)
       .private_field("t", &asteroid_script::t);
 }
 

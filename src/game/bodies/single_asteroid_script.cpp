@@ -2,6 +2,7 @@
 #include "bodies/single_asteroid_script.h"
 
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/scene.h"
 
 namespace orbit {
@@ -9,7 +10,8 @@ namespace orbit {
 void single_asteroid_script::describe(Reflector<single_asteroid_script>& r) {
   r.field("a", &single_asteroid_script::a)
       .field("b", &single_asteroid_script::b)
-      .field("speed", &single_asteroid_script::speed);
+      .field("speed", &single_asteroid_script::speed)
+      .range(-kWorldLimit, kWorldLimit);
 }
 
 bool single_asteroid_script::ends_known() {

@@ -7,16 +7,20 @@
 #include "engine/math.h"
 #include "engine/physics.h"
 #include "engine/reflection.h"
+#include <cmath>
 
 namespace orbit {
 
 // Zero for a body exactly on the centre, where the direction is undefined
-// and the force unbounded; anything else would put NaNs into the world.
+// and the force unbounded, and for one so close to it that the force
+// overflows a float; anything else would put NaNs into the world.
 inline Vec2 inverse_square_pull(Vec2 centre, float field_mass, Vec2 body_at, float body_mass) {
   const Vec2 d = centre - body_at;
   const float r_squared = d.length_squared();
   if (r_squared <= 0) return {};
-  return d.normalized() * (field_mass * body_mass / r_squared);
+  const float magnitude = field_mass * body_mass / r_squared;
+  if (!std::isfinite(magnitude)) return {};
+  return d.normalized() * magnitude;
 }
 
 // Pulls every body of the set that still exists towards the centre.

@@ -1,0 +1,25 @@
+# libFuzzer targets, built with ORBIT_FUZZ=ON by clang only (the `fuzz`
+# preset): every library gets the fuzzer's coverage hooks
+# (fuzzer-no-link) and ASan + UBSan; each fuzz_<name> program links
+# libFuzzer's main and lands in the build directory, where
+# scripts/run-fuzzers (make fuzz) finds it. Its seed corpus is
+# tests/fuzz/<name>/ (and tests/fuzz/<name>.dict, if present, its
+# dictionary).
+option(ORBIT_FUZZ "Build the libFuzzer targets (clang) with ASan and UBSan" OFF)
+
+if(ORBIT_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ORBIT_FUZZ needs clang: configure with the fuzz preset (clang++-14)")
+  endif()
+  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(orbit_add_fuzzer name)
+  cmake_parse_arguments(FUZZER "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(fuzz_${name} ${FUZZER_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${FUZZER_LIBRARIES})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endfunction()
