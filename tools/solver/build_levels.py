@@ -797,10 +797,11 @@ def ui():
             {"name": "raiting_system", "active": False, "children": [
                 text_object("title", [0.5, 1], [0, -500], [1000, 130], "LEVEL CLEAR", 104, GOLD, True),
                 board("TOP TIMES")]},
-            # Between two themes: the next sector fades in under it.
+            # Between two themes: the next sector fades in under it; the tap
+            # that lifts it must not fall through to a control beneath.
             {"name": "shadow", "active": False, "components": [
                 rect([0.5, 0.5], [0, 0], [1080, 1920], color=[0.0, 0.0, 0.02], alpha=0.8, fill=True,
-                     sorting_order=50)],
+                     sorting_order=50, blocks_presses=True)],
              "children": [
                  text_object("title", [0.5, 0.5], [0, 80], [1000, 140], "NEW SECTOR", 110, GOLD, True),
                  text_object("hint", [0.5, 0.5], [0, -40], [1000, 70], "Tap to fly on", 48, LAVENDER)]},
@@ -833,7 +834,7 @@ def ui():
                                       "No connection: records will wait", 40, CREAM, True)]},
             {"name": "loading", "active": False, "components": [
                 rect([0.5, 0.5], [0, 0], [1080, 1920], color=[0.01, 0.01, 0.03], alpha=0.92, fill=True,
-                     sorting_order=60)],
+                     sorting_order=60, blocks_presses=True)],
              "children": [text_object("text", [0.5, 0.5], [0, 0], [900, 120], "Loading...", 80, CREAM, True)]}]}]
     return {"objects": objects}
 

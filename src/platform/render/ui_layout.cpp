@@ -133,6 +133,7 @@ class Builder {
     node.rotation = pose.rotation;
     node.frame = pose.frame;
     node.draws = !r.background().name.empty() || r.fill();
+    node.blocks = r.blocks_presses();
     Parent next{node.scale, inherited.alpha * pose.alpha, node.tint, 0};
     if (node.button) {
       node.disabled = !node.button->interactable();

@@ -42,7 +42,8 @@ struct UiNode {
   int frame = -1;              // the object's own animator frame, -1: none
   bool pressed = false;        // a button showing its pressed look
   bool disabled = false;       // a button that is not interactable
-  bool draws = false;          // has a background or a fill: it stops presses
+  bool draws = false;          // has a background or a fill
+  bool blocks = false;         // keeps presses from the controls beneath it
 };
 
 struct UiLayout {
