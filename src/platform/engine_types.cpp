@@ -9,6 +9,7 @@
 #include "platform/components/sprite_renderer.h"
 #include "platform/components/text_field.h"
 #include "platform/components/text_label.h"
+#include "platform/components/text_mirror.h"
 #include "platform/components/ui_rect.h"
 #include "platform/components/ui_vertical_layout.h"
 #include "platform/physics.h"
@@ -30,6 +31,7 @@ void register_engine_types(TypeRegistry& types) {
   types.add<ParticleEmitter>();
   types.add<UiRect>();
   types.add<UiVerticalLayout>();
+  types.add<TextMirror>();
 }
 
 }  // namespace orbit

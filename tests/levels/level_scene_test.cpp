@@ -138,7 +138,7 @@ TEST(LevelScene, TheLastLevelEndsInTheFinaleAndFinishLeavesForTheMenu) {
   ASSERT_TRUE(l.run_until([&] { return l.active("UI/finish_btn"); }, 16 * kSecond));
   EXPECT_TRUE(l.active("UI/raiting_system"));
   EXPECT_FALSE(l.active("UI/next_btn"));
-  EXPECT_FALSE(l.active("UI/menu_indicators/press_to_start_btn"));
+  EXPECT_FALSE(l.active("UI/start_to_play_btn/press_to_start_btn"));
   ASSERT_TRUE(l.press("UI/finish_btn"));
   EXPECT_TRUE(l.active("UI/loading"));
   l.run.runtime().frame();

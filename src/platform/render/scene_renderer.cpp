@@ -14,6 +14,7 @@
 #include "platform/components/text_field.h"
 #include "platform/components/text_label.h"
 #include "platform/components/ui_rect.h"
+#include "platform/components/ui_vertical_layout.h"
 #include "platform/render/camera_view.h"
 #include "platform/scene.h"
 
@@ -369,6 +370,14 @@ void SceneRenderer::draw_node(Scene& scene, const Viewport& viewport, const UiNo
     fill(node.area, tint, alpha);
 
   if (node.field) draw_field(scene, viewport, node);
+  if (node.empty_stack) {
+    const UiVerticalLayout& stack = *node.empty_stack;
+    const float px = stack.empty_text_size() * s;
+    // In the first rows' place, under the padding.
+    const Rect line{node.area.x, node.area.y + stack.padding() * s, node.area.w, px * 2.0f};
+    draw_text(stack.empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
+              scale(stack.empty_text_color(), node.tint), node.alpha, 0.0f);
+  }
   if (node.label && !node.label->text().empty()) {
     const TextLabel& l = *node.label;
     Rect area = node.area;
