@@ -58,21 +58,38 @@ void Boards::add_user(const StoredUser& user, std::string_view key) {
   names_[user.id] = user.name;
 }
 
-bool Boards::add_best(const StoredBest& best) {
-  std::unique_lock lock(mutex_);
-  Board& board = boards_[best.board];
-  Rank rank{sort_key(best.board, best.value), best.seq, best.user_id};
-  auto [it, fresh] = board.best_of.try_emplace(best.user_id, rank);
+bool Boards::improve(Board& board, const Rank& rank) {
+  auto [it, fresh] = board.best_of.try_emplace(std::get<2>(rank), rank);
   if (!fresh) {
     if (std::get<0>(rank) >= std::get<0>(it->second)) return false;
     board.ranking.erase(it->second);
     it->second = rank;
   }
   board.ranking.insert(rank);
+  return true;
+}
+
+bool Boards::add_best(const StoredBest& best) {
+  std::unique_lock lock(mutex_);
+  Board& board = boards_[best.board];
+  if (!improve(board, Rank{sort_key(best.board, best.value), best.seq, best.user_id})) return false;
   // A better value only moves up: if it is not in the top now, the top
   // entries did not change and the rendered text stays valid.
   if (in_top(board, best.user_id)) render(best.board);
   return true;
+}
+
+void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
+  std::unique_lock lock(mutex_);
+  Board& board = boards_[b];
+  bool changed = false;
+  for (const RankedBest& row : rows) {
+    const StoredBest& best = row.best;
+    auto [name, fresh] = names_.try_emplace(best.user_id, row.name);
+    changed |= fresh;
+    changed |= improve(board, Rank{sort_key(b, best.value), best.seq, best.user_id});
+  }
+  if (changed) render(b);
 }
 
 std::size_t Boards::user_count() const {

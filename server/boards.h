@@ -4,7 +4,8 @@
 // board's top entries renders that board again, once.
 //
 // Only changes the store has already kept are applied here (record_store.h),
-// so memory never shows a record that a restart would lose. Readers on worker
+// so memory never shows a record that a restart would lose. On a shared
+// store this memory follows the store (store_follower.h). Readers on worker
 // threads keep a private copy of each board's text, refreshed when the
 // board's version moves (Boards::Reader).
 #pragma once
@@ -47,6 +48,10 @@ class Boards {
   // better than the one held, so racing writers cannot lower a board.
   void add_user(const StoredUser& user, std::string_view name_key);
   bool add_best(const StoredBest& best);
+  // Takes a board's top as a shared store ranks it now, after other
+  // processes wrote to it. Bests only improve, so keeping the better of the
+  // two for each user makes the top shown the store's.
+  void merge_top(int board, const std::vector<RankedBest>& rows);
 
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }
@@ -82,6 +87,8 @@ class Boards {
   static std::int64_t sort_key(int board, std::int64_t value) {
     return board == kEndlessBoard ? -value : value;
   }
+  // Keeps `rank` for its user if better than the one held; false if not.
+  static bool improve(Board& board, const Rank& rank);
   bool in_top(const Board& board, std::int64_t user_id) const;
   void render(int board);  // with mutex_ held exclusively
 

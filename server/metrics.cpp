@@ -6,11 +6,15 @@
 namespace records {
 
 std::string_view exchange_name(Exchange exchange) {
-  static constexpr std::array<std::string_view, kExchangeCount> kNames = {
-      "registration",      "insert_level_record",
-      "get_level_rating",  "insert_edless_record",
-      "get_edless_rating", "healthz",
-      "metrics",           "other"};
+  static constexpr std::array<std::string_view, kExchangeCount> kNames = {"registration",
+                                                                          "insert_level_record",
+                                                                          "get_level_rating",
+                                                                          "insert_edless_record",
+                                                                          "get_edless_rating",
+                                                                          "healthz",
+                                                                          "metrics",
+                                                                          "other",
+                                                                          "readyz"};
   return kNames[static_cast<std::size_t>(exchange)];
 }
 
@@ -33,9 +37,24 @@ void Metrics::record(int shard, Exchange exchange, unsigned status,
   bump(s.duration_ns[e], static_cast<std::uint64_t>(duration.count()));
 }
 
-void Metrics::store_batch(std::size_t writes, bool ok) {
-  store_batches_.fetch_add(1, std::memory_order_relaxed);
-  (ok ? store_writes_ : store_failures_).fetch_add(writes, std::memory_order_relaxed);
+void Metrics::store_batch(const Batch& batch) {
+  constexpr auto relaxed = std::memory_order_relaxed;
+  store_batches_.fetch_add(1, relaxed);
+  (batch.ok ? store_writes_ : store_failures_).fetch_add(batch.writes, relaxed);
+  if (!batch.ok) store_errors_.fetch_add(1, relaxed);
+  if (batch.syncs) {
+    store_counts_syncs_.store(true, relaxed);
+    store_syncs_.fetch_add(*batch.syncs, relaxed);
+  }
+  if (batch.ok && batch.changed > 0) {
+    store_commits_.fetch_add(1, relaxed);
+    if (batch.syncs && *batch.syncs == 0) store_unsynced_.fetch_add(1, relaxed);
+  }
+  double seconds = std::chrono::duration<double>(batch.duration).count();
+  std::size_t bucket = 0;
+  while (bucket < kBuckets.size() && seconds > kBuckets[bucket]) ++bucket;
+  store_buckets_[bucket].fetch_add(1, relaxed);
+  store_duration_ns_.fetch_add(static_cast<std::uint64_t>(batch.duration.count()), relaxed);
 }
 
 std::string Metrics::render(std::size_t users) const {
@@ -97,6 +116,54 @@ std::string Metrics::render(std::size_t users) const {
       "# TYPE records_store_failed_writes_total counter\nrecords_store_failed_writes_total %llu\n",
       (unsigned long long)store_batches_.load(), (unsigned long long)store_writes_.load(),
       (unsigned long long)store_failures_.load());
+  out += line;
+  out +=
+      "# HELP records_store_commits_total Committed batches that changed something; a reply "
+      "waits for its commit.\n# TYPE records_store_commits_total counter\n";
+  out += "records_store_commits_total " + std::to_string(store_commits_.load()) + "\n";
+  out +=
+      "# HELP records_store_batched_writes_total Writes in committed batches.\n"
+      "# TYPE records_store_batched_writes_total counter\n";
+  out += "records_store_batched_writes_total " + std::to_string(store_writes_.load()) + "\n";
+  if (store_counts_syncs_.load()) {
+    out +=
+        "# HELP records_store_syncs_total Disk syncs made by the store.\n"
+        "# TYPE records_store_syncs_total counter\n";
+    out += "records_store_syncs_total " + std::to_string(store_syncs_.load()) + "\n";
+    out +=
+        "# HELP records_store_unsynced_commits_total Commits that changed something but "
+        "returned without a disk sync (must stay 0).\n"
+        "# TYPE records_store_unsynced_commits_total counter\n";
+    out += "records_store_unsynced_commits_total " + std::to_string(store_unsynced_.load()) + "\n";
+  }
+  out +=
+      "# HELP records_store_errors_total Store operations that failed.\n"
+      "# TYPE records_store_errors_total counter\n";
+  out += "records_store_errors_total " + std::to_string(store_errors_.load()) + "\n";
+  out +=
+      "# HELP records_store_reconnects_total Dead store connections replaced.\n"
+      "# TYPE records_store_reconnects_total counter\n";
+  out += "records_store_reconnects_total " + std::to_string(store_reconnects_.load()) + "\n";
+  out +=
+      "# HELP records_store_batch_duration_seconds Time of one batch in the store, commit "
+      "and sync included.\n# TYPE records_store_batch_duration_seconds histogram\n";
+  std::uint64_t cumulative = 0;
+  for (std::size_t b = 0; b <= kBuckets.size(); ++b) {
+    cumulative += store_buckets_[b].load();
+    if (b < kBuckets.size())
+      std::snprintf(line, sizeof line,
+                    "records_store_batch_duration_seconds_bucket{le=\"%g\"} %llu\n", kBuckets[b],
+                    (unsigned long long)cumulative);
+    else
+      std::snprintf(line, sizeof line,
+                    "records_store_batch_duration_seconds_bucket{le=\"+Inf\"} %llu\n",
+                    (unsigned long long)cumulative);
+    out += line;
+  }
+  std::snprintf(line, sizeof line,
+                "records_store_batch_duration_seconds_sum %.6f\n"
+                "records_store_batch_duration_seconds_count %llu\n",
+                1e-9 * double(store_duration_ns_.load()), (unsigned long long)cumulative);
   out += line;
   std::snprintf(line, sizeof line,
                 "# TYPE records_open_connections gauge\nrecords_open_connections %lld\n"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ enum class Exchange : std::uint8_t {
   healthz,
   metrics,
   other,
+  readyz,
 };
-inline constexpr std::size_t kExchangeCount = 8;
+inline constexpr std::size_t kExchangeCount = 9;
 
 std::string_view exchange_name(Exchange exchange);
 
@@ -35,7 +37,19 @@ class Metrics {
   // Called by worker `shard` only.
   void record(int shard, Exchange exchange, unsigned status, std::chrono::nanoseconds duration);
 
-  void store_batch(std::size_t writes, bool ok);
+  // One batch through the store. `changed`: writes it applied (a commit
+  // with none needs no sync); `syncs`: disk syncs during it, where counted.
+  struct Batch {
+    std::size_t writes = 0;
+    std::size_t changed = 0;
+    bool ok = false;
+    std::chrono::nanoseconds duration{0};
+    std::optional<std::uint64_t> syncs;
+  };
+  void store_batch(const Batch& batch);
+  // A store failure outside a batch (e.g. refreshing a board from it).
+  void store_error() { store_errors_.fetch_add(1, std::memory_order_relaxed); }
+  void store_reconnects(std::uint64_t total) { store_reconnects_.store(total); }
   void connection_opened() { open_connections_.fetch_add(1, std::memory_order_relaxed); }
   void connection_closed() { open_connections_.fetch_sub(1, std::memory_order_relaxed); }
 
@@ -61,6 +75,10 @@ class Metrics {
 
   std::vector<std::unique_ptr<Shard>> shards_;
   Counter store_batches_{0}, store_writes_{0}, store_failures_{0};
+  Counter store_commits_{0}, store_syncs_{0}, store_unsynced_{0}, store_errors_{0};
+  Counter store_reconnects_{0}, store_duration_ns_{0};
+  std::array<Counter, kBuckets.size() + 1> store_buckets_{};
+  std::atomic<bool> store_counts_syncs_{false};
   std::atomic<std::int64_t> open_connections_{0};
 };
 

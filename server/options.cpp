@@ -7,13 +7,15 @@ namespace records {
 
 const char* const kUsage =
     "usage: orbithop-records --listen HOST:PORT --db sqlite:PATH|postgresql://...\n"
-    "                        [--board-size N] [--rate-limit N] [--threads N]\n"
+    "                        [--board-size N] [--rate-limit N] [--threads N] [--sync-interval MS]\n"
     "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8723; [::1]:PORT for IPv6)\n"
     "  --db URL            sqlite:PATH (created if absent) or a postgresql:// address\n"
     "  --board-size N      entries per rating board, 1-1000 (default 10)\n"
     "  --rate-limit N      registrations and submissions per minute per address (default 120;\n"
     "                      0 turns the limit off)\n"
     "  --threads N         worker threads, 1-1024 (default: one per core)\n"
+    "  --sync-interval MS  PostgreSQL: boards follow other servers' writes within about this\n"
+    "                      bound, 1-10000 (default 50)\n"
     "  --help              this text\n";
 
 namespace {
@@ -52,7 +54,7 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
       continue;
     }
     bool takes_value = flag == "--listen" || flag == "--db" || flag == "--board-size" ||
-                       flag == "--rate-limit" || flag == "--threads";
+                       flag == "--rate-limit" || flag == "--threads" || flag == "--sync-interval";
     if (!takes_value) return fail("unknown flag \"" + flag + "\" (see --help)");
     if (i + 1 >= args.size()) return fail(flag + " needs a value (see --help)");
     const std::string& value = args[++i];
@@ -60,6 +62,10 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
       if (auto st = parse_listen(value, line.server); !st) return Error{st.error()};
     } else if (flag == "--db") {
       line.server.db = value;
+    } else if (flag == "--sync-interval") {
+      auto ms = parse_int(flag, value, 1, 10'000);
+      if (!ms) return Error{ms.error()};
+      line.server.sync_interval = std::chrono::milliseconds(*ms);
     } else {
       auto n = flag == "--board-size"   ? parse_int(flag, value, 1, 1000)
                : flag == "--rate-limit" ? parse_int(flag, value, 0, 1'000'000)

@@ -1,24 +1,35 @@
 // The records store: the durable copy of users and their bests. The server
-// answers every read from memory (boards.h); the store is written on each
-// accepted change and read once, at start, to rebuild that memory.
+// answers reads from memory (boards.h); the store is written on each
+// accepted change and read at start to rebuild that memory.
 //
 // Writes arrive in batches so that one transaction (and one sync to disk)
 // covers many requests. Each write in a batch succeeds or is declined on its
 // own (a taken name, a best that is no longer better); only a failure of the
-// store itself fails the batch, and then nothing of it was kept.
+// store itself fails the batch, and then nothing of it was kept. A batch that
+// returns has been committed durably: synced to disk (SQLite) or committed
+// with synchronous_commit on (PostgreSQL).
+//
+// A shared store (PostgreSQL) may be written by several server processes.
+// Such a process holds only what it can prove current: users it has seen
+// (which the server never changes; an outside change is announced), and
+// boards refreshed from the store whenever wait_for_changes() reports one.
 //
 // Implementations: SQLite (store_sqlite.h) and PostgreSQL (store_postgres.h).
 // Every statement is parameterised; no outside text is ever part of SQL.
 #pragma once
 
+#include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "result.h"
+#include "rules.h"
 
 namespace records {
 
@@ -35,6 +46,12 @@ struct StoredBest {
   std::int64_t seq = 0;    // submission order: the earlier wins a tie
 };
 
+// One line of a board as the store ranks it.
+struct RankedBest {
+  StoredBest best;
+  std::string name;
+};
+
 struct Snapshot {
   std::vector<StoredUser> users;
   std::vector<StoredBest> bests;
@@ -46,11 +63,27 @@ struct NewUser {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest>;
+// Reads that travel with the writes, so that they see every commit before
+// them and never block a request thread on the store.
+struct FindUser {
+  std::string name_key;
+};
+struct Probe {};  // answers when the store can run a query
+
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe>;
 
 struct WriteOutcome {
-  bool applied = false;      // false: name taken, or the best was not better
-  std::int64_t user_id = 0;  // of an applied NewUser
+  bool applied = false;      // false: name taken, best not better, user not found
+  std::int64_t user_id = 0;  // of an applied NewUser, a StoredBest, a found user
+  std::int64_t seq = 0;      // of an applied StoredBest, as stored
+  StoredUser found;          // of a found user
+};
+
+// What other processes changed in a shared store since the last call.
+struct Changes {
+  bool everything = false;  // reload it all (an outside edit, or news may be lost)
+  std::bitset<kBoardCount> boards;
+  bool any() const { return everything || boards.any(); }
 };
 
 class RecordStore {
@@ -65,6 +98,19 @@ class RecordStore {
 
   // How many threads may call apply() at once (SQLite: 1; a pool: its size).
   virtual int writers() const = 0;
+
+  // Disk syncs made so far, where the store can count them (SQLite).
+  virtual std::optional<std::uint64_t> syncs() const { return std::nullopt; }
+
+  // Dead connections replaced so far (a pool after a database restart).
+  virtual std::uint64_t reconnects() const { return 0; }
+
+  // Shared stores only: may another process write it?
+  virtual bool shared() const { return false; }
+  // The top `n` of a board.
+  virtual Result<std::vector<RankedBest>> top(int board, int n);
+  // Waits up to `timeout` for news of changes made by any process.
+  virtual Result<Changes> wait_for_changes(std::chrono::milliseconds timeout);
 };
 
 // Opens "sqlite:PATH" or "postgresql://..." ("postgres://..." too), applying

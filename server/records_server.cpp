@@ -9,6 +9,7 @@
 #include "rate_limiter.h"
 #include "record_store.h"
 #include "routes.h"
+#include "store_follower.h"
 #include "store_writer.h"
 
 namespace records {
@@ -22,7 +23,7 @@ struct RecordsServer::Parts {
         boards(options.board_size),
         writer(*store, metrics),
         limiter(options.rate_limit),
-        routes(boards, writer, limiter, metrics, threads),
+        routes(boards, writer, limiter, metrics, threads, store->shared()),
         threads(threads) {}
 
   std::unique_ptr<RecordStore> store;
@@ -32,6 +33,7 @@ struct RecordsServer::Parts {
   RateLimiter limiter;
   Routes routes;
   int threads;
+  std::unique_ptr<StoreFollower> follower;  // shared stores only
   std::unique_ptr<HttpServer> http;
 };
 
@@ -46,6 +48,9 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
   parts->boards.load(*snapshot);
+  if (parts->store->shared())
+    parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
+                                                      options.board_size, options.sync_interval);
   auto http =
       HttpServer::start(HttpOptions{options.host, options.port, threads, options.request_timeout},
                         parts->routes, parts->metrics);
@@ -72,6 +77,7 @@ void RecordsServer::stop() {
   // The HTTP server itself (its contexts) goes last: finished writes still
   // post their replies into it.
   parts_->http->stop();
+  if (parts_->follower) parts_->follower->stop();
   parts_->writer.stop();
 }
 

@@ -20,6 +20,9 @@ struct ServerOptions {
   int rate_limit = 120;  // writing requests per minute per address; 0 = off
   int threads = 0;       // 0: one per core
   std::chrono::milliseconds request_timeout{10'000};  // see HttpOptions
+  // A shared store (PostgreSQL): boards refresh from it at most this often,
+  // and show another server's writes within about this bound.
+  std::chrono::milliseconds sync_interval{50};
 };
 
 class RecordsServer {

@@ -39,8 +39,12 @@ Result<Form> read_form(const Request& request) {
 }  // namespace
 
 Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics,
-               int workers)
-    : boards_(boards), writer_(writer), limiter_(limiter), metrics_(metrics) {
+               int workers, bool shared_store)
+    : boards_(boards),
+      writer_(writer),
+      limiter_(limiter),
+      metrics_(metrics),
+      shared_store_(shared_store) {
   for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
 }
 
@@ -62,8 +66,11 @@ std::optional<Reply> Routes::handle(const Request& request,
   const Route* route = nullptr;
   static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
   static constexpr Route kMetrics = {"/metrics", Exchange::metrics, Method::get};
+  static constexpr Route kReadyz = {"/readyz", Exchange::readyz, Method::get};
   if (path == kHealthz.path) {
     route = &kHealthz;
+  } else if (path == kReadyz.path) {
+    route = &kReadyz;
   } else if (path == kMetrics.path) {
     route = &kMetrics;
   } else if (path.starts_with(kPrefix)) {
@@ -90,6 +97,9 @@ std::optional<Reply> Routes::handle(const Request& request,
       return endless_rating(request);
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
+    case Exchange::readyz:
+      readiness(later);
+      return std::nullopt;
     case Exchange::metrics: {
       Reply reply = text(200, Exchange::metrics, metrics_.render(boards_.user_count()));
       reply.content_type = "text/plain; version=0.0.4; charset=utf-8";
@@ -164,19 +174,46 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   // One answer for every ownership failure, so the reply says nothing about
   // which names exist or which part was wrong.
   const std::string* token = form_field(*form, "token");
-  auto user = boards_.find_user(name_key(*name));
-  if (!token || !user || !token_matches(*token, user->token_hash))
-    return text(403, ex, "unknown user or wrong token");
+  if (!token) return text(403, ex, "unknown user or wrong token");
+  std::string key = name_key(*name);
+  if (auto user = boards_.find_user(key))
+    return submit_best(*user, *token, board, value, ex, later);
+  if (!shared_store_) return text(403, ex, "unknown user or wrong token");
+  // Registered through another server: the store knows. Users never change
+  // once added, so what it answers may be kept.
+  writer_.submit(FindUser{key}, [this, later, key, token = *token, board, value,
+                                 ex](Result<WriteOutcome> outcome) {
+    if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
+    if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
+    boards_.add_user(outcome->found, key);
+    UserAuth user{outcome->found.id, outcome->found.token_hash};
+    if (auto reply = submit_best(user, token, board, value, ex, later))
+      later->send(std::move(*reply));
+  });
+  return std::nullopt;
+}
 
-  if (!boards_.improves(user->id, board, value)) return text(200, ex, "best unchanged");
-  StoredBest best{user->id, board, value, boards_.next_seq()};
-  writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) {
+std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& token, int board,
+                                         std::int64_t value, Exchange ex,
+                                         const std::shared_ptr<ReplySink>& later) {
+  if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
+  if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
+  StoredBest best{user.id, board, value, boards_.next_seq()};
+  writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) mutable {
     if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
     if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
+    best.seq = outcome->seq;  // a shared store numbers submissions itself
     boards_.add_best(best);
     later->send(text(200, ex, "new best"));
   });
   return std::nullopt;
+}
+
+void Routes::readiness(const std::shared_ptr<ReplySink>& later) {
+  writer_.submit(Probe{}, [later](Result<WriteOutcome> outcome) {
+    if (outcome) return later->send(text(200, Exchange::readyz, "ready"));
+    later->send(text(503, Exchange::readyz, "the store does not answer"));
+  });
 }
 
 Reply Routes::level_rating(const Request& request) {

@@ -1,5 +1,6 @@
 // The records server's exchanges: five under the game's fixed prefix, plus
-// /healthz and /metrics. Each handler parses, validates, asks the boards or
+// /healthz (the process answers), /readyz (the store answers a query) and
+// /metrics. Each handler parses, validates, asks the boards or
 // queues a write, and formats a text/plain reply; no handler knows HTTP
 // framing or sockets (http_server.h) or SQL (record_store.h).
 //
@@ -55,7 +56,10 @@ class ReplySink {
 
 class Routes {
  public:
-  Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics, int workers);
+  // `shared_store`: other processes write the store too, so a user missing
+  // from memory is looked up in it before a submission is refused.
+  Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics, int workers,
+         bool shared_store = false);
 
   // The reply, or nothing when `later` will receive it.
   std::optional<Reply> handle(const Request& request, const std::shared_ptr<ReplySink>& later);
@@ -65,6 +69,10 @@ class Routes {
                                     const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
+  std::optional<Reply> submit_best(const UserAuth& user, const std::string& token, int board,
+                                   std::int64_t value, Exchange ex,
+                                   const std::shared_ptr<ReplySink>& later);
+  void readiness(const std::shared_ptr<ReplySink>& later);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
 
@@ -72,6 +80,7 @@ class Routes {
   StoreWriter& writer_;
   RateLimiter& limiter_;
   Metrics& metrics_;
+  const bool shared_store_;
   std::vector<std::unique_ptr<Boards::Reader>> readers_;  // one per worker
 };
 

@@ -1,15 +1,20 @@
 // PostgreSQL implementation of RecordStore on libpq; see store_postgres.h.
 // Statements are prepared on each pooled connection and run with
 // PQexecPrepared: values only ever travel as parameters. Results are owned by
-// a small RAII holder, so every path clears them.
+// a small RAII holder, so every path clears them. One more connection of its
+// own LISTENs for the changes every server announces (migration 2).
 #include "store_postgres.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "rules.h"
@@ -17,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -38,7 +43,42 @@ CREATE TABLE endless_bests (
   seq BIGINT NOT NULL
 );
 )sql",
+    // Several servers on one database: submission order from one sequence,
+    // board queries by index, and every change announced to all of them
+    // (the payload is "schema/board", "schema/endless" or "schema/all").
+    R"sql(
+CREATE SEQUENCE best_seq;
+SELECT setval('best_seq', greatest(1, (SELECT coalesce(max(seq), 0) FROM level_bests),
+                                      (SELECT coalesce(max(seq), 0) FROM endless_bests)));
+CREATE INDEX level_bests_rank ON level_bests (level_index, tenths, seq);
+CREATE INDEX endless_bests_rank ON endless_bests (score DESC, seq);
+CREATE FUNCTION records_announce() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP IN ('DELETE', 'TRUNCATE') OR TG_TABLE_NAME = 'users' THEN
+    PERFORM pg_notify('orbit_records', TG_TABLE_SCHEMA || '/all');
+  ELSIF TG_TABLE_NAME = 'level_bests' THEN
+    PERFORM pg_notify('orbit_records', TG_TABLE_SCHEMA || '/' || NEW.level_index);
+  ELSE
+    PERFORM pg_notify('orbit_records', TG_TABLE_SCHEMA || '/endless');
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER users_announce AFTER UPDATE OR DELETE ON users
+  FOR EACH ROW EXECUTE FUNCTION records_announce();
+CREATE TRIGGER level_bests_announce AFTER INSERT OR UPDATE OR DELETE ON level_bests
+  FOR EACH ROW EXECUTE FUNCTION records_announce();
+CREATE TRIGGER endless_bests_announce AFTER INSERT OR UPDATE OR DELETE ON endless_bests
+  FOR EACH ROW EXECUTE FUNCTION records_announce();
+CREATE TRIGGER users_truncate_announce AFTER TRUNCATE ON users
+  FOR EACH STATEMENT EXECUTE FUNCTION records_announce();
+CREATE TRIGGER level_bests_truncate_announce AFTER TRUNCATE ON level_bests
+  FOR EACH STATEMENT EXECUTE FUNCTION records_announce();
+CREATE TRIGGER endless_bests_truncate_announce AFTER TRUNCATE ON endless_bests
+  FOR EACH STATEMENT EXECUTE FUNCTION records_announce();
+)sql",
 };
+
+constexpr const char* kChannel = "orbit_records";
 
 // Any constant shared by every server instance: serialises their migrations.
 constexpr std::string_view kMigrationLock = "SELECT pg_advisory_xact_lock(727382001)";
@@ -79,24 +119,47 @@ struct Statement {
   int params;
 };
 
+// A batch may be run twice (its connection died, perhaps after the commit):
+// the user the first run added, recognised by its token hash, counts as
+// added, and a best stored already is simply not better.
 constexpr Statement kInsertUser = {
     "insert_user",
-    "INSERT INTO users (name, name_key, token_hash) VALUES ($1, $2, $3) "
-    "ON CONFLICT (name_key) DO NOTHING RETURNING id",
+    "WITH added AS (INSERT INTO users (name, name_key, token_hash) VALUES ($1, $2, $3) "
+    "ON CONFLICT (name_key) DO NOTHING RETURNING id) "
+    "SELECT id FROM added UNION ALL "
+    "SELECT id FROM users WHERE name_key = $2 AND token_hash = $3 LIMIT 1",
     3};
 constexpr Statement kUpsertLevel = {
     "upsert_level",
-    "INSERT INTO level_bests (user_id, level_index, tenths, seq) VALUES ($1, $2, $3, $4) "
+    "INSERT INTO level_bests (user_id, level_index, tenths, seq) "
+    "VALUES ($1, $2, $3, nextval('best_seq')) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths",
-    4};
+    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths RETURNING seq",
+    3};
 constexpr Statement kUpsertEndless = {
     "upsert_endless",
-    "INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, $3) "
+    "INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, nextval('best_seq')) "
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-    "WHERE excluded.score > endless_bests.score",
-    3};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless};
+    "WHERE excluded.score > endless_bests.score RETURNING seq",
+    2};
+constexpr Statement kFindUser = {"find_user",
+                                 "SELECT id, name, token_hash FROM users WHERE name_key = $1", 1};
+constexpr Statement kTopLevel = {
+    "top_level",
+    "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
+    "WHERE b.level_index = $1 ORDER BY b.tenths, b.seq LIMIT $2",
+    2};
+constexpr Statement kTopEndless = {
+    "top_endless",
+    "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
+    "JOIN users u ON u.id = b.user_id ORDER BY b.score DESC, b.seq LIMIT $1",
+    1};
+constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless,
+                                     kFindUser,   kTopLevel,    kTopEndless};
+
+std::int64_t integer(const PGresult* r, int row, int col) {
+  return std::stoll(PQgetvalue(r, row, col));
+}
 
 class PostgresStore final : public RecordStore {
  public:
@@ -112,13 +175,183 @@ class PostgresStore final : public RecordStore {
       store->idle_.push_back(std::move(*conn));
     }
     store->size_ = pool_size;
+    // Listening starts before the first load, so no change falls between.
+    if (auto st = store->listen(); !st) return Error{st.error()};
     return std::unique_ptr<RecordStore>(std::move(store));
   }
 
   Result<Snapshot> load() override {
-    Lease lease(*this);
-    PGconn* conn = lease.get();
-    if (!conn) return fail("postgresql: no connection");
+    return with_retry<Snapshot>([](PGconn* conn) { return load_on(conn); });
+  }
+
+  Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
+    return with_retry<std::vector<WriteOutcome>>(
+        [&batch](PGconn* conn) { return apply_on(conn, batch); });
+  }
+
+  int writers() const override { return size_; }
+  std::uint64_t reconnects() const override { return reconnects_.load(); }
+  bool shared() const override { return true; }
+
+  Result<std::vector<RankedBest>> top(int board, int n) override {
+    return with_retry<std::vector<RankedBest>>(
+        [board, n](PGconn* conn) -> Result<std::vector<RankedBest>> {
+          bool endless = board == kEndlessBoard;
+          PgResult r =
+              endless ? run(conn, kTopEndless, std::array{std::to_string(n)})
+                      : run(conn, kTopLevel, std::array{std::to_string(board), std::to_string(n)});
+          if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+            return pg_error(conn, "reading a board");
+          std::vector<RankedBest> rows;
+          for (int i = 0; i < PQntuples(r.get()); ++i)
+            rows.push_back(
+                {{integer(r.get(), i, 0), board, integer(r.get(), i, 1), integer(r.get(), i, 2)},
+                 PQgetvalue(r.get(), i, 3)});
+          return rows;
+        });
+  }
+
+  Result<Changes> wait_for_changes(std::chrono::milliseconds timeout) override {
+    Changes changes;
+    if (!listener_ || PQstatus(listener_.get()) != CONNECTION_OK) {
+      if (auto st = listen(); !st) {
+        std::this_thread::sleep_for(timeout);
+        return Error{st.error()};
+      }
+      changes.everything = true;  // whatever was announced meanwhile is lost
+      return changes;
+    }
+    PGconn* conn = listener_.get();
+    if (!PQconsumeInput(conn)) return lost_listener();
+    if (!take_notices(changes)) {
+      pollfd p{PQsocket(conn), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(timeout.count())) > 0) {
+        if (!PQconsumeInput(conn)) return lost_listener();
+        take_notices(changes);
+      }
+    }
+    return changes;
+  }
+
+ private:
+  // Borrows one pooled connection for a call; a connection found dead is
+  // replaced before it is handed out.
+  class Lease {
+   public:
+    explicit Lease(PostgresStore& store) : store_(store) {
+      std::unique_lock lock(store_.mutex_);
+      store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
+      conn_ = std::move(store_.idle_.back());
+      store_.idle_.pop_back();
+      lock.unlock();
+      if (PQstatus(conn_.get()) != CONNECTION_OK) {
+        PQreset(conn_.get());
+        if (PQstatus(conn_.get()) == CONNECTION_OK && after_connect(conn_.get()) &&
+            prepare(conn_.get()))
+          store_.reconnects_.fetch_add(1);
+      }
+    }
+    ~Lease() {
+      std::lock_guard lock(store_.mutex_);
+      store_.idle_.push_back(std::move(conn_));
+      store_.available_.notify_one();
+    }
+    PGconn* get() const { return PQstatus(conn_.get()) == CONNECTION_OK ? conn_.get() : nullptr; }
+
+   private:
+    PostgresStore& store_;
+    Conn conn_;
+  };
+
+  explicit PostgresStore(std::string conninfo) : conninfo_(std::move(conninfo)) {}
+
+  // Runs `work` on a pooled connection. When the connection turns out dead
+  // (the database restarted, or the backend was terminated), it is replaced
+  // and `work` runs once more: every batch may safely run twice (see
+  // kInsertUser), even if the first run's commit went through.
+  template <class T, class Work>
+  Result<T> with_retry(Work work) {
+    for (int attempt = 0;; ++attempt) {
+      Lease lease(*this);
+      PGconn* conn = lease.get();
+      if (!conn) {
+        if (attempt == 0) continue;
+        return fail("postgresql: cannot reach the database");
+      }
+      Result<T> result = work(conn);
+      if (result || attempt > 0 || PQstatus(conn) == CONNECTION_OK) return result;
+    }
+  }
+
+  Result<Conn> connect() const {
+    // The address may set its own connect_timeout; this is only the default.
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {"10", conninfo_.c_str(), nullptr};
+    Conn conn(PQconnectdbParams(keys, values, 1));
+    if (!conn) return fail("postgresql: out of memory connecting");
+    if (PQstatus(conn.get()) != CONNECTION_OK) return pg_error(conn.get(), "connecting");
+    if (!after_connect(conn.get())) return pg_error(conn.get(), "setting up the session");
+    return conn;
+  }
+
+  // A reply is sent only after its commit is durable: a database or role
+  // that turned synchronous_commit off is overruled for our sessions.
+  static bool after_connect(PGconn* conn) {
+    // Keep server notices (e.g. "relation already exists") off our stderr.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    PgResult r(PQexec(conn, "SHOW synchronous_commit"));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+    if (std::string_view(PQgetvalue(r.get(), 0, 0)) == "off")
+      return command_ok(conn, "SET synchronous_commit = on");
+    return true;
+  }
+
+  Status listen() {
+    auto conn = connect();
+    if (!conn) return Error{conn.error()};
+    PgResult schema(PQexec(conn->get(), "SELECT current_schema()"));
+    if (!schema || PQresultStatus(schema.get()) != PGRES_TUPLES_OK ||
+        PQgetisnull(schema.get(), 0, 0) || !command_ok(conn->get(), "LISTEN orbit_records"))
+      return pg_error(conn->get(), "listening for changes");
+    schema_ = PQgetvalue(schema.get(), 0, 0);
+    listener_ = std::move(*conn);
+    return Done{};
+  }
+
+  Error lost_listener() {
+    Error error = pg_error(listener_.get(), "listening for changes");
+    listener_.reset();
+    return error;
+  }
+
+  // Moves announcements of our schema into `changes`; false if none came.
+  bool take_notices(Changes& changes) {
+    bool any = false;
+    while (PGnotify* n = PQnotifies(listener_.get())) {
+      std::string_view payload = n->extra;
+      if (std::string_view(n->relname) == kChannel && payload.size() > schema_.size() &&
+          payload.starts_with(schema_) && payload[schema_.size()] == '/') {
+        std::string_view what = payload.substr(schema_.size() + 1);
+        int board = -1;
+        if (what == "endless") {
+          board = kEndlessBoard;
+        } else if (what != "all") {
+          auto [end, ec] = std::from_chars(what.data(), what.data() + what.size(), board);
+          if (ec != std::errc{} || end != what.data() + what.size()) board = -1;
+        }
+        if (board >= 0 && board < kBoardCount)
+          changes.boards.set(static_cast<std::size_t>(board));
+        else
+          changes.everything = true;
+        any = true;
+      }
+      PQfreemem(n);
+    }
+    return any;
+  }
+
+  static Result<Snapshot> load_on(PGconn* conn) {
     Snapshot snap;
     // One snapshot of all three tables.
     if (!command_ok(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
@@ -137,25 +370,20 @@ class PostgresStore final : public RecordStore {
       }
     }
     command_ok(conn, "COMMIT");
-    auto integer = [](const PgResult& r, int row, int col) {
-      return std::stoll(PQgetvalue(r.get(), row, col));
-    };
     for (int i = 0; i < PQntuples(users.get()); ++i)
-      snap.users.push_back(
-          {integer(users, i, 0), PQgetvalue(users.get(), i, 1), PQgetvalue(users.get(), i, 2)});
+      snap.users.push_back({integer(users.get(), i, 0), PQgetvalue(users.get(), i, 1),
+                            PQgetvalue(users.get(), i, 2)});
     for (int i = 0; i < PQntuples(levels.get()); ++i)
-      snap.bests.push_back({integer(levels, i, 0), static_cast<int>(integer(levels, i, 1)),
-                            integer(levels, i, 2), integer(levels, i, 3)});
+      snap.bests.push_back({integer(levels.get(), i, 0),
+                            static_cast<int>(integer(levels.get(), i, 1)),
+                            integer(levels.get(), i, 2), integer(levels.get(), i, 3)});
     for (int i = 0; i < PQntuples(endless.get()); ++i)
-      snap.bests.push_back(
-          {integer(endless, i, 0), kEndlessBoard, integer(endless, i, 1), integer(endless, i, 2)});
+      snap.bests.push_back({integer(endless.get(), i, 0), kEndlessBoard,
+                            integer(endless.get(), i, 1), integer(endless.get(), i, 2)});
     return snap;
   }
 
-  Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
-    Lease lease(*this);
-    PGconn* conn = lease.get();
-    if (!conn) return fail("postgresql: no connection");
+  static Result<std::vector<WriteOutcome>> apply_on(PGconn* conn, const std::vector<Write>& batch) {
     if (!command_ok(conn, "BEGIN")) return pg_error(conn, "starting a transaction");
     std::vector<WriteOutcome> outcomes;
     outcomes.reserve(batch.size());
@@ -165,54 +393,12 @@ class PostgresStore final : public RecordStore {
         command_ok(conn, "ROLLBACK");
         return Error{outcome.error()};
       }
-      outcomes.push_back(*outcome);
+      outcomes.push_back(std::move(*outcome));
     }
     PgResult commit(PQexec(conn, "COMMIT"));
     if (!commit || PQresultStatus(commit.get()) != PGRES_COMMAND_OK)
       return pg_error(conn, "committing");
     return outcomes;
-  }
-
-  int writers() const override { return size_; }
-
- private:
-  // Borrows one pooled connection for a call; a connection that failed is
-  // reset before it is handed out again.
-  class Lease {
-   public:
-    explicit Lease(PostgresStore& store) : store_(store) {
-      std::unique_lock lock(store_.mutex_);
-      store_.available_.wait(lock, [&] { return !store_.idle_.empty(); });
-      conn_ = std::move(store_.idle_.back());
-      store_.idle_.pop_back();
-      if (PQstatus(conn_.get()) != CONNECTION_OK) {
-        lock.unlock();
-        PQreset(conn_.get());
-        if (PQstatus(conn_.get()) == CONNECTION_OK) static_cast<void>(prepare(conn_.get()));
-      }
-    }
-    ~Lease() {
-      std::lock_guard lock(store_.mutex_);
-      store_.idle_.push_back(std::move(conn_));
-      store_.available_.notify_one();
-    }
-    PGconn* get() const { return PQstatus(conn_.get()) == CONNECTION_OK ? conn_.get() : nullptr; }
-
-   private:
-    PostgresStore& store_;
-    Conn conn_;
-  };
-
-  explicit PostgresStore(std::string conninfo) : conninfo_(std::move(conninfo)) {}
-
-  Result<Conn> connect() const {
-    Conn conn(PQconnectdb(conninfo_.c_str()));
-    if (!conn) return fail("postgresql: out of memory connecting");
-    if (PQstatus(conn.get()) != CONNECTION_OK) return pg_error(conn.get(), "connecting");
-    // Keep server notices (e.g. "relation already exists") off our stderr.
-    PQsetNoticeProcessor(
-        conn.get(), [](void*, const char*) {}, nullptr);
-    return conn;
   }
 
   static Status migrate(PGconn* conn) {
@@ -266,20 +452,34 @@ class PostgresStore final : public RecordStore {
   static Result<WriteOutcome> apply_one(PGconn* conn, const NewUser& user) {
     PgResult r = run(conn, kInsertUser, std::array{user.name, user.name_key, user.token_hash});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "adding a user");
-    if (PQntuples(r.get()) == 0) return WriteOutcome{false, 0};
-    return WriteOutcome{true, std::stoll(PQgetvalue(r.get(), 0, 0))};
+    if (PQntuples(r.get()) == 0) return WriteOutcome{};
+    return WriteOutcome{true, integer(r.get(), 0, 0), 0, {}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const StoredBest& best) {
     PgResult r = best.board == kEndlessBoard
                      ? run(conn, kUpsertEndless,
-                           std::array{std::to_string(best.user_id), std::to_string(best.value),
-                                      std::to_string(best.seq)})
+                           std::array{std::to_string(best.user_id), std::to_string(best.value)})
                      : run(conn, kUpsertLevel,
                            std::array{std::to_string(best.user_id), std::to_string(best.board),
-                                      std::to_string(best.value), std::to_string(best.seq)});
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return pg_error(conn, "saving a best");
-    return WriteOutcome{std::string_view(PQcmdTuples(r.get())) != "0", best.user_id};
+                                      std::to_string(best.value)});
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "saving a best");
+    if (PQntuples(r.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}};
+    return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const FindUser& find) {
+    PgResult r = run(conn, kFindUser, std::array{find.name_key});
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
+    if (PQntuples(r.get()) == 0) return WriteOutcome{};
+    std::int64_t id = integer(r.get(), 0, 0);
+    return WriteOutcome{true, id, 0, {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2)}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {
+    if (!command_ok(conn, "SELECT count(*) FROM schema_version"))
+      return pg_error(conn, "answering a probe");
+    return WriteOutcome{true, 0, 0, {}};
   }
 
   std::string conninfo_;
@@ -287,6 +487,10 @@ class PostgresStore final : public RecordStore {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<Conn> idle_;
+  std::atomic<std::uint64_t> reconnects_{0};
+  // Used by the one thread that waits for changes.
+  Conn listener_;
+  std::string schema_;
 };
 
 }  // namespace

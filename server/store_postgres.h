@@ -1,6 +1,12 @@
 // The PostgreSQL records store, for deployments that outgrow one machine's
-// SQLite file. A small pool of libpq connections lets several writer threads
-// commit at once; the schema and its versioned migrations mirror SQLite's.
+// SQLite file, and the one several server processes can share. A small pool
+// of libpq connections lets several writer threads commit at once (each
+// commit durable: synchronous_commit is never off for our sessions); the
+// schema and its versioned migrations mirror SQLite's, plus the triggers
+// that announce every change to every server (LISTEN/NOTIFY), a sequence for
+// submission order across servers and indexes for reading a board's top.
+// A connection that died (database restart, terminated backend) is replaced
+// and the work run once more.
 #pragma once
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "rules.h"
+#include "store_sqlite_vfs.h"
 
 namespace records {
 namespace {
@@ -100,13 +101,15 @@ class Run {
 class SqliteStore final : public RecordStore {
  public:
   static Result<std::unique_ptr<RecordStore>> open(const std::string& path) {
+    auto vfs = std::make_unique<SyncCountingVfs>();
+    if (!vfs->ok()) return fail("sqlite:" + path + ": no file system layer to open it with");
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             vfs->name());
     Db db(raw);
     if (rc != SQLITE_OK)
       return fail("sqlite:" + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(db)));
+    auto store = std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(vfs), std::move(db)));
     if (auto st = store->setup(); !st) return Error{st.error()};
     return std::unique_ptr<RecordStore>(std::move(store));
   }
@@ -161,9 +164,11 @@ class SqliteStore final : public RecordStore {
   }
 
   int writers() const override { return 1; }
+  std::optional<std::uint64_t> syncs() const override { return vfs_->syncs(); }
 
  private:
-  SqliteStore(std::string path, Db db) : path_(std::move(path)), db_(std::move(db)) {}
+  SqliteStore(std::string path, std::unique_ptr<SyncCountingVfs> vfs, Db db)
+      : path_(std::move(path)), vfs_(std::move(vfs)), db_(std::move(db)) {}
 
   Error failure(std::string_view doing) const {
     return fail("sqlite:" + path_ + ": " + std::string(doing) + ": " + sqlite3_errmsg(db_.get()));
@@ -185,7 +190,7 @@ class SqliteStore final : public RecordStore {
       if (run.step() != SQLITE_ROW) return failure("opening");
       if (run.text(0) != "wal") return fail("sqlite:" + path_ + ": cannot switch to WAL journal");
     }
-    if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=ON"))
+    if (!exec("PRAGMA synchronous=FULL") || !exec("PRAGMA foreign_keys=ON"))
       return failure("setting pragmas");
     if (auto st = migrate(); !st) return st;
     return prepare_all();
@@ -236,6 +241,8 @@ class SqliteStore final : public RecordStore {
          "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
          "WHERE excluded.score > endless_bests.score"},
         {&select_users_, "SELECT id, name, token_hash FROM users"},
+        {&find_user_, "SELECT id, name, token_hash FROM users WHERE name_key = ?1"},
+        {&probe_, "SELECT count(*) FROM schema_version"},
         {&select_level_bests_, "SELECT user_id, level_index, tenths, seq FROM level_bests"},
         {&select_endless_bests_, "SELECT user_id, score, seq FROM endless_bests"},
     };
@@ -251,8 +258,8 @@ class SqliteStore final : public RecordStore {
     Run run(insert_user_);
     run.bind(1, user.name).bind(2, user.name_key).bind(3, user.token_hash);
     int rc = run.step();
-    if (rc == SQLITE_ROW) return WriteOutcome{true, run.integer(0)};
-    if (rc == SQLITE_DONE) return WriteOutcome{false, 0};
+    if (rc == SQLITE_ROW) return WriteOutcome{true, run.integer(0), 0, {}};
+    if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("adding a user");
   }
 
@@ -266,15 +273,32 @@ class SqliteStore final : public RecordStore {
       run.bind(2, static_cast<std::int64_t>(best.board)).bind(3, best.value).bind(4, best.seq);
     }
     if (run.step() != SQLITE_DONE) return failure("saving a best");
-    return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id};
+    return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
+  }
+
+  Result<WriteOutcome> apply_one(const FindUser& find) {
+    Run run(find_user_);
+    run.bind(1, find.name_key);
+    int rc = run.step();
+    if (rc == SQLITE_ROW)
+      return WriteOutcome{true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2)}};
+    if (rc == SQLITE_DONE) return WriteOutcome{};
+    return failure("looking up a user");
+  }
+
+  Result<WriteOutcome> apply_one(const Probe&) {
+    Run run(probe_);
+    if (run.step() != SQLITE_ROW) return failure("answering a probe");
+    return WriteOutcome{true, 0, 0, {}};
   }
 
   std::string path_;
   std::mutex mutex_;
+  std::unique_ptr<SyncCountingVfs> vfs_;  // outlives the connection that uses it
   Db db_;
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
-  Statement select_users_, select_level_bests_, select_endless_bests_;
+  Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
 };
 
 }  // namespace

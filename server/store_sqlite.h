@@ -3,11 +3,12 @@
 // and funnelling writes through one connection avoids SQLite's busy-wait,
 // which costs far more under load than waiting in our own queue.
 //
-// WAL journal with synchronous=NORMAL: a commit is in the WAL (the OS's
-// hands) before the request hears of it, so a crash of the server loses
-// nothing; only a power cut or OS crash can lose the last commits before
-// a checkpoint, never corrupt the file. A sync per commit (FULL) capped the
-// record POST at a few thousand a second behind this machine's fsync.
+// WAL journal with synchronous=FULL: every commit syncs the WAL to disk
+// before it returns, so an acknowledged record survives a power cut or an
+// OS crash as well as a crash of the server. The writer batches whatever
+// queued during the previous commit into the next one (store_writer.h), so
+// concurrent requests share one sync instead of paying one each. Syncs are
+// counted (store_sqlite_vfs.h) for /metrics.
 #pragma once
 
 #include <memory>

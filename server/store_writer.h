@@ -6,6 +6,11 @@
 // A request hears of its write only after the batch is committed, so a
 // success reply always means the record is on disk. stop() finishes every
 // write already queued before it returns.
+//
+// Group commit needs no waiting on purpose: while one commit syncs, new
+// writes queue, and the next turn takes them all. A lone write is committed
+// at once; under load each sync is shared by everything that arrived
+// during the one before.
 #pragma once
 
 #include <condition_variable>
@@ -25,7 +30,10 @@ class StoreWriter {
   // Runs on a writer thread once the batch holding the write has ended.
   using Done = std::function<void(Result<WriteOutcome>)>;
 
-  StoreWriter(RecordStore& store, Metrics& metrics);
+  static constexpr std::size_t kMaxBatch = 1024;
+
+  // `max_batch` 1 commits every write on its own (benchmarks compare).
+  StoreWriter(RecordStore& store, Metrics& metrics, std::size_t max_batch = kMaxBatch);
   ~StoreWriter();
   StoreWriter(const StoreWriter&) = delete;
   StoreWriter& operator=(const StoreWriter&) = delete;
@@ -38,12 +46,11 @@ class StoreWriter {
     Write write;
     Done done;
   };
-  static constexpr std::size_t kMaxBatch = 1024;
-
   void run();
 
   RecordStore& store_;
   Metrics& metrics_;
+  const std::size_t max_batch_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;

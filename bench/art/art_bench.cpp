@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/art/sprite_library.h"
-#include "platform/audio/sound_library.h"
+#include "content/art/sprite_library.h"
+#include "content/sound/sound_library.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "backends/headless_runtime.h"
 #include "endless/endless_autopilot.h"
-#include "platform/headless_runtime.h"
 #include "support/ratio_reporter.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/headless_runtime.h"
-#include "platform/physics.h"
+#include "backends/headless_runtime.h"
+#include "engine/physics.h"
 #include "support/bare_world.h"
 #include "support/ratio_reporter.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "autoplay/level_autoplay.h"
+#include "engine/math.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
-#include "platform/math.h"
-#include "platform/scene.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "support/bare_world.h"

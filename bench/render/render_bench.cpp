@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "app/game_types.h"
+#include "backends/headless_runtime.h"
+#include "backends/offscreen/offscreen.h"
+#include "backends/render/scene_renderer.h"
 #include "build_settings.h"
-#include "platform/art/sprite_library.h"
-#include "platform/headless_runtime.h"
-#include "platform/offscreen/offscreen.h"
-#include "platform/render/scene_renderer.h"
+#include "content/art/sprite_library.h"
 #include "support/ratio_reporter.h"
 
 namespace {

@@ -1,5 +1,11 @@
-// The game's component types, folder by folder.
+// The game's component types, module by module.
 #include "app/game_types.h"
+
+#include "ads/ads_types.h"
+#include "bodies/bodies_types.h"
+#include "endless/endless_types.h"
+#include "frontend/frontend_types.h"
+#include "level/level_types.h"
 
 namespace orbit {
 

@@ -7,7 +7,8 @@
 #include "app/game_types.h"
 #include "app/sim_command.h"
 #include "app/sim_options.h"
-#include "platform/scenario/interpreter.h"
+#include "backends/scenario/interpreter.h"
+#include "content/art/sprite_library.h"
 
 namespace orbit::sim {
 
@@ -37,6 +38,7 @@ int run_scripts(const std::vector<std::string>& args) {
   options.records_url = records && *records != "none" ? *records : "";
   options.verbose = verbose;
   options.register_types = register_game_types;
+  options.make_sprites = make_game_sprites;
 
   int worst = 0;
   int passed = 0;

@@ -6,8 +6,9 @@
 #include "app/game_types.h"
 #include "app/sim_command.h"
 #include "app/sim_options.h"
-#include "platform/headless_runtime.h"
-#include "platform/offscreen/offscreen.h"
+#include "backends/headless_runtime.h"
+#include "backends/offscreen/offscreen.h"
+#include "content/art/sprite_library.h"
 
 namespace orbit::sim {
 
@@ -56,7 +57,7 @@ int take_screenshot(const std::vector<std::string>& args) {
     return 1;
   }
   runtime->frames(static_cast<int>(std::min<uint64_t>(frames.value_or(1), 1u << 24)));
-  const auto shoot = make_screenshot_hook(width, height);
+  const auto shoot = make_screenshot_hook(make_game_sprites, width, height);
   if (!shoot(runtime->scene(), rest.front(), error)) {
     std::cerr << "orbithop-sim --screenshot: " << error << "\n";
     return 1;

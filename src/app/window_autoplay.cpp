@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "autoplay/level_autoplay.h"
+#include "engine/components/button.h"
+#include "engine/log.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
-#include "platform/components/button.h"
-#include "platform/log.h"
-#include "platform/scene.h"
 
 namespace orbit {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/services.h"
+#include "engine/services.h"
 
 namespace orbit {
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/game_types.h"
-#include "platform/ads/house_ad_provider.h"
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "engine/ads/house_ad_provider.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
 #include "storage/stored_keys.h"
 #include "support/scene_fixture.h"
 

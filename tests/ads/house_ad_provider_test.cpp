@@ -1,13 +1,13 @@
 // The built-in provider: when an interstitial counts as loaded in each mode,
 // what a show does, the house overlay's close control, and interstitials
 // that outlive their provider.
-#include "platform/ads/house_ad_provider.h"
+#include "engine/ads/house_ad_provider.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace orbit {
 namespace {

@@ -1,7 +1,7 @@
 // The PNG writer: the file is a well-formed PNG (chunk layout, lengths and
 // checksums, the header's size and format) and a failure to write names the
 // path.
-#include "platform/art/png_writer.h"
+#include "engine/art/png_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The synthesised clips: each listed clip exists at 44100 Hz with its
 // intended length, is audible, stays below full scale, and starts and ends
 // at silence so neither a one-shot nor a loop clicks.
-#include "platform/audio/sound_library.h"
+#include "content/sound/sound_library.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // listed name gives visible pixels, round sprites leave their corners clear,
 // a seed always gives the same pixels whatever the order of generation, and
 // the hero's blink touches only its eyes.
-#include "platform/art/sprite_library.h"
+#include "content/art/sprite_library.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "engine/components/animator.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/text_label.h"
 #include "level/level_scene.h"
-#include "platform/components/animator.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/text_label.h"
 #include "storage/stored_keys.h"
 #include "support/scene_fixture.h"
 

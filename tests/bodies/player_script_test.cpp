@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "engine/components/animator.h"
+#include "engine/components/audio_source.h"
 #include "level/level_scene.h"
-#include "platform/components/animator.h"
-#include "platform/components/audio_source.h"
 
 namespace orbit {
 namespace {

@@ -10,9 +10,9 @@
 #include <map>
 
 #include "endless_fixture.h"
-#include "platform/components/animator.h"
-#include "platform/components/text_label.h"
-#include "platform/device.h"
+#include "engine/components/animator.h"
+#include "engine/components/text_label.h"
+#include "engine/device.h"
 
 namespace orbit {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "endless_fixture.h"
-#include "platform/components/animator.h"
-#include "platform/components/audio_source.h"
+#include "engine/components/animator.h"
+#include "engine/components/audio_source.h"
 
 namespace orbit {
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "endless_fixture.h"
-#include "platform/ad_provider.h"
-#include "platform/components/animator.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/text_label.h"
-#include "platform/settings_store.h"
+#include "engine/ad_provider.h"
+#include "engine/components/animator.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/text_label.h"
+#include "engine/settings_store.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

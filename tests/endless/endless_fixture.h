@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "backends/headless_runtime.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/first_planet.h"
-#include "platform/components/button.h"
-#include "platform/headless_runtime.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "engine/components/button.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
 
 namespace orbit::testing {
 

@@ -7,19 +7,20 @@
 #include <cmath>
 
 #include "app/game_types.h"
+#include "backends/headless_runtime.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/endless_autopilot.h"
 #include "endless/first_planet.h"
-#include "platform/components/button.h"
-#include "platform/components/camera.h"
-#include "platform/components/text_label.h"
-#include "platform/headless_runtime.h"
-#include "platform/physics.h"
-#include "platform/render/camera_view.h"
-#include "platform/render/ui_layout.h"
-#include "platform/scene.h"
+#include "engine/components/button.h"
+#include "engine/components/camera.h"
+#include "engine/components/text_label.h"
+#include "backends/headless_runtime.h"
+#include "engine/physics.h"
+#include "backends/render/camera_view.h"
+#include "backends/render/ui_layout.h"
+#include "engine/scene.h"
 
 namespace orbit {
 namespace {

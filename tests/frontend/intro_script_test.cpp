@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/components/audio_source.h"
+#include "engine/components/text_label.h"
+#include "engine/scene.h"
 #include "frontend/scenes_fixture.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/text_label.h"
-#include "platform/scene.h"
 
 namespace orbit {
 namespace {

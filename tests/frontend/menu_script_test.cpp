@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/house_ad_provider.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/text_label.h"
+#include "engine/reflection.h"
+#include "engine/settings_store.h"
 #include "frontend/scenes_fixture.h"
-#include "platform/ads/house_ad_provider.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/text_label.h"
-#include "platform/reflection.h"
-#include "platform/settings_store.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

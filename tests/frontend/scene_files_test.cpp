@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
+#include "engine/components/audio_source.h"
+#include "engine/components/button.h"
+#include "engine/components/text_field.h"
+#include "engine/components/text_label.h"
+#include "engine/settings_store.h"
 #include "frontend/intro_script.h"
 #include "frontend/menu_script.h"
 #include "frontend/scenes_fixture.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/button.h"
-#include "platform/components/text_field.h"
-#include "platform/components/text_label.h"
-#include "platform/settings_store.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/game_types.h"
-#include "platform/components/text_label.h"
-#include "platform/settings_store.h"
+#include "engine/components/text_label.h"
+#include "engine/settings_store.h"
 #include "storage/sound_settings.h"
 #include "support/scene_fixture.h"
 

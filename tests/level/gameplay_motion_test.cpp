@@ -5,8 +5,8 @@
 
 #include <ostream>
 
+#include "engine/components/text_label.h"
 #include "level/level_scene.h"
-#include "platform/components/text_label.h"
 
 namespace orbit {
 namespace {

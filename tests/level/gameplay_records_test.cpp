@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/text_label.h"
 #include "level/level_scene.h"
-#include "platform/components/text_label.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

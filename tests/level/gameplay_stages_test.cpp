@@ -8,11 +8,11 @@
 #include <cmath>
 #include <ostream>
 
+#include "engine/components/animator.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/sprite_renderer.h"
+#include "engine/components/text_label.h"
 #include "level/level_scene.h"
-#include "platform/components/animator.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/sprite_renderer.h"
-#include "platform/components/text_label.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {

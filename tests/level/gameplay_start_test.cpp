@@ -6,9 +6,9 @@
 
 #include <ostream>
 
+#include "engine/components/sprite_renderer.h"
+#include "engine/components/text_label.h"
 #include "level/level_scene.h"
-#include "platform/components/sprite_renderer.h"
-#include "platform/components/text_label.h"
 #include "records/number_format.h"
 #include "storage/stored_keys.h"
 

@@ -9,12 +9,13 @@
 
 #include "autoplay/level_autoplay.h"
 #include "bodies/player_script.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/button.h"
+#include "engine/components/sprite_renderer.h"
+#include "engine/components/text_label.h"
+#include "engine/math.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
-#include "platform/components/audio_source.h"
-#include "platform/components/button.h"
-#include "platform/components/sprite_renderer.h"
-#include "platform/math.h"
-#include "platform/scene.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 
@@ -37,6 +38,7 @@ class ShippedLevel {
   }
   bool active(const std::string& path) { return object(path).active_in_scene(); }
   bool press(const std::string& path) { return object(path).get<Button>()->press(); }
+  std::string text(const std::string& path) { return object(path).get<TextLabel>()->text(); }
   std::string held_on() {
     const player_script& hero = run.hero();
     return hero.planet ? hero.planet->path() : "";
@@ -106,6 +108,13 @@ TEST(LevelScene, AWonLevelLeadsToTheNextFromTheRatingPanelInTheNextTheme) {
   EXPECT_TRUE(l.active("UI/raiting_system"));
   EXPECT_TRUE(l.active("UI/menu_indicators"));
   EXPECT_FALSE(l.active("UI/start_to_play_btn"));
+  // The panel says what the run took and the best beside it, and no hint
+  // about how to start a run stays on it.
+  const std::string time = l.text("UI/gamepay_indicators/time_panel/value");
+  EXPECT_NE(time, "0.0");
+  EXPECT_EQ(l.text("UI/raiting_system/run_time"), "TIME " + time);
+  EXPECT_EQ(l.text("UI/raiting_system/best_time"), "BEST " + time) << "a first win is the best";
+  EXPECT_FALSE(l.active("UI/start_to_play_btn/press_to_start_btn"));
 
   ASSERT_TRUE(l.press("UI/next_btn"));
   EXPECT_EQ(l.run.game().level_index, 4);

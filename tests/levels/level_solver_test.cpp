@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/game_types.h"
-#include "platform/scenario/interpreter.h"
+#include "backends/scenario/interpreter.h"
 #include "solver/level_run.h"
 
 namespace orbit::solver {

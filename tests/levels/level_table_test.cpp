@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "bodies/planet_script.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
-#include "platform/scene.h"
 #include "solver/level_run.h"
 
 namespace orbit {

@@ -3,8 +3,8 @@
 // drop the body from the set (the gravity fields rely on it).
 #include <gtest/gtest.h>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
 #include "support/scene_fixture.h"
 
 namespace orbit {

@@ -1,10 +1,9 @@
 // Device services: the headless device answers as a scenario sets it and
 // logs what it would open; the system device honours --offline.
-#include "platform/device.h"
-
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
+#include "backends/system_device.h"
+#include "engine/log.h"
 
 namespace orbit {
 namespace {

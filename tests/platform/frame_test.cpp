@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "recorder.h"
 #include "support/scene_fixture.h"
 

@@ -2,7 +2,7 @@
 // forms, error statuses, broken connections, slow servers, cancellation and
 // completion order. The server is a small scripted one: each path has a
 // handler that decides what goes back on the socket and when.
-#include "platform/http.h"
+#include "engine/http.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/http_curl.h"
-#include "platform/log.h"
+#include "backends/http_curl.h"
+#include "engine/log.h"
 
 namespace orbit {
 namespace {
@@ -320,12 +320,14 @@ TEST_F(HttpCurlTest, AnErrorStatusIsAnHttpErrorWithItsBody) {
   };
   std::map<std::string, ScriptedServer::Handler> routes;
   for (const auto& c : cases) {
-    routes[std::string("/") + std::to_string(c.status)] = answer(c.status_line, "body of " + c.status_line);
+    routes[std::string("/") + std::to_string(c.status)] =
+        answer(c.status_line, "body of " + c.status_line);
   }
   ScriptedServer server(routes);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status_line);
-    auto request = finish(http_->post_form(server.url(std::string("/") + std::to_string(c.status)), {}));
+    auto request =
+        finish(http_->post_form(server.url(std::string("/") + std::to_string(c.status)), {}));
     EXPECT_FALSE(request->network_error());
     EXPECT_EQ(request->http_error(), c.http_error);
     EXPECT_EQ(request->status(), c.status);

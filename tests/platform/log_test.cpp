@@ -1,5 +1,5 @@
 // The debug log: one line per message, kept in memory and appended to a file.
-#include "platform/log.h"
+#include "engine/log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 // The easing steps: both clamp their fraction, the rotation step takes the
 // shorter arc.
-#include "platform/math.h"
+#include "engine/math.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "recorder.h"
 #include "support/scene_fixture.h"
 

@@ -1,13 +1,13 @@
 // Physics rules the game leans on: trigger bookkeeping through activation
 // and removal, forces over exactly one step, bodies carried by a spinning
 // parent, and no events between two bodies the code moves.
-#include "platform/physics.h"
+#include "engine/physics.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/scene.h"
+#include "engine/scene.h"
 #include "recorder.h"
 #include "support/scene_fixture.h"
 

@@ -1,7 +1,7 @@
 // The seeded generator: the engine's bound rules, and draws that are the same
 // for a seed on every platform (replays recorded on one machine must replay on
 // every other).
-#include "platform/random.h"
+#include "engine/random.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/reflection.h"
-#include "platform/scene_object.h"
+#include "engine/component.h"
+#include "engine/reflection.h"
+#include "engine/scene_object.h"
 
 namespace orbit::testing {
 

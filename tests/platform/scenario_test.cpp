@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/audio_source.h"
-#include "platform/headless_runtime.h"
-#include "platform/scenario/interpreter.h"
-#include "platform/scenario/value_path.h"
-#include "platform/scene.h"
+#include "backends/headless_runtime.h"
+#include "backends/scenario/interpreter.h"
+#include "backends/scenario/value_path.h"
+#include "engine/components/audio_source.h"
+#include "engine/scene.h"
 
 namespace orbit {
 namespace {

@@ -2,8 +2,8 @@
 // none of them crashes or half-loads a scene.
 #include <gtest/gtest.h>
 
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
 #include "recorder.h"
 #include "support/scene_fixture.h"
 

@@ -1,6 +1,6 @@
 // The stored settings: typed values that survive a restart, and a damaged or
 // unwritable file that costs the player nothing but its contents.
-#include "platform/settings_store.h"
+#include "engine/settings_store.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <variant>
 
-#include "platform/log.h"
+#include "engine/log.h"
 
 namespace orbit {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "app/game_types.h"
 #include "endless/eless_player_script.h"
-#include "platform/components/text_label.h"
-#include "platform/scene.h"
-#include "platform/settings_store.h"
+#include "engine/components/text_label.h"
+#include "engine/scene.h"
+#include "engine/settings_store.h"
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/http.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/scene.h"
 #include "records/loopback_server.h"
 #include "records/wire.h"
 #include "support/scene_fixture.h"

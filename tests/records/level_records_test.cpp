@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game_types.h"
+#include "engine/components/text_label.h"
+#include "engine/scene.h"
+#include "engine/settings_store.h"
 #include "level/gameplay_script.h"
-#include "platform/components/text_label.h"
-#include "platform/scene.h"
-#include "platform/settings_store.h"
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"

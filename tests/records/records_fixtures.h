@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http.h"
-#include "platform/http_curl.h"
-#include "platform/log.h"
+#include "backends/http_curl.h"
+#include "engine/http.h"
+#include "engine/log.h"
 #include "records/loopback_server.h"
 #include "records/wire.h"
 #include "support/scene_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/settings_store.h"
+#include "engine/settings_store.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {

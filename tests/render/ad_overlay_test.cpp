@@ -1,12 +1,12 @@
 // The house interstitial on screen: it covers the game, its close control
 // answers only once it has appeared, and presses elsewhere do nothing.
-#include "platform/render/ad_overlay.h"
+#include "backends/render/ad_overlay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/ads/house_ad_provider.h"
-#include "platform/render/scene_renderer.h"
+#include "backends/render/scene_renderer.h"
+#include "engine/ads/house_ad_provider.h"
 #include "render/render_support.h"
 
 namespace orbit::testing {

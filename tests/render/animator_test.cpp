@@ -1,6 +1,6 @@
 // Animator states as scene files write them: faults found when the scene is
 // built, and the clock of looping and once-only states.
-#include "platform/components/animator.h"
+#include "engine/components/animator.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "backends/offscreen/offscreen.h"
 #include "build_settings.h"
-#include "platform/art/image.h"
-#include "platform/art/sprite_library.h"
-#include "platform/offscreen/offscreen.h"
+#include "content/art/sprite_library.h"
+#include "engine/art/image.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::testing {

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "platform/audio/sound_library.h"
-#include "platform/components/audio_source.h"
-#include "platform/log.h"
-#include "platform/sound/sdl_audio_output.h"
+#include "backends/sound/sdl_audio_output.h"
+#include "content/sound/sound_library.h"
+#include "engine/components/audio_source.h"
+#include "engine/log.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::testing {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/components/button.h"
-#include "platform/components/text_field.h"
-#include "platform/game.h"
-#include "platform/render/control_router.h"
-#include "platform/render/viewport.h"
-#include "platform/window/input.h"
+#include "backends/render/control_router.h"
+#include "backends/render/viewport.h"
+#include "backends/window/input.h"
+#include "engine/components/button.h"
+#include "engine/components/text_field.h"
+#include "engine/game.h"
 #include "render/render_support.h"
 
 namespace orbit::testing {

@@ -1,9 +1,8 @@
 // The records exchanges, tested against a real server on a loopback port,
-// with the real store behind it: SQLite always, PostgreSQL as well when
-// ORBIT_TEST_POSTGRES names a server (a postgresql:// address of a scratch
-// database whose tables these tests drop).
+// with the real store behind it: every case on SQLite and on PostgreSQL (a
+// throwaway cluster, or the database ORBIT_TEST_POSTGRES names; each test
+// works in a schema of its own there, see postgres_fixture.h).
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "http_client.h"
+#include "postgres_fixture.h"
 #include "records_server.h"
 
 namespace records::test {
@@ -24,21 +24,13 @@ namespace fs = std::filesystem;
 
 const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 
-void drop_postgres_tables(const std::string& conninfo) {
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-  PQclear(PQexec(conn, "DROP TABLE IF EXISTS level_bests, endless_bests, users, schema_version"));
-  PQfinish(conn);
-}
-
 class RecordsServerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "postgresql") {
-      const char* conninfo = std::getenv("ORBIT_TEST_POSTGRES");
-      if (!conninfo || !*conninfo) GTEST_SKIP() << "ORBIT_TEST_POSTGRES is not set";
-      drop_postgres_tables(conninfo);
-      options_.db = conninfo;
+      schema_ = std::make_unique<Schema>(shared_postgres());
+      ASSERT_TRUE(schema_->ok()) << schema_->error();
+      options_.db = schema_->db();
     } else {
       static std::atomic<int> counter{0};
       dir_ = fs::temp_directory_path() /
@@ -55,6 +47,7 @@ class RecordsServerTest : public ::testing::TestWithParam<std::string> {
   void TearDown() override {
     client_.reset();
     server_.reset();
+    schema_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -120,6 +113,7 @@ class RecordsServerTest : public ::testing::TestWithParam<std::string> {
   }
 
   ServerOptions options_;
+  std::unique_ptr<Schema> schema_;
   fs::path dir_;
   std::unique_ptr<RecordsServer> server_;
   std::optional<HttpClient> client_;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/settings_store.h"
+#include "engine/settings_store.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::storage {

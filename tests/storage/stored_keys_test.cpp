@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/settings_store.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
 
 namespace orbit {
 namespace {

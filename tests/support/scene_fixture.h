@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_runtime.h"
+#include "backends/headless_runtime.h"
 
 namespace orbit::testing {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/art/canvas.h"
-#include "platform/art/png_writer.h"
-#include "platform/art/sprite_library.h"
+#include "content/art/sprite_library.h"
+#include "engine/art/canvas.h"
+#include "engine/art/png_writer.h"
 
 namespace {
 

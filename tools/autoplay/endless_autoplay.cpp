@@ -11,8 +11,9 @@
 #include "app/game_types.h"
 #include "app/sim_command.h"
 #include "app/sim_options.h"
+#include "backends/headless_runtime.h"
+#include "content/art/sprite_library.h"
 #include "endless/endless_autopilot.h"
-#include "platform/headless_runtime.h"
 
 namespace orbit {
 
@@ -32,6 +33,7 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
   runtime_options.scenes_dir = options.scenes_dir;
   runtime_options.seed = options.seed;
   runtime_options.register_types = register_game_types;
+  runtime_options.make_sprites = make_game_sprites;
   runtime_options.records_url = options.records_url;
   runtime_options.data_dir = options.data_dir;
   HeadlessRuntime runtime(std::move(runtime_options), SceneCatalog::of({{kEndlessScene, file}}));

@@ -8,12 +8,13 @@
 #include <sstream>
 
 #include "app/game_types.h"
+#include "backends/offscreen/offscreen.h"
+#include "backends/scenario/interpreter.h"
 #include "bodies/player_script.h"
+#include "content/art/sprite_library.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
-#include "platform/offscreen/offscreen.h"
-#include "platform/scenario/interpreter.h"
-#include "platform/scene.h"
 #include "solver/level_solver.h"
 
 namespace orbit {
@@ -168,7 +169,8 @@ int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, s
     return 2;
   }
   if (options.shot_width > 0 && options.shot_height > 0)
-    runtime->screenshot_hook = make_screenshot_hook(options.shot_width, options.shot_height);
+    runtime->screenshot_hook =
+        make_screenshot_hook(make_game_sprites, options.shot_width, options.shot_height);
   const scenario::Status played = scenario::Interpreter(*runtime, out, err).run(script);
   Scene* scene = runtime->game().scene();
   const std::string verdict = scene ? judge(*scene, options.level) : "no scene was loaded";

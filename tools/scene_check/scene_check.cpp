@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/headless_runtime.h"
+#include "backends/headless_runtime.h"
 
 namespace orbit {
 

@@ -3,10 +3,10 @@
 
 #include "app/game_types.h"
 #include "bodies/player_script.h"
+#include "engine/components/button.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
-#include "platform/components/button.h"
-#include "platform/scene.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::solver {

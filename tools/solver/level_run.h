@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_runtime.h"
+#include "backends/headless_runtime.h"
 
 namespace orbit {
 

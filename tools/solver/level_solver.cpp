@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "bodies/player_script.h"
+#include "engine/scene_object.h"
 #include "level/gameplay_script.h"
-#include "platform/scene_object.h"
 
 namespace orbit::solver {
 

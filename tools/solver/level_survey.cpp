@@ -9,8 +9,8 @@
 #include "bodies/asteroid_script.h"
 #include "bodies/black_hole_script.h"
 #include "bodies/planet_script.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
-#include "platform/scene.h"
 #include "solver/level_run.h"
 
 namespace orbit::solver {

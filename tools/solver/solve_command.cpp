@@ -12,8 +12,8 @@
 #include "app/game_types.h"
 #include "app/sim_command.h"
 #include "app/sim_options.h"
+#include "backends/scenario/interpreter.h"
 #include "level/gameplay_script.h"
-#include "platform/scenario/interpreter.h"
 #include "solver/level_solver.h"
 #include "solver/level_survey.h"
 

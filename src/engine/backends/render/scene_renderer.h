@@ -1,0 +1,85 @@
+// Draws a scene with an SDL_Renderer: the same code for the game window
+// (hardware renderer where there is one) and for offscreen screenshots (the
+// software renderer on a surface).
+//
+// A drawn frame, in order:
+//   1. letterbox: bars outside the game area, the camera's background inside;
+//   2. world: the active camera with the highest depth (ties: the first in
+//      hierarchy order) frames the world; sprites, particles and world text
+//      labels are drawn by sorting_order, then hierarchy order, with the
+//      animators of their object and its ancestors applied;
+//   3. UI: the canvas layout (ui_layout.h), bottom first: backgrounds (nine-
+//      sliced panels, pressed and disabled button looks, fills), text fields,
+//      labels.
+// Drawing reads the scene and never changes it.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "backends/render/sprite_textures.h"
+#include "backends/render/text.h"
+#include "backends/render/ui_layout.h"
+#include "backends/render/viewport.h"
+#include "engine/math.h"
+
+namespace orbit {
+class Scene;
+class Log;
+class SpriteSource;
+}  // namespace orbit
+
+namespace orbit::render {
+
+struct DrawOptions {
+  // Where a pointer is held down (output pixels): buttons under it look pressed.
+  std::optional<Vec2> held_pointer;
+};
+
+class SceneRenderer {
+ public:
+  // `renderer`, `library` and `log` (when given) must outlive this.
+  SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library, Log* log,
+                std::string font_path);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  void draw(Scene& scene, const Viewport& viewport, const DrawOptions& options = {});
+
+  // Pieces the overlays draw with (the house interstitial).
+  // A sprite stretched (nine-sliced when it has insets) over an output rectangle.
+  void draw_image(const std::string& sprite, int frame, const Rect& area, Vec3 tint, float alpha,
+                  float canvas_scale, float rotation = 0);
+  // One or more lines of text in an output rectangle.
+  void draw_text(const std::string& text, int pixels, bool bold, const Rect& area,
+                 const std::string& align, Vec3 color, float alpha, float shadow);
+  void fill(const Rect& area, Vec3 color, float alpha);
+  // Call once per presented frame.
+  void end_frame() { text_.end_frame(); }
+
+  SDL_Renderer* sdl() const { return renderer_; }
+  SpriteTextures& sprites() { return sprites_; }
+  TextRenderer& text() { return text_; }
+
+ private:
+  void draw_world(Scene& scene, const Viewport& viewport);
+  void draw_ui(Scene& scene, const Viewport& viewport, const DrawOptions& options);
+  void draw_node(Scene& scene, const Viewport& viewport, const UiNode& node);
+  void draw_field(Scene& scene, const Viewport& viewport, const UiNode& node);
+  void draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst, double angle,
+                         int flip, Vec3 tint, float alpha, const Viewport& viewport);
+
+  SDL_Renderer* renderer_;
+  SpriteTextures sprites_;
+  TextRenderer text_;
+  bool software_ = false;
+  // Scratch textures for turning large sprites on the software renderer,
+  // one per source texture.
+  std::map<SDL_Texture*, SDL_Texture*> turned_;
+};
+
+}  // namespace orbit::render

@@ -1,0 +1,49 @@
+// The generated sprites as textures of one SDL renderer, uploaded on first
+// use (so a scene pays only for what it shows) and kept for the renderer's
+// life. A name no recipe knows costs one log line and then draws nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/art/sprite.h"
+
+namespace orbit {
+class Log;
+}
+
+namespace orbit::render {
+
+class SpriteTextures {
+ public:
+  // `library` and `log` (when given) must outlive this.
+  SpriteTextures(SDL_Renderer* renderer, const SpriteSource& library, Log* log);
+  ~SpriteTextures();
+  SpriteTextures(const SpriteTextures&) = delete;
+  SpriteTextures& operator=(const SpriteTextures&) = delete;
+
+  struct Entry {
+    const Sprite* sprite = nullptr;
+    std::vector<SDL_Texture*> frames;
+    // The frame's texture; frames past the end wrap round.
+    SDL_Texture* frame(int index) const;
+  };
+  // nullptr for an unknown name (logged once per name) or the empty name.
+  const Entry* find(std::string_view name);
+  // Whether the library has a sprite of that name (without uploading it).
+  bool exists(std::string_view name) const { return library_.knows(name); }
+
+ private:
+  SDL_Renderer* renderer_;
+  const SpriteSource& library_;
+  Log* log_;
+  std::map<std::string, Entry, std::less<>> entries_;
+  std::set<std::string, std::less<>> missing_;
+};
+
+}  // namespace orbit::render

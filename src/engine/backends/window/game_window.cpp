@@ -1,0 +1,312 @@
+// The game window and its loop; see game_window.h.
+#include "backends/window/game_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "backends/render/ad_overlay.h"
+#include "backends/render/control_router.h"
+#include "backends/render/scene_renderer.h"
+#include "backends/render/ui_layout.h"
+#include "backends/sound/sdl_audio_output.h"
+#include "build_settings.h"
+#include "engine/ads/house_ad_provider.h"
+#include "engine/art/png_writer.h"
+#include "engine/game.h"
+#include "engine/log.h"
+
+namespace orbit::window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr float kMaxFrameTime = 0.1f;
+// Frames over which to judge whether vsync really paces the loop (under a
+// virtual X server it returns at once).
+constexpr int kVsyncProbeFrames = 30;
+
+bool set(const char* value) {
+  return value && *value;
+}
+
+bool invisible_driver(const char* driver) {
+  return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+}
+
+}  // namespace
+
+bool display_available(std::string& why) {
+#if defined(__linux__) && !defined(__ANDROID__)
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  if (invisible_driver(forced)) {
+    why = std::string("SDL_VIDEODRIVER=") + forced + " shows no window";
+    return false;
+  }
+  if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")) && !set(forced)) {
+    why = "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return false;
+  }
+#endif
+  (void)why;
+  return true;
+}
+
+std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::string& error) {
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start video: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (invisible_driver(SDL_GetCurrentVideoDriver())) {
+    error = std::string("no display: SDL chose its ") + SDL_GetCurrentVideoDriver() + " driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  w->options_ = options;
+
+  // Portrait at the asked size, shrunk to fit a smaller screen.
+  int width = options.width, height = options.height;
+  SDL_Rect usable;
+  if (!options.screenshot && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+      height > usable.h * 9 / 10) {
+    const float k = static_cast<float>(usable.h) * 0.9f / static_cast<float>(height);
+    width = static_cast<int>(static_cast<float>(width) * k);
+    height = static_cast<int>(static_cast<float>(height) * k);
+  }
+  w->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                       height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(w->window_, 180, 320);
+
+  // Vsync only where the display runs at 60 Hz: faster displays would run
+  // the game's per-frame speeds faster.
+  SDL_DisplayMode mode;
+  const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(w->window_), &mode) == 0 &&
+                     mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+  Uint32 flags = SDL_RENDERER_ACCELERATED | (sixty ? SDL_RENDERER_PRESENTVSYNC : 0);
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) {
+    error = std::string("cannot make a renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  w->vsync_ =
+      SDL_GetRendererInfo(w->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  // Desktops start SDL with text input on; it belongs to the focused field.
+  SDL_StopTextInput();
+  w->refresh_viewport();
+  return w;
+}
+
+GameWindow::~GameWindow() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void GameWindow::refresh_viewport() {
+  int ow = 0, oh = 0, ww = 0, wh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  SDL_GetWindowSize(window_, &ww, &wh);
+  viewport_ = render::Viewport(ow, oh);
+  input_.set_output_size(ow, oh);
+  input_.set_pointer_scale(ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f,
+                           wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f);
+}
+
+void GameWindow::update_text_input(Scene* scene) {
+  TextField* field = scene ? render::focused_field(*scene) : nullptr;
+  const bool typing = field != nullptr;
+  if (typing && !typing_) {
+    // The on-screen keyboard (where there is one) comes with text input; the
+    // rectangle keeps an input method's window beside the field.
+    const render::UiLayout layout = render::layout_ui(*scene, viewport_);
+    for (const render::UiNode& node : layout.nodes) {
+      if (node.field != field) continue;
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      const float kx =
+          static_cast<float>(ww) / static_cast<float>(std::max(viewport_.output_width(), 1));
+      const float ky =
+          static_cast<float>(wh) / static_cast<float>(std::max(viewport_.output_height(), 1));
+      SDL_Rect r{static_cast<int>(node.area.x * kx), static_cast<int>(node.area.y * ky),
+                 static_cast<int>(node.area.w * kx), static_cast<int>(node.area.h * ky)};
+      SDL_SetTextInputRect(&r);
+    }
+    SDL_StartTextInput();
+  } else if (!typing && typing_) {
+    SDL_StopTextInput();
+  }
+  typing_ = typing;
+}
+
+bool GameWindow::save_screenshot(Log& log) {
+  Image image;
+  image.width = viewport_.output_width();
+  image.height = viewport_.output_height();
+  image.rgba.assign(static_cast<size_t>(image.width) * image.height, 0);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
+                           image.width * 4) != 0) {
+    log.write(std::string("screenshot: cannot read the window: ") + SDL_GetError());
+    return false;
+  }
+  // The window has no use for transparency: what was drawn is opaque.
+  for (uint32_t& p : image.rgba) p |= 0xFF000000u;
+  const PngWriteResult written = write_png(options_.screenshot->string(), image);
+  if (!written.ok) {
+    log.write(written.message);
+    return false;
+  }
+  return true;
+}
+
+int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
+                    SdlAudioOutput* audio, const FrameHooks& hooks) {
+  render::SceneRenderer drawer(renderer_, sprites, &log, build::font_path);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+    log.write(std::string("window: ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
+              (vsync_ ? ", vsync" : ", frame limiter"));
+  game.set_control_router(render::make_control_router(viewport_));
+  game.set_draw_hook(
+      [this, &drawer](Scene& scene) { drawer.draw(scene, viewport_, {input_.held_pointer()}); });
+
+  const bool screenshot = options_.screenshot.has_value();
+  bool running = true, minimised = false, unfocused = false;
+  bool limiter = !vsync_;
+  int frames = 0;
+  // A screenshot run that ends before its picture is taken has failed.
+  int status = screenshot ? 1 : 0;
+  auto last = Clock::now();
+  auto probe_start = last;
+  auto deadline = last;
+
+  while (running) {
+    // Poll input.
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) {
+        running = false;
+      } else if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            running = false;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            minimised = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SHOWN:
+            minimised = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused = false;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            refresh_viewport();
+            break;
+          default:
+            break;
+        }
+      } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        refresh_viewport();
+      } else {
+        input_.handle(e, typing_);
+      }
+    }
+    if (!running) break;
+
+    // Paused: the clock stops and sound holds until the window is back.
+    if (!screenshot && (minimised || unfocused)) {
+      if (audio) audio->set_paused(true);
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = Clock::now();
+      deadline = last;
+      continue;
+    }
+    if (audio) audio->set_paused(false);
+
+    const auto now = Clock::now();
+    // Screenshots and autoplay run at exactly 1/60 s a frame: pictures come
+    // out the same every time, and replays count such frames.
+    float dt = screenshot || hooks.autoplay
+                   ? static_cast<float>(kFramePeriod)
+                   : std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameTime);
+    last = now;
+    if (hooks.before_frame) hooks.before_frame(dt);
+    Scene* scene = game.scene();
+    update_text_input(scene);
+
+    if (ads && ads->showing()) {
+      // The house interstitial is up: the game waits, every press is the ad's.
+      ads->advance(dt);
+      FrameInput in = input_.next_frame_input();
+      if (in.press_position) render::press_ad_overlay(*ads, viewport_, *in.press_position);
+      if (scene) drawer.draw(*scene, viewport_);
+      render::draw_ad_overlay(drawer, viewport_, *ads);
+    } else {
+      if (scene) input_.deliver_typing(*scene);
+      FrameInput in = input_.next_frame_input();
+      if (hooks.autoplay && scene) in = hooks.autoplay(*scene);
+      if (scene) {
+        game.run_frame(dt, in);
+      } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+      }
+      if (ads) {
+        ads->advance(dt);
+        render::draw_ad_overlay(drawer, viewport_, *ads);
+      }
+    }
+
+    ++frames;
+    if (screenshot && frames >= options_.screenshot_frames) {
+      status = save_screenshot(log) ? 0 : 1;
+      running = false;
+    }
+    SDL_RenderPresent(renderer_);
+    drawer.end_frame();
+    if (audio) audio->update();
+
+    // Pacing: trust vsync only once it has shown that it holds the loop
+    // near 60 frames a second.
+    if (!limiter && frames == kVsyncProbeFrames) {
+      const double mean =
+          std::chrono::duration<double>(Clock::now() - probe_start).count() / frames;
+      if (mean < kFramePeriod * 0.8) limiter = true;
+    }
+    if (limiter) {
+      deadline +=
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
+      const auto after = Clock::now();
+      if (deadline < after - std::chrono::milliseconds(50))
+        deadline = after;  // fell behind: no burst
+      std::this_thread::sleep_until(deadline);
+    }
+  }
+  game.set_draw_hook({});
+  game.set_control_router({});
+  if (typing_) SDL_StopTextInput();
+  return status;
+}
+
+}  // namespace orbit::window

@@ -1,0 +1,89 @@
+// The game window: an SDL window and renderer, and the loop that runs the
+// game's frames in it.
+//
+// One pass of the loop: poll SDL events (input, window changes); when the
+// window is minimised or has lost the focus, wait, with the frame clock
+// stopped and sound held, so nothing catches up on return; otherwise measure
+// the frame time (clamped to 0.1 s), run the game's frame (it draws through
+// the draw hook), put the house interstitial on top while it is up (the
+// game's frames pause then, the ad's clock runs), present, and keep to 60
+// frames a second: vsync when the display runs at 60 Hz and vsync holds,
+// else a sleep-based limiter. F11 toggles fullscreen; closing the window
+// ends the loop.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/render/viewport.h"
+#include "backends/window/input.h"
+#include "engine/services.h"
+
+namespace orbit {
+
+class Game;
+class Log;
+class Scene;
+class SpriteSource;
+class HouseAdProvider;
+class SdlAudioOutput;
+
+namespace window {
+
+// Whether there is a display to open a window on. A desktop without an X or
+// Wayland display would otherwise get SDL's invisible offscreen driver.
+bool display_available(std::string& why);
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  std::string title = "Orbit Hop";
+  // Draw this many frames at a fixed 1/60 s, save the window's picture as a
+  // PNG, and stop.
+  std::optional<std::filesystem::path> screenshot;
+  int screenshot_frames = 1;
+};
+
+struct FrameHooks {
+  // Before each game frame, with its frame time.
+  std::function<void(float dt)> before_frame;
+  // When set, gives each frame's input in place of the player's (autoplay).
+  std::function<FrameInput(Scene&)> autoplay;
+};
+
+class GameWindow {
+ public:
+  // Starts SDL video and opens the window; nullptr (error says why) when it
+  // cannot.
+  static std::unique_ptr<GameWindow> open(const WindowOptions& options, std::string& error);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Runs the game until the window closes (or the screenshot is written).
+  // `ads` and `audio` may be null. Returns the program's exit status.
+  int run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
+          SdlAudioOutput* audio, const FrameHooks& hooks);
+
+ private:
+  GameWindow() = default;
+  void refresh_viewport();
+  void update_text_input(Scene* scene);
+  bool save_screenshot(Log& log);
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool vsync_ = false;
+  render::Viewport viewport_;
+  InputCollector input_;
+  bool typing_ = false;
+};
+
+}  // namespace window
+}  // namespace orbit

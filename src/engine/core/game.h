@@ -1,0 +1,62 @@
+// The game runtime: the current scene, scene loads by name, and the frame.
+//
+// One frame, the same in orbithop and orbithop-sim:
+//   1. poll input: a press on an active control goes to the control and is
+//      not the frame's tap;
+//   2. start every active component not yet started, in hierarchy order;
+//   3. fixed steps of 0.02 s while the accumulator holds one (at most 8 a
+//      frame): components' physics steps, the world step, event delivery;
+//   4. components' frame steps, in hierarchy order;
+//   5. due delayed calls in due order, then routines whose transfer
+//      completed, in completion order;
+//   6. draw (orbithop only); end of frame: removals take effect, then a
+//      requested scene load replaces the scene.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene.h"
+#include "engine/scene_catalog.h"
+#include "engine/scene_loader.h"
+#include "engine/services.h"
+
+namespace orbit {
+
+class Game : public SceneDirector {
+ public:
+  // Routes a press to a control; true when a control took it.
+  using ControlRouter = std::function<bool(Scene&, Vec2 press_position)>;
+  using DrawHook = std::function<void(Scene&)>;
+
+  Game(Services& services, SceneCatalog catalog);
+  ~Game() override;
+
+  // Replaces the scene now (between frames). On failure the old scene stays
+  // and the errors say why.
+  bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr);
+  void request_load(std::string scene_name) override;
+
+  void run_frame(float dt, FrameInput input);
+
+  Scene* scene() { return scene_.get(); }
+  const SceneCatalog& catalog() const { return catalog_; }
+  Services& services() { return services_; }
+  void set_control_router(ControlRouter router) { router_ = std::move(router); }
+  void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
+  uint64_t scene_loads() const { return loads_; }
+
+ private:
+  Services& services_;
+  SceneCatalog catalog_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<std::string> pending_load_;
+  ControlRouter router_;
+  DrawHook draw_;
+  uint64_t loads_ = 0;
+};
+
+}  // namespace orbit

@@ -1,0 +1,376 @@
+// Box2D bodies and colliders kept in step with the scene; see physics.h.
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/scene.h"
+
+namespace orbit {
+
+namespace {
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+
+Collider2D* collider_of(b2Fixture* f) {
+  return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
+float radians(Quat q) {
+  return q.z_degrees() / kDegreesPerRadian;
+}
+}  // namespace
+
+class PhysicsWorld::Listener : public b2ContactListener {
+ public:
+  explicit Listener(PhysicsWorld& world) : world_(world) {}
+  void BeginContact(b2Contact* c) override {
+    world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), true);
+  }
+  void EndContact(b2Contact* c) override {
+    world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), false);
+  }
+
+ private:
+  PhysicsWorld& world_;
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene)
+    : scene_(scene), world_(b2Vec2(0, 0)), listener_(std::make_unique<Listener>(*this)) {
+  world_.SetContactListener(listener_.get());
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  world_.SetContactListener(nullptr);
+}
+
+void PhysicsWorld::add_body(RigidBody2D& body) {
+  if (std::find(bodies_.begin(), bodies_.end(), &body) == bodies_.end()) bodies_.push_back(&body);
+}
+void PhysicsWorld::remove_body(RigidBody2D& body) {
+  bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &body), bodies_.end());
+}
+void PhysicsWorld::add_loose_collider(Collider2D& c) {
+  if (std::find(loose_colliders_.begin(), loose_colliders_.end(), &c) == loose_colliders_.end())
+    loose_colliders_.push_back(&c);
+}
+void PhysicsWorld::remove_loose_collider(Collider2D& c) {
+  loose_colliders_.erase(std::remove(loose_colliders_.begin(), loose_colliders_.end(), &c),
+                         loose_colliders_.end());
+}
+
+void PhysicsWorld::queue(Collider2D* a, Collider2D* b, bool begin) {
+  if (!a || !b) return;
+  events_.push_back(
+      {Ref<Component>(a), Ref<Component>(b), a, b, a->attached_body(), b->attached_body(), begin});
+}
+
+void PhysicsWorld::step(float dt) {
+  // Sync transforms into bodies.
+  for (RigidBody2D* body : bodies_) body->sync_from_transform();
+  for (Collider2D* c : loose_colliders_) c->sync_loose_body();
+  // Solve.
+  world_.Step(dt, kVelocityIterations, kPositionIterations);
+  // Write dynamic bodies back.
+  for (RigidBody2D* body : bodies_) body->write_back_to_transform();
+}
+
+static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
+  SceneObject& receiver = self->object();
+  if (receiver.removed() || !receiver.active_in_scene()) return;
+  Collision e;
+  e.collider = other;
+  e.body = other_body;
+  e.object = &other->object();
+  e.tag = other->object().tag();
+  e.own = self;
+  const bool trigger = self->is_trigger() || other->is_trigger();
+  // Handlers may add components; walk the ones present now.
+  std::vector<Component*> receivers;
+  for (const auto& c : receiver.components()) receivers.push_back(c.get());
+  for (Component* c : receivers) {
+    if (!c->active_and_enabled()) continue;
+    receiver.scene().ensure_started(*c);
+    if (trigger) {
+      begin ? c->on_trigger_enter(e) : c->on_trigger_exit(e);
+    } else {
+      begin ? c->on_contact_begin(e) : c->on_contact_end(e);
+    }
+  }
+}
+
+void PhysicsWorld::deliver_events() {
+  // Events raised while delivering (a handler deactivating an object) wait
+  // for the next delivery point.
+  std::vector<Event> events;
+  events.swap(events_);
+  for (const Event& ev : events) {
+    deliver_to(ev.a, ev.b, ev.b_body, ev.begin);
+    deliver_to(ev.b, ev.a, ev.a_body, ev.begin);
+  }
+}
+
+// --- RigidBody2D
+
+void RigidBody2D::describe(Reflector<RigidBody2D>& r) {
+  r.field("body_type", &RigidBody2D::type_name_field_)
+      .field("mass", &RigidBody2D::mass_)
+      .field("fixed_rotation", &RigidBody2D::fixed_rotation_)
+      .field("bullet", &RigidBody2D::bullet_)
+      .property<Vec3>(
+          "velocity",
+          [](const RigidBody2D& b) {
+            const Vec2 v = b.velocity();
+            return Vec3{v.x, v.y, 0};
+          },
+          [](RigidBody2D& b, const Vec3& v) { b.set_velocity(v.xy()); });
+}
+
+std::string RigidBody2D::validate() const {
+  if (type_name_field_ == "dynamic" || type_name_field_ == "kinematic" ||
+      type_name_field_ == "static")
+    return "";
+  return "body_type '" + type_name_field_ + "' is not dynamic, kinematic or static";
+}
+
+RigidBody2D::~RigidBody2D() {
+  on_removed();
+}
+
+b2Body* RigidBody2D::ensure_body() {
+  if (body_) return body_;
+  type_ = type_name_field_ == "kinematic" ? BodyType::Kinematic
+          : type_name_field_ == "static"  ? BodyType::Static
+                                          : BodyType::Dynamic;
+  b2BodyDef def;
+  def.type = type_ == BodyType::Dynamic     ? b2_dynamicBody
+             : type_ == BodyType::Kinematic ? b2_kinematicBody
+                                            : b2_staticBody;
+  const Vec3 p = transform().position();
+  def.position.Set(p.x, p.y);
+  def.angle = radians(transform().rotation());
+  def.enabled = object().active_in_scene();
+  def.fixedRotation = fixed_rotation_;
+  def.bullet = bullet_;
+  def.allowSleep = false;
+  def.linearVelocity.Set(pending_velocity_.x, pending_velocity_.y);
+  def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+  PhysicsWorld& world = scene().physics();
+  body_ = world.world().CreateBody(&def);
+  synced_stamp_ = transform().pose_stamp();
+  world.add_body(*this);
+  refresh_mass();
+  return body_;
+}
+
+void RigidBody2D::awake() {
+  ensure_body();
+}
+
+void RigidBody2D::on_activation_changed(bool active) {
+  if (body_ && body_->IsEnabled() != active) body_->SetEnabled(active);
+}
+
+void RigidBody2D::on_removed() {
+  if (!body_) return;
+  // Colliders keep a pointer to their fixture; tell them it goes with us,
+  // once the contacts it ends have been queued still naming this body.
+  std::vector<Collider2D*> colliders;
+  for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
+    if (Collider2D* c = collider_of(f)) colliders.push_back(c);
+  PhysicsWorld& world = scene().physics();
+  world.remove_body(*this);
+  world.world().DestroyBody(body_);
+  body_ = nullptr;
+  for (Collider2D* c : colliders) c->forget_fixture();
+}
+
+Vec2 RigidBody2D::velocity() const {
+  if (!body_) return pending_velocity_;
+  const b2Vec2 v = body_->GetLinearVelocity();
+  return {v.x, v.y};
+}
+
+void RigidBody2D::set_velocity(Vec2 v) {
+  pending_velocity_ = v;
+  if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
+}
+
+Vec2 RigidBody2D::position() const {
+  if (!body_) return transform().position().xy();
+  const b2Vec2 p = body_->GetPosition();
+  return {p.x, p.y};
+}
+
+void RigidBody2D::add_force(Vec2 force) {
+  if (body_) body_->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
+}
+
+void RigidBody2D::sync_from_transform() {
+  if (!body_ || !body_->IsEnabled()) return;
+  const uint64_t stamp = transform().pose_stamp();
+  if (stamp == synced_stamp_) return;
+  const Vec3 p = transform().position();
+  body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
+  synced_stamp_ = stamp;
+  synced_position_ = body_->GetPosition();
+  synced_angle_ = body_->GetAngle();
+}
+
+void RigidBody2D::write_back_to_transform() {
+  if (!body_ || type_ != BodyType::Dynamic || !body_->IsEnabled() || !body_->IsAwake()) return;
+  const b2Vec2 p = body_->GetPosition();
+  const float angle = body_->GetAngle();
+  if (p == synced_position_ && angle == synced_angle_) return;
+  Transform& t = transform();
+  const Quat rotation =
+      angle == synced_angle_ ? t.rotation() : Quat::from_z_degrees(angle * kDegreesPerRadian);
+  t.set_world_pose({p.x, p.y, t.position().z}, rotation);
+  synced_stamp_ = t.pose_stamp();
+  synced_position_ = p;
+  synced_angle_ = angle;
+}
+
+void RigidBody2D::refresh_mass() {
+  if (!body_ || type_ != BodyType::Dynamic) return;
+  body_->ResetMassData();
+  b2MassData md;
+  body_->GetMassData(&md);
+  if (md.mass > 0) {
+    const float factor = mass_ / md.mass;
+    md.I *= factor;
+    md.mass = mass_;
+  } else {
+    md.mass = mass_;
+    md.center.SetZero();
+    md.I = mass_ * 0.125f;
+  }
+  body_->SetMassData(&md);
+}
+
+// --- Collider2D
+
+Collider2D::~Collider2D() {
+  on_removed();
+}
+
+RigidBody2D* Collider2D::find_body() const {
+  for (SceneObject* o = &object(); o; o = o->parent())
+    if (auto* body = o->get<RigidBody2D>(); body && !o->removed()) return body;
+  return nullptr;
+}
+
+void Collider2D::awake() {
+  refresh();
+}
+void Collider2D::on_activation_changed(bool) {
+  refresh();
+}
+void Collider2D::on_parent_changed() {
+  refresh();
+}
+
+void Collider2D::forget_fixture() {
+  fixture_ = nullptr;
+  attached_ = nullptr;
+}
+
+void Collider2D::destroy_fixture() {
+  if (fixture_) {
+    b2Body* body = fixture_->GetBody();
+    body->DestroyFixture(fixture_);
+    fixture_ = nullptr;
+    if (attached_) attached_->refresh_mass();
+  }
+  if (loose_body_) {
+    scene().physics().remove_loose_collider(*this);
+    scene().physics().world().DestroyBody(loose_body_);
+    loose_body_ = nullptr;
+  }
+  attached_ = nullptr;
+}
+
+void Collider2D::refresh() {
+  const bool wanted = !object().removed() && object().active_in_scene();
+  RigidBody2D* body = wanted ? find_body() : nullptr;
+  if ((fixture_ || loose_body_) && (!wanted || body != attached_)) destroy_fixture();
+  if (!wanted || fixture_) return;
+
+  PhysicsWorld& world = scene().physics();
+  b2Body* target;
+  if (body) {
+    target = body->ensure_body();
+  } else {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    const Vec3 p = transform().position();
+    def.position.Set(p.x, p.y);
+    def.angle = radians(transform().rotation());
+    loose_body_ = world.world().CreateBody(&def);
+    synced_stamp_ = transform().pose_stamp();
+    world.add_loose_collider(*this);
+    target = loose_body_;
+  }
+  // The shape sits where the collider's object is, in the body's frame.
+  const Transform& own = transform();
+  Vec3 offset_in_body = offset_;
+  float angle = 0;
+  if (body && &body->object() != &object()) {
+    const Transform& bt = body->transform();
+    const Vec3 world = own.transform_point(offset_);
+    offset_in_body = bt.rotation().conjugate().rotate(world - bt.position());
+    angle = radians(own.rotation()) - radians(bt.rotation());
+  } else {
+    offset_in_body = scale(own.lossy_scale(), offset_);
+  }
+  std::unique_ptr<b2Shape> shape =
+      make_shape(b2Vec2(offset_in_body.x, offset_in_body.y), angle, own.lossy_scale());
+  b2FixtureDef def;
+  def.shape = shape.get();
+  def.density = 1;
+  def.friction = 0.2f;
+  def.isSensor = trigger_;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+  fixture_ = target->CreateFixture(&def);
+  attached_ = body;
+  if (body) body->refresh_mass();
+}
+
+void Collider2D::sync_loose_body() {
+  if (!loose_body_) return;
+  const uint64_t stamp = transform().pose_stamp();
+  if (stamp == synced_stamp_) return;
+  const Vec3 p = transform().position();
+  loose_body_->SetTransform(b2Vec2(p.x, p.y), radians(transform().rotation()));
+  synced_stamp_ = stamp;
+}
+
+void Collider2D::on_removed() {
+  if (fixture_ || loose_body_) destroy_fixture();
+}
+
+void CircleCollider2D::describe(Reflector<CircleCollider2D>& r) {
+  describe_common(r);
+  r.field("radius", &CircleCollider2D::radius);
+}
+
+std::unique_ptr<b2Shape> CircleCollider2D::make_shape(b2Vec2 offset, float, Vec3 s) const {
+  auto shape = std::make_unique<b2CircleShape>();
+  shape->m_p = offset;
+  shape->m_radius = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+  return shape;
+}
+
+void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
+  describe_common(r);
+  r.field("size", &BoxCollider2D::size);
+}
+
+std::unique_ptr<b2Shape> BoxCollider2D::make_shape(b2Vec2 offset, float angle, Vec3 s) const {
+  auto shape = std::make_unique<b2PolygonShape>();
+  shape->SetAsBox(std::max(0.005f, size.x * std::fabs(s.x) * 0.5f),
+                  std::max(0.005f, size.y * std::fabs(s.y) * 0.5f), offset, angle);
+  return shape;
+}
+
+}  // namespace orbit

@@ -1,0 +1,177 @@
+// 2D physics on Box2D 2.4: rigid bodies, circle and box colliders (solid or
+// trigger) and the events they raise.
+//
+// Transforms are authoritative for everything the code moves: before each
+// world step every body whose transform (or an ancestor's) changed since its
+// last sync is moved to the transform's world pose; after the step awake
+// dynamic bodies write their pose back. Box2D reports contacts from inside
+// its step (and from inside DestroyBody/SetEnabled/DestroyFixture outside
+// it); the listener only queues them, and the scene delivers the queue after
+// the step, so no game code ever runs inside a Box2D callback.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/reflection.h"
+
+namespace orbit {
+
+class Scene;
+class Collider2D;
+class RigidBody2D;
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+
+  // Moves bodies to their transforms, steps the world, writes dynamic bodies
+  // back. Events raised by the step are queued.
+  void step(float dt);
+  // Delivers every queued event, in the order Box2D raised them.
+  void deliver_events();
+  size_t queued_events() const { return events_.size(); }
+
+  b2World& world() { return world_; }
+  Scene& scene() { return scene_; }
+
+  // Bookkeeping by the physics components.
+  void add_body(RigidBody2D& body);
+  void remove_body(RigidBody2D& body);
+  void add_loose_collider(Collider2D& collider);
+  void remove_loose_collider(Collider2D& collider);
+  void queue(Collider2D* a, Collider2D* b, bool begin);
+
+ private:
+  class Listener;
+  struct Event {
+    Ref<Component> a_ref, b_ref;
+    Collider2D* a;
+    Collider2D* b;
+    // The colliders' bodies when the event was raised: a body being
+    // destroyed is still named in its own exit events.
+    RigidBody2D* a_body;
+    RigidBody2D* b_body;
+    bool begin;
+  };
+
+  Scene& scene_;
+  b2World world_;
+  std::unique_ptr<Listener> listener_;
+  std::vector<RigidBody2D*> bodies_;
+  std::vector<Collider2D*> loose_colliders_;
+  std::vector<Event> events_;
+};
+
+class RigidBody2D : public Component {
+ public:
+  unsigned step_hooks() const override { return kNoSteps; }
+  static constexpr const char* type_name = "RigidBody2D";
+  static void describe(Reflector<RigidBody2D>& r);
+  ~RigidBody2D() override;
+
+  BodyType body_type() const { return type_; }
+  float mass() const { return mass_; }
+  Vec2 velocity() const;
+  void set_velocity(Vec2 v);
+  // The body's position as the physics world has it.
+  Vec2 position() const;
+  // A continuous force on the centre, acting over the next physics step.
+  void add_force(Vec2 force);
+
+  b2Body* box2d_body() const { return body_; }
+  // Creates the Box2D body if it does not exist yet.
+  b2Body* ensure_body();
+  // Moves the body to its transform if the transform changed since.
+  void sync_from_transform();
+  void write_back_to_transform();
+  void refresh_mass();
+
+  void awake() override;
+  std::string validate() const override;
+  void on_activation_changed(bool active) override;
+  void on_removed() override;
+
+ private:
+  std::string type_name_field_ = "dynamic";
+  BodyType type_ = BodyType::Dynamic;
+  float mass_ = 1;
+  bool fixed_rotation_ = false;
+  bool bullet_ = false;
+  b2Body* body_ = nullptr;
+  uint64_t synced_stamp_ = 0;
+  b2Vec2 synced_position_{0, 0};
+  float synced_angle_ = 0;
+  Vec2 pending_velocity_;
+};
+
+class Collider2D : public Component {
+ public:
+  unsigned step_hooks() const override { return kNoSteps; }
+  bool is_trigger() const { return trigger_; }
+  // The rigid body this collider is attached to (its own object's or the
+  // nearest ancestor's); nullptr when it stands alone.
+  RigidBody2D* attached_body() const { return attached_; }
+  b2Fixture* fixture() const { return fixture_; }
+
+  // Creates or removes the fixture to match the object's state.
+  void refresh();
+  // The body's fixtures are going away with the body.
+  void forget_fixture();
+  void sync_loose_body();
+
+  void awake() override;
+  void on_activation_changed(bool active) override;
+  void on_parent_changed() override;
+  void on_removed() override;
+  ~Collider2D() override;
+
+ protected:
+  virtual std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const = 0;
+  template <class T>
+  static void describe_common(Reflector<T>& r) {
+    r.field("trigger", &T::trigger_).field("offset", &T::offset_);
+  }
+  bool trigger_ = false;
+  Vec3 offset_;
+
+ private:
+  void destroy_fixture();
+  RigidBody2D* find_body() const;
+  RigidBody2D* attached_ = nullptr;
+  b2Fixture* fixture_ = nullptr;
+  // Colliders without a rigid body get a static body of their own.
+  b2Body* loose_body_ = nullptr;
+  uint64_t synced_stamp_ = 0;
+};
+
+class CircleCollider2D : public Collider2D {
+ public:
+  static constexpr const char* type_name = "CircleCollider2D";
+  static void describe(Reflector<CircleCollider2D>& r);
+  float radius = 0.5f;
+
+ protected:
+  std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+};
+
+class BoxCollider2D : public Collider2D {
+ public:
+  static constexpr const char* type_name = "BoxCollider2D";
+  static void describe(Reflector<BoxCollider2D>& r);
+  Vec3 size{1, 1, 0};
+
+ protected:
+  std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+};
+
+}  // namespace orbit

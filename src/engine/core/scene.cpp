@@ -1,0 +1,334 @@
+// The scene and the per-scene phases of the frame (see frame order in game.h).
+#include "engine/scene.h"
+
+#include <algorithm>
+
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/request_routine.h"
+#include "engine/scene_loader.h"
+
+namespace orbit {
+
+Scene::Scene(std::string name, Services& services, uint64_t seed)
+    : name_(std::move(name)),
+      services_(services),
+      random_(seed),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      order_(std::make_shared<WalkOrder>()) {}
+
+Scene::~Scene() {
+  // Routines of an unloaded scene are abandoned, never resumed.
+  for (auto& r : routines_) r.routine->abandon();
+  routines_.clear();
+  calls_.clear();
+  // Objects go before the physics world that holds their bodies.
+  for (auto& root : roots_) root->mark_removed();
+  roots_.clear();
+  graveyard_.clear();
+}
+
+// --- objects
+
+SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
+  auto object = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& ref = *object;
+  if (parent) {
+    object->parent_ = parent;
+    object->active_in_scene_ = parent->active_in_scene_;
+    parent->children_.push_back(std::move(object));
+  } else {
+    roots_.push_back(std::move(object));
+  }
+  index_name(ref);
+  structure_changed();
+  return ref;
+}
+
+void Scene::adopt_root(std::unique_ptr<SceneObject> object) {
+  roots_.push_back(std::move(object));
+}
+
+std::unique_ptr<SceneObject> Scene::release_root(SceneObject& object) {
+  auto it =
+      std::find_if(roots_.begin(), roots_.end(), [&](const auto& r) { return r.get() == &object; });
+  std::unique_ptr<SceneObject> out = std::move(*it);
+  roots_.erase(it);
+  return out;
+}
+
+void Scene::index_name(SceneObject& object) {
+  by_name_[object.name()].push_back(&object);
+}
+
+void Scene::unindex_name(SceneObject& object) {
+  auto it = by_name_.find(object.name());
+  if (it == by_name_.end()) return;
+  auto& list = it->second;
+  list.erase(std::remove(list.begin(), list.end(), &object), list.end());
+  if (list.empty()) by_name_.erase(it);
+}
+
+SceneObject* Scene::find(std::string_view name) {
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) return nullptr;
+  SceneObject* best = nullptr;
+  const auto& list = it->second;
+  if (list.size() > 1) walk_order();  // hierarchy indices must be current
+  for (SceneObject* o : list) {
+    if (!o->active_in_scene()) continue;
+    if (!best || o->hierarchy_index() < best->hierarchy_index()) best = o;
+  }
+  return best;
+}
+
+SceneObject* Scene::find_path(std::string_view path) const {
+  SceneObject* current = nullptr;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const std::string_view part = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    SceneObject* next = nullptr;
+    if (!current) {
+      for (const auto& r : roots_)
+        if (r->name() == part) {
+          next = r.get();
+          break;
+        }
+    } else {
+      next = current->find_child(part);
+    }
+    if (!next) return nullptr;
+    current = next;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return current;
+}
+
+SceneObject* Scene::find_with_component(std::string_view type_name) {
+  auto order = walk_order();
+  for (Component* c : *order)
+    if (c->type().name == type_name && c->object().active_in_scene()) return &c->object();
+  return nullptr;
+}
+
+void Scene::add_template(std::shared_ptr<Template> t) {
+  std::string name = t->name;
+  templates_[name] = std::move(t);
+}
+
+TemplateRef Scene::template_ref(std::string_view name) const {
+  auto it = templates_.find(std::string(name));
+  if (it == templates_.end()) return {};
+  return TemplateRef{it->second};
+}
+
+SceneObject* Scene::instantiate(const TemplateRef& t) {
+  if (!t) {
+    services_.log->write("instantiate: the template reference is empty");
+    return nullptr;
+  }
+  std::vector<SceneError> errors;
+  SceneObject* copy = build_template(*this, *t.target, errors);
+  for (const auto& e : errors) services_.log->write(e.to_string());
+  return copy;
+}
+
+void Scene::destroy(SceneObject& object) {
+  if (!object.removed()) removals_.push_back(Ref<SceneObject>(object));
+}
+
+void Scene::discard_unwoken(SceneObject& root) {
+  root.mark_removed();
+  release_root(root);
+  structure_changed();
+}
+
+void Scene::keep_until_events_delivered(std::unique_ptr<SceneObject> object) {
+  graveyard_.push_back(std::move(object));
+}
+
+// --- scheduling
+
+void Scene::invoke(Component& target, std::string_view operation, float seconds) {
+  const OperationInfo* op = target.type().operation(operation);
+  if (!op) {
+    services_.log->write("invoke: " + target.type().name + " has no public operation '" +
+                         std::string(operation) + "'");
+    return;
+  }
+  calls_.push_back({Ref<Component>(target), op, time_ + seconds, call_sequence_++});
+}
+
+void Scene::start_routine(Component& owner, std::unique_ptr<RequestRoutine> routine) {
+  if (!routine) return;
+  if (routine->advance()) routines_.push_back({Ref<Component>(owner), std::move(routine)});
+}
+
+void Scene::request_load(std::string scene_name) {
+  if (services_.director) services_.director->request_load(std::move(scene_name));
+}
+
+// --- walks
+
+std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
+  if (order_dirty_) {
+    // A fresh order: a walk in progress keeps iterating its own snapshot.
+    auto order = std::make_shared<WalkOrder>();
+    order->all.reserve(order_ ? order_->all.size() : 0);
+    size_t index = 0;
+    struct Walk {
+      static void run(SceneObject& o, WalkOrder& out, size_t& index) {
+        o.hierarchy_index_ = index++;
+        for (auto& c : o.components()) {
+          out.all.push_back(c.get());
+          const unsigned hooks = c->step_hooks();
+          if (hooks & Component::kPhysicsStep) out.physics.push_back(c.get());
+          if (hooks & Component::kFrame) out.frame.push_back(c.get());
+        }
+        for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out, index);
+      }
+    };
+    for (auto& root : roots_) Walk::run(*root, *order, index);
+    order_ = std::move(order);
+    order_dirty_ = false;
+  }
+  return order_;
+}
+
+std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
+  auto order = walks();
+  return std::shared_ptr<const std::vector<Component*>>(order, &order->all);
+}
+
+void Scene::ensure_started(Component& c) {
+  if (c.started_ || !c.active_and_enabled()) return;
+  c.started_ = true;
+  c.start();
+}
+
+// --- the frame's phases
+
+void Scene::begin_frame(float dt, const FrameInput& input) {
+  delta_time_ = dt;
+  time_ += dt;
+  input_ = input;
+  ++frame_count_;
+}
+
+void Scene::start_pending() {
+  if (!starts_pending_) return;
+  starts_pending_ = false;
+  auto order = walks();
+  for (Component* c : order->all) ensure_started(*c);
+}
+
+void Scene::fixed_steps() {
+  accumulator_ = std::min(accumulator_ + delta_time_, double(kFixedStep) * kMaxStepsPerFrame);
+  // A small tolerance keeps a frame time of exactly one step from missing
+  // its step to rounding.
+  while (accumulator_ + 1e-9 >= kFixedStep) {
+    accumulator_ -= kFixedStep;
+    physics_step_once();
+  }
+}
+
+void Scene::physics_step_once() {
+  ++step_count_;
+  auto order = walks();
+  for (Component* c : order->physics) {
+    if (!c->active_and_enabled()) continue;
+    ensure_started(*c);
+    c->physics_step();
+  }
+  physics_->step(kFixedStep);
+  physics_->deliver_events();
+  // Objects removed before this step have had their exit events now.
+  graveyard_.clear();
+}
+
+void Scene::frame_steps() {
+  auto order = walks();
+  for (Component* c : order->frame) {
+    if (!c->active_and_enabled()) continue;
+    ensure_started(*c);
+    c->frame();
+  }
+}
+
+void Scene::run_due_calls_and_routines() {
+  if (!calls_.empty()) run_due_calls();
+  if (!routines_.empty()) resume_routines();
+}
+
+void Scene::run_due_calls() {
+  // Calls scheduled while this runs wait for the next frame.
+  std::vector<DelayedCall> due;
+  auto not_due = std::stable_partition(calls_.begin(), calls_.end(),
+                                       [&](const DelayedCall& c) { return c.due > time_ + 1e-9; });
+  due.assign(std::make_move_iterator(not_due), std::make_move_iterator(calls_.end()));
+  calls_.erase(not_due, calls_.end());
+  std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+    return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+  });
+  for (auto& call : due)
+    if (Component* target = call.target.get()) call.operation->call(*target, 0);
+}
+
+void Scene::resume_routines() {
+  if (services_.http) services_.http->pump();
+  std::vector<RunningRoutine> ready;
+  for (auto it = routines_.begin(); it != routines_.end();) {
+    if (!it->owner) {
+      // The owner went away: its state is never touched again.
+      it->routine->abandon();
+      it = routines_.erase(it);
+    } else if (const WebRequest* r = it->routine->current(); !r || r->done()) {
+      ready.push_back(std::move(*it));
+      it = routines_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::stable_sort(ready.begin(), ready.end(),
+                   [](const RunningRoutine& a, const RunningRoutine& b) {
+                     const WebRequest* ra = a.routine->current();
+                     const WebRequest* rb = b.routine->current();
+                     return (ra ? ra->completion_order() : 0) < (rb ? rb->completion_order() : 0);
+                   });
+  for (auto& r : ready)
+    if (r.routine->advance()) routines_.push_back(std::move(r));
+}
+
+void Scene::end_frame() {
+  apply_removals();
+}
+
+void Scene::apply_removals() {
+  if (removals_.empty()) return;
+  auto removals = std::move(removals_);
+  removals_.clear();
+  for (auto& ref : removals) {
+    SceneObject* object = ref.get();
+    if (!object || object->removed()) continue;
+    object->mark_removed();
+    std::unique_ptr<SceneObject> owned;
+    if (SceneObject* parent = object->parent()) {
+      auto& siblings = parent->children_;
+      auto it = std::find_if(siblings.begin(), siblings.end(),
+                             [&](const auto& c) { return c.get() == object; });
+      owned = std::move(*it);
+      siblings.erase(it);
+      owned->parent_ = nullptr;
+    } else {
+      owned = release_root(*object);
+    }
+    keep_until_events_delivered(std::move(owned));
+  }
+  structure_changed();
+}
+
+}  // namespace orbit

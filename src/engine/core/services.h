@@ -1,0 +1,61 @@
+// The services a scene's code reaches through its scene: log, stored
+// settings, device, HTTP, advertising, sound output, build settings. The
+// programs (orbithop, orbithop-sim) own them and outlive every scene; nothing
+// here is a global.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/math.h"
+
+namespace orbit {
+
+class Log;
+class SettingsStore;
+class Device;
+class HttpClient;
+class TypeRegistry;
+class AdProvider;
+class AudioOutput;
+
+// Addresses and identifiers fixed at build time and overridable at start.
+struct BuildSettings {
+  std::string records_url;
+  std::string facebook_url;
+  std::string instagram_url;
+  std::string more_games_url;
+  std::string ad_unit_menu;
+  std::string ad_unit_gameplay;
+};
+
+// Input of one frame, gathered before the frame runs.
+struct FrameInput {
+  // The primary pointer was pressed (not on a control).
+  bool pressed = false;
+  // Where a press landed, in window pixels; the control router uses it.
+  std::optional<Vec2> press_position;
+};
+
+class SceneDirector {
+ public:
+  virtual ~SceneDirector() = default;
+  // Loads the named scene at the end of the current frame.
+  virtual void request_load(std::string scene_name) = 0;
+};
+
+struct Services {
+  Log* log = nullptr;
+  SettingsStore* settings = nullptr;
+  Device* device = nullptr;
+  HttpClient* http = nullptr;
+  const TypeRegistry* types = nullptr;
+  SceneDirector* director = nullptr;
+  AdProvider* ads = nullptr;     // none: advertising is off
+  AudioOutput* audio = nullptr;  // none: silent, state still kept
+  BuildSettings build;
+  uint64_t seed = 1;
+};
+
+}  // namespace orbit

@@ -1,0 +1,237 @@
+// Endless run controller: start screen, run start, tap handling, planet
+// generation, camera and backdrop. See edless_gameplay_script.h.
+#include "endless/edless_gameplay_script.h"
+
+#include <string>
+
+#include "endless/edless_planet_script.h"
+#include "endless/eless_player_script.h"
+#include "endless/first_planet.h"
+#include "engine/components/animator.h"
+#include "engine/components/text_label.h"
+#include "engine/device.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+
+namespace orbit {
+
+void edless_gameplay_script::describe(Reflector<edless_gameplay_script>& r) {
+  r.field("is_play", &edless_gameplay_script::is_play)
+      .field("small_planet", &edless_gameplay_script::small_planet)
+      .field("medium_planet", &edless_gameplay_script::medium_planet)
+      .field("big_planet", &edless_gameplay_script::big_planet)
+      .field("step", &edless_gameplay_script::step)
+      .field("planet", &edless_gameplay_script::planet)
+      .field("MainCamera", &edless_gameplay_script::MainCamera)
+      .field("camera_rotation", &edless_gameplay_script::camera_rotation)
+      .field("camera_speed", &edless_gameplay_script::camera_speed)
+      .field("camera_rotate_speed", &edless_gameplay_script::camera_rotate_speed)
+      .field("Camera_dir", &edless_gameplay_script::Camera_dir)
+      .field("old_planet", &edless_gameplay_script::old_planet)
+      .field("rotate_speed", &edless_gameplay_script::rotate_speed)
+      .field("player", &edless_gameplay_script::player)
+      .field("planet_indicator", &edless_gameplay_script::planet_indicator)
+      .private_field("planet_pos_x", &edless_gameplay_script::planet_pos_x)
+      .private_field("camera_rand_rotation", &edless_gameplay_script::camera_rand_rotation)
+      .field("player_start_pos", &edless_gameplay_script::player_start_pos)
+      .field("is_right", &edless_gameplay_script::is_right)
+      .field("is_left", &edless_gameplay_script::is_left)
+      .field("anim_speed", &edless_gameplay_script::anim_speed)
+      .field("internet_lose_window", &edless_gameplay_script::internet_lose_window)
+      .field("univers", &edless_gameplay_script::univers)
+      .field("univers_rotate_speed", &edless_gameplay_script::univers_rotate_speed)
+      .field("canvas_intro", &edless_gameplay_script::canvas_intro)
+      .field("loading", &edless_gameplay_script::loading)
+      .private_field("old_planet_position", &edless_gameplay_script::old_planet_position)
+      .operation("press_to_start", &edless_gameplay_script::press_to_start)
+      .operation("home_btn", &edless_gameplay_script::home_btn)
+      .operation("PlanetGeneration", &edless_gameplay_script::PlanetGeneration);
+}
+
+std::string edless_gameplay_script::validate() const {
+  std::string missing;
+  auto need = [&](bool present, const char* name) {
+    if (!present) missing += std::string(missing.empty() ? "" : ", ") + name;
+  };
+  need(bool(small_planet), "small_planet");
+  need(bool(medium_planet), "medium_planet");
+  need(bool(big_planet), "big_planet");
+  need(bool(MainCamera), "MainCamera");
+  need(bool(camera_rotation), "camera_rotation");
+  need(player && player->get<eless_player_script>(), "player (with an eless_player_script)");
+  need(bool(planet_indicator), "planet_indicator");
+  need(bool(player_start_pos), "player_start_pos");
+  need(bool(internet_lose_window), "internet_lose_window");
+  need(bool(univers), "univers");
+  need(bool(canvas_intro), "canvas_intro");
+  need(bool(loading), "loading");
+  return missing.empty() ? "" : "set in the scene: " + missing;
+}
+
+void edless_gameplay_script::start() {
+  rotate_speed = 1.0f;
+  Camera_dir = MainCamera->transform().position();
+}
+
+void edless_gameplay_script::frame() {
+  // A missing network only raises the panel; play goes on underneath.
+  if (!device().network_reachable()) internet_lose_window->set_active(true);
+  if (!is_play) {
+    canvas_intro->set_active(true);
+    return;
+  }
+  if (tapped()) {
+    if (rotate_speed < kSpinGaugeLimit) rotate_speed += kSpinGaugeStep;
+    step = 0;
+  }
+  PlanetGeneration();
+}
+
+void edless_gameplay_script::physics_step() {
+  Transform& backdrop = univers->transform();
+  backdrop.rotate_z(univers_rotate_speed);
+  const Vec3 from = backdrop.position();
+  const Vec3 camera_at = MainCamera->transform().position();
+  backdrop.set_position(position_step(from, {camera_at.x, camera_at.y, from.z}, kBackdropCreep));
+
+  // The camera holds still during a flight and follows while the hero sits.
+  const eless_player_script* hero = player->get<eless_player_script>();
+  if (!is_play || !hero || !hero->reached) return;
+  Transform& camera = MainCamera->transform();
+  camera.set_position(position_step(camera.position(), Camera_dir, camera_speed));
+  camera.set_rotation(rotation_step(camera.rotation(), camera_rotation->transform().rotation(),
+                                    camera_rotate_speed));
+}
+
+void edless_gameplay_script::press_to_start() {
+  planet_indicator->set_active(true);
+  canvas_intro->set_active(false);
+
+  is_play = true;
+  rotate_speed = kRunSpinSpeed;
+  step = 0;
+
+  SceneObject* start_planet = find("StartPlanet");
+  if (first_planet* receptive = start_planet ? start_planet->get<first_planet>() : nullptr) {
+    receptive->is_possible = true;
+  } else {
+    log().write("press_to_start: no active \"StartPlanet\" with a first_planet in the scene");
+  }
+
+  eless_player_script& hero = *player->get<eless_player_script>();
+  hero.dead = 0.0f;
+  hero.planet_count = 0;
+  if (hero.planet_count_txt) hero.planet_count_txt->set_text(std::to_string(hero.planet_count));
+  if (Animator* hero_anim = player->get<Animator>()) hero_anim->play("return");
+
+  old_planet = Ref<SceneObject>(start_planet);
+  if (start_planet) old_planet_position = start_planet->transform().position();
+
+  player->transform().set_position(player_start_pos->transform().position());
+  MainCamera->transform().set_position({0.0f, 5.81f, kCameraZ});
+  if (RigidBody2D* body = player->get<RigidBody2D>()) body->set_velocity({0, 0});
+}
+
+void edless_gameplay_script::home_btn() {
+  loading->set_active(true);
+  scene().request_load("MenuScen");
+}
+
+Vec3 edless_gameplay_script::placement_origin() const {
+  if (SceneObject* from = old_planet.get()) return from->transform().position();
+  return old_planet_position;
+}
+
+void edless_gameplay_script::aim_camera(Vec3 target, float roll_degrees) {
+  Camera_dir = target;
+  camera_rand_rotation = roll_degrees;
+  camera_rotation->transform().set_rotation(Quat::from_z_degrees(camera_rand_rotation));
+}
+
+void edless_gameplay_script::place_left(Vec3 origin) {
+  planet_pos_x = origin.x - kPlacementStep;
+  planet->transform().set_position({planet_pos_x, origin.y, kPlanetZ});
+  const Vec3 p = planet->transform().position();
+  aim_camera({p.x + kCameraSetBack, p.y, kCameraZ}, float(random().inclusive(70, 109)));
+  is_left = true;
+}
+
+void edless_gameplay_script::place_right(Vec3 origin) {
+  planet_pos_x = origin.x + kPlacementStep;
+  planet->transform().set_position({planet_pos_x, origin.y, kPlanetZ});
+  const Vec3 p = planet->transform().position();
+  // -70 included down to -110 excluded: -70 ... -109.
+  aim_camera({p.x - kCameraSetBack, p.y, kCameraZ}, float(random().range(-70, -110)));
+  is_right = true;
+}
+
+void edless_gameplay_script::PlanetGeneration() {
+  if (step < 0 || step > 2) return;
+
+  if (step == 0) {
+    // Three separate tests: a value outside every band keeps the last one.
+    if (rotate_speed > 5.0f && rotate_speed <= 6.0f) anim_speed = 0.7f;
+    if (rotate_speed > 6.0f && rotate_speed <= 7.0f) anim_speed = 0.9f;
+    if (rotate_speed > 7.0f && rotate_speed <= 8.0f) anim_speed = 1.1f;
+
+    const int32_t kind = random().inclusive(1, 3);
+    const TemplateRef& kind_template = kind == 3   ? big_planet
+                                       : kind == 2 ? medium_planet
+                                                   : small_planet;
+    planet = Ref<SceneObject>(scene().instantiate(kind_template));
+    if (!planet) {
+      // The loader checked the templates, so this is a fault of the scene.
+      log().write("PlanetGeneration: template '" + kind_template.name() +
+                  "' could not be copied; no planet made");
+      step = 3;
+      return;
+    }
+    step = 1;
+  }
+
+  if (step == 1) {
+    if (!planet) {
+      log().write("PlanetGeneration: step 1 without a planet to place");
+      step = 3;
+      return;
+    }
+    const Vec3 origin = placement_origin();
+    const int32_t direction = random().inclusive(0, 9);
+    if (direction <= 6) {
+      is_right = false;
+      planet_pos_x = origin.x;
+      planet->transform().set_position({planet_pos_x, origin.y + kPlacementStep, kPlanetZ});
+      const Vec3 p = planet->transform().position();
+      aim_camera({p.x, p.y - kCameraSetBack, kCameraZ}, float(random().inclusive(-15, 14)));
+    } else {
+      // A sideways step never reverses an earlier one: the locks win over
+      // the draw, and a chosen step is applied again by its own lock.
+      const int32_t side = random().inclusive(0, 9);
+      if (side <= 5) {
+        if (!is_right) place_left(origin);
+      } else {
+        if (!is_left) place_right(origin);
+      }
+      if (is_left) place_left(origin);
+      if (is_right) place_right(origin);
+    }
+    step = 2;
+  }
+
+  if (step == 2) {
+    const int32_t spin = random().inclusive(0, 9);
+    if (edless_planet_script* made = planet ? planet->get<edless_planet_script>() : nullptr) {
+      made->rotate_speed = spin <= 5 ? -rotate_speed : rotate_speed;
+      made->anim_speed = anim_speed;
+    } else {
+      log().write("PlanetGeneration: the new planet carries no edless_planet_script");
+    }
+    step = 3;
+    old_planet = planet;
+    if (planet) old_planet_position = planet->transform().position();
+  }
+}
+
+}  // namespace orbit

@@ -1,0 +1,22 @@
+// The endless hero's exchanges with the records server: submitting a new
+// best and fetching the endless board, run as the records client's
+// insert_edless_record and GetRecords routines owned by this hero. An
+// accepted rating reply becomes `response` and the board (DrawRaitings); a
+// failed exchange is only logged. Both belong to the endless scene and are
+// abandoned with it.
+#include <memory>
+
+#include "endless/eless_player_script.h"
+#include "endless/endless_routines.h"
+
+namespace orbit {
+
+void eless_player_script::submit_edless_record(int32_t score) {
+  start_routine(std::make_unique<records::insert_edless_record>(*this, score));
+}
+
+void eless_player_script::fetch_edless_board() {
+  start_routine(std::make_unique<records::GetRecords<eless_player_script>>(*this));
+}
+
+}  // namespace orbit

@@ -1,0 +1,39 @@
+// The endless hero's routines: submitting a score and fetching the board.
+#include "endless/endless_routines.h"
+
+#include "endless/eless_player_script.h"
+#include "engine/log.h"
+#include "engine/services.h"
+#include "records/submission.h"
+#include "records/wire.h"
+
+namespace orbit::records {
+
+insert_edless_record::insert_edless_record(eless_player_script& owner, int32_t score)
+    : OwnedExchangeRoutine(owner, Method::post), score_(score) {}
+
+std::unique_ptr<WebRequest> insert_edless_record::build_request() {
+  mark_endless_record_pending(settings());
+  return http().post_form(
+      exchange_address(services().build.records_url, kInsertEndlessRecordScript),
+      endless_record_form(settings(), score_));
+}
+
+void insert_edless_record::success_action(const WebRequest&) {
+  settle_endless_record(settings(), score_);
+  log().write("insert edless record");
+}
+
+GetRecords<eless_player_script>::GetRecords(eless_player_script& owner)
+    : OwnedExchangeRoutine(owner, Method::get) {}
+
+std::unique_ptr<WebRequest> GetRecords<eless_player_script>::build_request() {
+  return http().get(exchange_address(services().build.records_url, kEndlessRatingScript));
+}
+
+void GetRecords<eless_player_script>::success_action(const WebRequest& reply) {
+  owner().response = split_reply(reply.text());
+  owner().DrawRaitings();
+}
+
+}  // namespace orbit::records

@@ -1,0 +1,40 @@
+// The endless hero's two records exchanges, as request routines bound to it
+// (records/routines.h says how routines run and are owned).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "records/routines.h"
+
+namespace orbit {
+class eless_player_script;
+}  // namespace orbit
+
+namespace orbit::records {
+
+// Submission of an endless score. Success logs "insert edless record".
+class insert_edless_record final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  insert_edless_record(eless_player_script& owner, int32_t score);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+
+  int32_t score_;
+};
+
+// Endless hero: the reply becomes `response` and the endless board.
+template <>
+class GetRecords<eless_player_script> final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  explicit GetRecords(eless_player_script& owner);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+};
+
+}  // namespace orbit::records

@@ -1,0 +1,85 @@
+// menu_script: the main menu. Three panels (main, level select, endless),
+// sixteen level slots whose locks are derived on every start from the stored
+// best times (slot n + 1 opens once level n has a record; slot 0 is always
+// open), the endless record holder from the records server next to the
+// player's own best, links to the maker's pages, the network window and the
+// menu's advertising timer.
+//
+// The slot display only ever opens slots and sets labels; it never locks a
+// slot or clears a label, so whatever the scene shows stays for levels
+// without a record. The endless-board exchange lives in menu_records.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ads/interstitial_slot.h"
+#include "engine/component.h"
+#include "engine/reflection.h"
+
+namespace orbit {
+
+class AudioSource;
+class TextLabel;
+
+class menu_script : public Behaviour {
+ public:
+  static constexpr const char* type_name = "menu_script";
+  static void describe(Reflector<menu_script>& r);
+
+  static constexpr int kSlotCount = 16;
+  static constexpr int kLevelCount = 15;
+  static constexpr float kFirstAdAttempt = 5.0f;
+  static constexpr float kAfterAdAttempt = -10.0f;
+
+  Ref<SceneObject> level_enviroment;
+  Ref<SceneObject> main_enviroment;
+  Ref<SceneObject> edless_runner_enviroment;
+  Ref<TextLabel> edless_recordsmen_name;
+  Ref<TextLabel> edless_recordsmen_score;
+  Ref<TextLabel> my_edless_record_txt;
+  Ref<AudioSource> mouse_click_sound;
+  Ref<SceneObject> endelss_mode_nebula;
+  Ref<SceneObject> level_mode_nebula;
+  Ref<SceneObject> tiko_brum_for_endess;
+  // Not reflected: an advertisement is no value a scene or script can hold.
+  ads::InterstitialSlot interstitial;
+  Ref<SceneObject> internet_lose_window;
+  float advesrtise_time = 0;
+  Ref<SceneObject> loading;
+  std::vector<Ref<SceneObject>> level_blocks;
+  std::vector<Ref<TextLabel>> level_records;
+  std::vector<Ref<SceneObject>> level_buttons;
+  std::vector<std::string> response;
+
+  void level_mode_btn();
+  void Back_for_level_enviroment_btn();
+  void edless_runner_mode_btn();
+  void Back_for_edless_runner_mode_btn();
+  void play_edless_runner_mode();
+  void level_btn(int32_t level_index);
+  void FacebookBtn();
+  void instagramBtn();
+  void moreGamebtn();
+  void get_records();
+  void levelDisplayManagment();
+  void RequestInterstitial();
+  void showInterstitial();
+
+  // The accepted reply of the endless rating exchange: split into
+  // `response`, then the record holder's name (piece 0) and score (piece 1).
+  // A reply too short for the score keeps the score label and logs a line.
+  void show_endless_board(const std::string& reply);
+
+  std::string validate() const override;
+  void start() override;
+  void frame() override;
+
+ private:
+  void click();
+  // The endless rating exchange, owned by this menu (menu_records.cpp).
+  void fetch_endless_board();
+};
+
+}  // namespace orbit

@@ -1,0 +1,96 @@
+// registration_script; see registration_script.h.
+#include "frontend/registration_script.h"
+
+#include "engine/components/audio_source.h"
+#include "engine/components/text_field.h"
+#include "engine/device.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/settings_store.h"
+#include "storage/stored_keys.h"
+#include "storage/utf16_length.h"
+
+namespace orbit {
+
+namespace {
+
+void set_active(const Ref<SceneObject>& object, bool active) {
+  if (object) object->set_active(active);
+}
+
+}  // namespace
+
+void registration_script::describe(Reflector<registration_script>& r) {
+  r.field("min_limit_txt", &registration_script::min_limit_txt)
+      .field("already_txt", &registration_script::already_txt)
+      .field("username", &registration_script::username)
+      .field("clic_sound", &registration_script::clic_sound)
+      .field("registration_btn", &registration_script::registration_btn)
+      .field("loading", &registration_script::loading)
+      .field("internet_lose_window", &registration_script::internet_lose_window)
+      .private_field("once", &registration_script::once)
+      .operation("OnPressField", &registration_script::OnPressField)
+      .operation("Registration", &registration_script::Registration);
+}
+
+std::string registration_script::validate() const {
+  std::string missing;
+  auto need = [&](bool present, const char* what) {
+    if (!present) missing += std::string(missing.empty() ? "" : ", ") + what;
+  };
+  need(bool(min_limit_txt), "min_limit_txt");
+  need(bool(already_txt), "already_txt");
+  need(bool(username), "username");
+  need(bool(clic_sound), "clic_sound");
+  need(bool(registration_btn), "registration_btn");
+  need(bool(loading), "loading");
+  need(bool(internet_lose_window), "internet_lose_window");
+  return missing.empty() ? "" : "set in the scene: " + missing;
+}
+
+void registration_script::click() {
+  if (clic_sound) clic_sound->play();
+}
+
+void registration_script::start() {
+  if (utf16_length(settings().get_string(keys::username)) < kMinNameLength) return;
+  set_active(loading, true);
+  scene().request_load("MenuScen");
+}
+
+void registration_script::frame() {
+  if (!device().network_reachable()) set_active(internet_lose_window, true);
+}
+
+void registration_script::OnPressField() {
+  set_active(min_limit_txt, false);
+  set_active(already_txt, false);
+  set_active(registration_btn, true);
+  click();
+}
+
+void registration_script::Registration() {
+  set_active(registration_btn, false);
+  click();
+  const std::string name = username ? username->text() : std::string();
+  if (utf16_length(name) >= kMinNameLength)
+    send_registration();
+  else
+    set_active(min_limit_txt, true);
+}
+
+void registration_script::registration_failed(const std::string& error_text) {
+  log().write(error_text);
+  set_active(already_txt, true);
+}
+
+void registration_script::registration_accepted() {
+  if (once) return;
+  settings().set_string(keys::username, username ? username->text() : std::string());
+  set_active(loading, true);
+  scene().request_load("IntroScen");
+  log().write("registration succes");
+  once = true;
+}
+
+}  // namespace orbit

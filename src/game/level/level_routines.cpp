@@ -1,0 +1,41 @@
+// The level controller's routines: submitting a best time and fetching a
+// level's board.
+#include "level/level_routines.h"
+
+#include "engine/log.h"
+#include "engine/services.h"
+#include "level/gameplay_script.h"
+#include "records/submission.h"
+#include "records/wire.h"
+
+namespace orbit::records {
+
+InsertRecordToServer::InsertRecordToServer(gameplay_script& owner, int32_t level, float time)
+    : OwnedExchangeRoutine(owner, Method::post), level_(level), record_(format_tenths(time)) {}
+
+std::unique_ptr<WebRequest> InsertRecordToServer::build_request() {
+  mark_level_record_pending(settings(), level_);
+  return http().post_form(exchange_address(services().build.records_url, kInsertLevelRecordScript),
+                          level_record_form(settings(), record_, level_));
+}
+
+void InsertRecordToServer::success_action(const WebRequest&) {
+  settle_level_record(settings(), level_, record_);
+  log().write("record insert succes");
+  // The board of the level on show now, which the new time may have joined.
+  owner().start_routine(std::make_unique<GetLevelRaitingNumerator>(owner(), owner().level_index));
+}
+
+GetLevelRaitingNumerator::GetLevelRaitingNumerator(gameplay_script& owner, int32_t level)
+    : OwnedExchangeRoutine(owner, Method::get), level_(level) {}
+
+std::unique_ptr<WebRequest> GetLevelRaitingNumerator::build_request() {
+  return http().get(level_rating_address(services().build.records_url, level_));
+}
+
+void GetLevelRaitingNumerator::success_action(const WebRequest& reply) {
+  owner().response = split_reply(reply.text());
+  owner().DrawLevelRaitings();
+}
+
+}  // namespace orbit::records

@@ -1,0 +1,72 @@
+// Resubmission of unconfirmed bests.
+#include "records/pending_submissions.h"
+
+#include "engine/log.h"
+#include "engine/services.h"
+#include "engine/settings_store.h"
+#include "records/exchange_routine.h"
+#include "records/submission.h"
+#include "records/wire.h"
+#include "storage/stored_keys.h"
+
+namespace orbit::records {
+namespace {
+
+// The stored best of one level, sent again. It touches no state of its
+// owner, so any script may start it.
+class ResubmitLevelRecord final : public ExchangeRoutine {
+ public:
+  ResubmitLevelRecord(Behaviour& owner, int32_t level)
+      : ExchangeRoutine(owner, Method::post), level_(level) {}
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override {
+    record_ = format_tenths(settings().get_float(keys::level_record(level_)));
+    return http().post_form(
+        exchange_address(services().build.records_url, kInsertLevelRecordScript),
+        level_record_form(settings(), record_, level_));
+  }
+  void success_action(const WebRequest&) override {
+    settle_level_record(settings(), level_, record_);
+    log().write("record insert succes");
+  }
+
+  int32_t level_;
+  std::string record_;
+};
+
+class ResubmitEndlessRecord final : public ExchangeRoutine {
+ public:
+  explicit ResubmitEndlessRecord(Behaviour& owner) : ExchangeRoutine(owner, Method::post) {}
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override {
+    score_ = settings().get_int(keys::edless_record);
+    return http().post_form(
+        exchange_address(services().build.records_url, kInsertEndlessRecordScript),
+        endless_record_form(settings(), score_));
+  }
+  void success_action(const WebRequest&) override {
+    settle_endless_record(settings(), score_);
+    log().write("insert edless record");
+  }
+
+  int32_t score_ = 0;
+};
+
+}  // namespace
+
+void resubmit_pending_records(Behaviour& owner) {
+  SettingsStore& settings = owner.settings();
+  for (int32_t level = 0; level < keys::kLevelCount; ++level) {
+    // A flag without a best to send has nothing to resubmit.
+    if (settings.get_int(keys::level_record_pending(level)) != 0 &&
+        settings.get_float(keys::level_record(level)) > 0.0f)
+      owner.start_routine(std::make_unique<ResubmitLevelRecord>(owner, level));
+  }
+  if (settings.get_int(keys::edless_record_pending) != 0 &&
+      settings.get_int(keys::edless_record) > 0)
+    owner.start_routine(std::make_unique<ResubmitEndlessRecord>(owner));
+}
+
+}  // namespace orbit::records

@@ -1,0 +1,47 @@
+// Record submission forms and the pending flags.
+#include "records/submission.h"
+
+#include "engine/settings_store.h"
+#include "records/wire.h"
+#include "storage/stored_keys.h"
+
+namespace orbit::records {
+
+std::vector<FormField> level_record_form(const SettingsStore& settings, const std::string& record,
+                                         int32_t level) {
+  return {{kUsernameField, settings.get_string(keys::username)},
+          {kRecordField, record},
+          {kLevelIndexField, format_whole(level)},
+          {kTokenField, settings.get_string(keys::user_token)}};
+}
+
+std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score) {
+  return {{kUsernameField, settings.get_string(keys::username)},
+          {kEndlessRecordField, format_whole(score)},
+          {kTokenField, settings.get_string(keys::user_token)}};
+}
+
+void mark_level_record_pending(SettingsStore& settings, int32_t level) {
+  const std::string key = keys::level_record_pending(level);
+  if (settings.get_int(key) != 1) settings.set_int(key, 1);
+}
+
+void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record) {
+  const std::string key = keys::level_record_pending(level);
+  if (settings.get_int(key) != 0 &&
+      format_tenths(settings.get_float(keys::level_record(level))) == sent_record)
+    settings.set_int(key, 0);
+}
+
+void mark_endless_record_pending(SettingsStore& settings) {
+  if (settings.get_int(keys::edless_record_pending) != 1)
+    settings.set_int(keys::edless_record_pending, 1);
+}
+
+void settle_endless_record(SettingsStore& settings, int32_t sent_score) {
+  if (settings.get_int(keys::edless_record_pending) != 0 &&
+      settings.get_int(keys::edless_record) <= sent_score)
+    settings.set_int(keys::edless_record_pending, 0);
+}
+
+}  // namespace orbit::records

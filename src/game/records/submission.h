@@ -1,0 +1,34 @@
+// What the two record submissions share, whether a best is sent for the
+// first time or again on a later start: their forms, and the pending flag
+// that keeps a best the server has not confirmed from being lost.
+//
+// The flag goes up before a best is sent and comes down only when the server
+// has taken the value that is still the stored best; a success for an older,
+// worse value leaves it up while a newer best is still on its way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/http.h"
+
+namespace orbit {
+class SettingsStore;
+}
+
+namespace orbit::records {
+
+// "username", "record", "level_index", then "token".
+std::vector<FormField> level_record_form(const SettingsStore& settings, const std::string& record,
+                                         int32_t level);
+// "username", "edless_record", then "token".
+std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score);
+
+void mark_level_record_pending(SettingsStore& settings, int32_t level);
+// The server took `sent_record` ("0.0") for `level`.
+void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record);
+void mark_endless_record_pending(SettingsStore& settings);
+void settle_endless_record(SettingsStore& settings, int32_t sent_score);
+
+}  // namespace orbit::records

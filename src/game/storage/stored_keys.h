@@ -1,0 +1,35 @@
+// Every key the game keeps in the stored settings, in one place. Each key is
+// always used with the same kind: the comment says which.
+#pragma once
+
+#include <string>
+
+namespace orbit::keys {
+
+inline constexpr const char* username = "username";            // string: the registered user name
+inline constexpr const char* level_index = "level_index";      // int: level to play, 0-14
+inline constexpr const char* edless_record = "edless_record";  // int: best endless score
+inline constexpr const char* first_login = "first_login";      // int: 2 once ads have started once
+// string: the secret the records server gave at registration; proves that
+// records sent under the stored user name are the player's own.
+inline constexpr const char* user_token = "user_token";
+// int: 1 while a best result waits to be sent to the records server again.
+inline constexpr const char* edless_record_pending = "edless_record_pending";
+// int: 1 while the player has muted every sound (menu settings).
+inline constexpr const char* sound_muted = "sound_muted";
+// float: master volume 0-1 (menu settings). Absent means full volume, so
+// read both sound keys through storage/sound_settings.h, never directly.
+inline constexpr const char* sound_volume = "sound_volume";
+
+inline constexpr int kLevelCount = 15;
+
+// float: best time of level n, "level_" + n + "_record" ("level_0_record").
+inline std::string level_record(int level_index) {
+  return "level_" + std::to_string(level_index) + "_record";
+}
+// int: 1 while level n's best time waits to be sent again.
+inline std::string level_record_pending(int level_index) {
+  return "level_" + std::to_string(level_index) + "_record_pending";
+}
+
+}  // namespace orbit::keys
