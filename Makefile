@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 DATA_DIR ?= $(CURDIR)/.data
 RECORDS_ADDR ?= 127.0.0.1:8723
 
-.PHONY: all deps release debug asan run test bench format clean
+.PHONY: all deps release debug asan run test bench fuzz format clean
 
 all: release
 
@@ -32,6 +32,15 @@ test: asan
 
 bench: release
 	@scripts/run-benchmarks build/release
+
+# Every fuzz_* binary of the fuzz build, FUZZ_SECONDS each, from its seed
+# corpus tests/fuzz/<name>/ (new inputs go to a scratch copy); any crash,
+# leak or sanitizer report fails the target.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	@scripts/run-fuzzers build/fuzz $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -44,16 +44,17 @@ std::string_view view(beast::string_view s) {
   return {s.data(), s.size()};
 }
 
-void write_all(const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<std::size_t>(n);
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
   }
+  return true;
 }
 
 // Paths come from the client: anything unprintable is escaped so that a
@@ -80,12 +81,21 @@ void append_path(std::string& out, std::string_view target) {
 
 }  // namespace
 
+// A reply kept serialized: valid while the body it was made from is the one
+// routes hand out and the Date header has not moved on.
+struct CachedReply {
+  std::shared_ptr<const std::string> body;
+  std::uint64_t date_generation = 0;
+  std::shared_ptr<const std::string> bytes;  // head and body
+  std::size_t head_size = 0;
+};
+
 struct Worker {
-  explicit Worker(int i) : index(i) { update_date(); }
+  Worker(int i, AccessLog* access) : index(i), access_log(access) { update_date(); }
 
   void flush_log() {
     if (log.empty()) return;
-    write_all(log);
+    access_log->write(log);
     log.clear();
   }
   void update_date() {
@@ -94,7 +104,9 @@ struct Worker {
     gmtime_r(&t, &tm);
     char buf[64];
     std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (date == std::string_view(buf, n)) return;
     date.assign(buf, n);
+    ++date_generation;
   }
   void tick() {
     tick_timer.expires_after(kTickPeriod);
@@ -102,13 +114,22 @@ struct Worker {
       if (ec) return;
       flush_log();
       update_date();
+      if (index == 0) log_flush_repeats();
       tick();
     });
   }
+  CachedReply& cached_reply(int slot) {
+    auto i = static_cast<std::size_t>(slot);
+    if (i >= cached_replies.size()) cached_replies.resize(i + 1);
+    return cached_replies[i];
+  }
 
   const int index;
-  std::string log;   // finished lines not yet written
-  std::string date;  // the Date header's value, refreshed every tick
+  AccessLog* const access_log;  // nullptr: requests are not logged
+  std::string log;              // finished lines not yet written
+  std::string date;             // the Date header's value, refreshed every tick
+  std::uint64_t date_generation = 0;
+  std::vector<CachedReply> cached_replies;
   // Declared after the strings: handlers destroyed with the context never
   // find them gone.
   // Sockets are only ever used from their own worker thread; posts from the
@@ -125,6 +146,9 @@ struct HttpServer::Impl {
 
   Routes& routes;
   Metrics& metrics;
+  TrustedProxies trusted_proxies;
+  std::size_t max_connections = 0;
+  std::atomic<std::size_t> open_connections{0};
   std::vector<std::unique_ptr<Worker>> workers;
   std::optional<tcp::acceptor> acceptor;
   std::optional<net::steady_timer> retry_timer;
@@ -151,20 +175,34 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       : socket_(worker.ctx.get_executor()),
         timer_(worker.ctx.get_executor()),
         worker_(worker),
-        server_(server) {
-    server_.metrics.connection_opened();
+        server_(server) {}
+  ~Session() override {
+    if (!counted_) return;
+    server_.open_connections.fetch_sub(1, std::memory_order_relaxed);
+    server_.metrics.connection_closed();
   }
-  ~Session() override { server_.metrics.connection_closed(); }
 
   Socket& socket() { return socket_; }
+
+  // Takes one of the open-connection slots; false when none is left.
+  bool count() {
+    if (server_.open_connections.fetch_add(1, std::memory_order_relaxed) >=
+        server_.max_connections) {
+      server_.open_connections.fetch_sub(1, std::memory_order_relaxed);
+      return false;
+    }
+    counted_ = true;
+    server_.metrics.connection_opened();
+    return true;
+  }
 
   void start() {
     beast::error_code ec;
     socket_.set_option(tcp::no_delay(true), ec);
-    auto address = socket_.remote_endpoint(ec).address();
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-      address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
-    peer_ = ec ? std::string("-") : address.to_string();
+    peer_address_ = unmapped(socket_.remote_endpoint(ec).address());
+    peer_ = ec ? std::string("-") : peer_address_.to_string();
+    peer_is_proxy_ = !ec && server_.trusted_proxies.trusts(peer_address_);
+    client_ = peer_;
     auto now = Clock::now();
     deadline_ = now + server_.request_timeout;
     watch();
@@ -201,6 +239,26 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     parser_->body_limit(kMaxBody);
     parser_->header_limit(kHeaderLimit);
     deadline_ = now + server_.request_timeout;
+    http::async_read_header(socket_, buffer_, *parser_,
+                            beast::bind_front_handler(&Session::on_header, shared_from_this()));
+  }
+
+  // Most requests (every GET) end with their header; only a body costs a
+  // second read, after the 100 Continue a client may be waiting for.
+  void on_header(beast::error_code ec, std::size_t) {
+    if (ec || parser_->is_done()) return on_read(ec, 0);
+    auto& req = parser_->get();
+    if (req.version() == 11 && iequals(view(req[http::field::expect]), "100-continue")) {
+      return net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](beast::error_code e, std::size_t) {
+                                if (e) return self->close();
+                                self->read_body();
+                              });
+    }
+    read_body();
+  }
+
+  void read_body() {
     http::async_read(socket_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::on_read, shared_from_this()));
   }
@@ -209,6 +267,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     if (ec == http::error::end_of_stream) return close_gracefully();
     started_ = Clock::now();
     keep_alive_ = false;
+    head_only_ = false;
+    client_ = peer_;  // until this request's own X-Forwarded-For is read
     if (ec == http::error::body_limit) return refuse(413, "request body is larger than 4 KiB");
     if (ec == http::error::header_limit) return refuse(431, "request header is too large");
     if (ec == http::error::partial_message || ec == net::error::operation_aborted ||
@@ -227,6 +287,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       case http::verb::get:
         request.method = Method::get;
         break;
+      case http::verb::head:
+        request.method = Method::head;
+        head_only_ = true;
+        break;
       case http::verb::post:
         request.method = Method::post;
         break;
@@ -236,7 +300,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     request.target = view(req.target());
     request.content_type = view(req[http::field::content_type]);
     request.body = req.body();
-    request.peer = peer_;
+    if (peer_is_proxy_) client_ = forwarded_client(req);
+    request.peer = client_;
     request.worker = worker_.index;
     // While the store works on a write, no client timeout applies.
     deadline_ = Clock::time_point::max();
@@ -244,8 +309,18 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       respond(std::move(*reply), started_);
   }
 
+  std::string forwarded_client(const http::request<http::string_body>& req) const {
+    std::string forwarded;
+    for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it) {
+      if (!forwarded.empty()) forwarded.push_back(',');
+      forwarded += view(it->value());
+    }
+    return server_.trusted_proxies.client(peer_address_, forwarded);
+  }
+
   void refuse(unsigned status, std::string reason) {
     have_request_ = parser_ && parser_->is_header_done();
+    head_only_ = have_request_ && parser_->get().method() == http::verb::head;
     keep_alive_ = false;
     Reply reply;
     reply.status = status;
@@ -256,39 +331,64 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void respond(Reply reply, Clock::time_point now) {
     status_ = reply.status;
     exchange_ = reply.exchange;
+    deadline_ = now + server_.request_timeout;
+    if (reply.cache_slot >= 0 && reply.shared_body && keep_alive_ && version_ == 11)
+      return respond_cached(reply);
+
     body_ = std::move(reply.body);
     shared_body_ = std::move(reply.shared_body);
     const std::string& body = shared_body_ ? *shared_body_ : body_;
-
     head_.clear();
-    head_ += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    append_number(head_, status_);
-    head_.push_back(' ');
-    head_ += view(http::obsolete_reason(static_cast<http::status>(status_)));
-    head_ += "\r\nDate: ";
-    head_ += worker_.date;
-    head_ += "\r\nContent-Type: ";
-    head_ += reply.content_type;
-    head_ += "\r\nContent-Length: ";
-    append_number(head_, body.size());
-    if (!reply.allow.empty()) {
-      head_ += "\r\nAllow: ";
-      head_ += reply.allow;
-    }
-    if (!keep_alive_ && version_ != 10) head_ += "\r\nConnection: close";
-    if (keep_alive_ && version_ == 10) head_ += "\r\nConnection: keep-alive";
-    head_ += "\r\n\r\n";
-
-    deadline_ = now + server_.request_timeout;
-    std::array<net::const_buffer, 2> buffers = {net::buffer(head_), net::buffer(body)};
+    append_head(head_, reply, body.size());
+    std::array<net::const_buffer, 2> buffers = {
+        net::buffer(head_), head_only_ ? net::const_buffer() : net::buffer(body)};
     net::async_write(socket_, buffers,
                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
+  }
+
+  void respond_cached(const Reply& reply) {
+    CachedReply& cached = worker_.cached_reply(reply.cache_slot);
+    if (cached.body != reply.shared_body || cached.date_generation != worker_.date_generation) {
+      auto bytes = std::make_shared<std::string>();
+      append_head(*bytes, reply, reply.shared_body->size());
+      cached.head_size = bytes->size();
+      *bytes += *reply.shared_body;
+      cached.bytes = std::move(bytes);
+      cached.body = reply.shared_body;
+      cached.date_generation = worker_.date_generation;
+    }
+    // Held until written: the worker may replace its copy meanwhile.
+    wire_ = cached.bytes;
+    std::size_t size = head_only_ ? cached.head_size : wire_->size();
+    net::async_write(socket_, net::buffer(wire_->data(), size),
+                     beast::bind_front_handler(&Session::on_write, shared_from_this()));
+  }
+
+  void append_head(std::string& out, const Reply& reply, std::size_t body_size) const {
+    out += version_ == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    append_number(out, reply.status);
+    out.push_back(' ');
+    out += view(http::obsolete_reason(static_cast<http::status>(reply.status)));
+    out += "\r\nDate: ";
+    out += worker_.date;
+    out += "\r\nContent-Type: ";
+    out += reply.content_type;
+    out += "\r\nContent-Length: ";
+    append_number(out, body_size);
+    if (!reply.allow.empty()) {
+      out += "\r\nAllow: ";
+      out += reply.allow;
+    }
+    if (!keep_alive_ && version_ != 10) out += "\r\nConnection: close";
+    if (keep_alive_ && version_ == 10) out += "\r\nConnection: keep-alive";
+    out += "\r\n\r\n";
   }
 
   void on_write(beast::error_code ec, std::size_t) {
     auto now = Clock::now();
     log_request(now - started_);
     shared_body_.reset();
+    wire_.reset();
     if (ec) return close();
     if (!keep_alive_) return close_gracefully();
     read(now);
@@ -296,8 +396,12 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
   void log_request(Clock::duration elapsed) {
     server_.metrics.record(worker_.index, exchange_, status_, elapsed);
+    if (!worker_.access_log) {
+      have_request_ = false;
+      return;
+    }
     std::string& log = worker_.log;
-    log += peer_;
+    log += client_;
     log.push_back(' ');
     if (have_request_) {
       auto& req = parser_->get();
@@ -353,18 +457,24 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   std::optional<http::request_parser<http::string_body>> parser_;
   Worker& worker_;
   HttpServer::Impl& server_;
-  std::string peer_;
+  net::ip::address peer_address_;
+  std::string peer_;    // the TCP peer
+  std::string client_;  // who the request is from: the peer, or whom it forwards for
+  bool peer_is_proxy_ = false;
+  bool counted_ = false;
 
   // The request being answered and its reply.
   Clock::time_point started_{};
   bool have_request_ = false;
   bool keep_alive_ = false;
+  bool head_only_ = false;
   unsigned version_ = 11;
   unsigned status_ = 0;
   Exchange exchange_ = Exchange::other;
   std::string head_;
   std::string body_;
   std::shared_ptr<const std::string> shared_body_;
+  std::shared_ptr<const std::string> wire_;  // a cached reply being written
 
   std::array<char, 4096> scratch_;
   std::size_t drained_ = 0;
@@ -387,7 +497,14 @@ void HttpServer::Impl::accept() {
       });
       return;
     }
-    net::post(target.ctx, [session] { session->start(); });
+    if (!session->count()) {
+      // At the cap: refuse at once rather than leave the client waiting.
+      beast::error_code ignored;
+      session->socket().close(ignored);
+      metrics.connection_refused();
+    } else {
+      net::post(target.ctx, [session] { session->start(); });
+    }
     accept();
   });
 }
@@ -396,8 +513,10 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpOptions& options
                                                       Metrics& metrics) {
   auto impl = std::make_unique<Impl>(routes, metrics);
   impl->request_timeout = options.request_timeout;
+  impl->max_connections = options.max_connections;
+  impl->trusted_proxies = options.trusted_proxies;
   for (int i = 0; i < std::max(1, options.threads); ++i)
-    impl->workers.push_back(std::make_unique<Worker>(i));
+    impl->workers.push_back(std::make_unique<Worker>(i, options.access_log));
 
   std::string where = "listen " + options.host + ":" + std::to_string(options.port);
   beast::error_code ec;
@@ -443,7 +562,8 @@ void HttpServer::stop() {
     if (worker->thread.joinable()) worker->thread.join();
   beast::error_code ignored;
   impl_->acceptor->close(ignored);
-  for (auto& worker : impl_->workers) worker->flush_log();
+  for (auto& worker : impl_->workers)
+    if (worker->access_log) worker->flush_log();
 }
 
 }  // namespace records

@@ -6,10 +6,18 @@
 // port with a second server started by mistake.
 //
 // Every connection: TCP_NODELAY, keep-alive, bodies capped at 4 KiB (413),
-// 10 s to deliver a whole request or accept a reply (then it is closed). One
-// log line per request goes into the worker's buffer, which is flushed in
-// one write when full and several times a second; it names the method, path
-// (never the query, never a body), status and duration.
+// 10 s to deliver a whole request or accept a reply (then it is closed),
+// "Expect: 100-continue" answered once the header is accepted, HEAD answered
+// with the head of the reply alone. Past `max_connections` open connections
+// a new one is accepted and closed at once, so the listen queue never fills
+// with clients that wait in vain and the descriptors left over keep the
+// store and the logs working. A reply that routes mark cacheable (a board)
+// is kept per worker fully serialized, head and body in one buffer, until
+// the board or the Date header changes.
+//
+// One log line per request goes into the worker's buffer, which is flushed
+// in one write when full and several times a second; it names the client,
+// method, path (never the query, never a body), status and duration.
 #pragma once
 
 #include <chrono>
@@ -17,6 +25,8 @@
 #include <memory>
 #include <string>
 
+#include "client_address.h"
+#include "log.h"
 #include "metrics.h"
 #include "result.h"
 #include "routes.h"
@@ -30,6 +40,9 @@ struct HttpOptions {
   // To deliver a whole request, or to take a whole reply, before the
   // connection is closed.
   std::chrono::milliseconds request_timeout{10'000};
+  std::size_t max_connections = 1000;
+  TrustedProxies trusted_proxies;
+  AccessLog* access_log = nullptr;  // nullptr: no access log
 };
 
 class HttpServer {

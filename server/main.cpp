@@ -1,13 +1,16 @@
 // orbithop-records: the game's online records server. Parses flags, starts
-// the server, and waits for SIGTERM or SIGINT to stop it in order (every
-// accepted write is on disk before the process exits with status 0).
+// the server, reopens the access log on SIGHUP, and waits for SIGTERM or
+// SIGINT to stop it in order (every accepted write is on disk before the
+// process exits with status 0).
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fd_limit.h"
 #include "log.h"
 #include "options.h"
 #include "records_server.h"
@@ -20,14 +23,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (line->help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(line->help_text.c_str(), stdout);
     return 0;
   }
+  set_log_level(line->log_level);
+  std::size_t open_files = raise_open_file_limit();
 
   // Signals are caught before any thread starts, so none of them can take a
   // signal's default action and kill the process mid-write.
   boost::asio::io_context signals_ctx;
-  boost::asio::signal_set signals(signals_ctx, SIGINT, SIGTERM);
+  boost::asio::signal_set signals(signals_ctx, SIGINT, SIGTERM, SIGHUP);
   std::signal(SIGPIPE, SIG_IGN);
 
   auto server = RecordsServer::start(line->server);
@@ -37,18 +42,32 @@ int main(int argc, char** argv) {
   }
   const ServerOptions& o = line->server;
   std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
-  log_line("orbithop-records: listening on " + host + ":" + std::to_string((*server)->port()) +
+  log_info("orbithop-records: listening on " + host + ":" + std::to_string((*server)->port()) +
            " with " + std::to_string((*server)->threads()) + " threads, store " +
-           (o.db.starts_with("sqlite:") ? o.db : std::string("postgresql")));
+           (o.db.starts_with("sqlite:") ? o.db : std::string("postgresql")) + ", up to " +
+           std::to_string((*server)->max_connections()) + " connections (" +
+           std::to_string(open_files) + " open files)");
 
   int caught = 0;
-  signals.async_wait([&](const boost::system::error_code& ec, int signal) {
-    if (!ec) caught = signal;
-  });
+  std::function<void()> wait = [&] {
+    signals.async_wait([&](const boost::system::error_code& ec, int signal) {
+      if (ec) return;
+      if (signal != SIGHUP) {
+        caught = signal;
+        return;
+      }
+      if (auto reopened = (*server)->reopen_logs(); !reopened)
+        log_line("orbithop-records: " + reopened.error());
+      else
+        log_info("orbithop-records: access log reopened");
+      wait();
+    });
+  };
+  wait();
   signals_ctx.run();
 
   (*server)->stop();
-  log_line(std::string("orbithop-records: stopped on ") +
+  log_info(std::string("orbithop-records: stopped on ") +
            (caught == SIGINT ? "SIGINT" : "SIGTERM"));
   return 0;
 }

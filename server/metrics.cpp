@@ -167,8 +167,11 @@ std::string Metrics::render(std::size_t users) const {
   out += line;
   std::snprintf(line, sizeof line,
                 "# TYPE records_open_connections gauge\nrecords_open_connections %lld\n"
+                "# TYPE records_refused_connections_total counter\n"
+                "records_refused_connections_total %llu\n"
                 "# TYPE records_users gauge\nrecords_users %zu\n",
-                (long long)open_connections_.load(), users);
+                (long long)open_connections_.load(),
+                (unsigned long long)refused_connections_.load(), users);
   out += line;
   return out;
 }

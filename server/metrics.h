@@ -52,6 +52,7 @@ class Metrics {
   void store_reconnects(std::uint64_t total) { store_reconnects_.store(total); }
   void connection_opened() { open_connections_.fetch_add(1, std::memory_order_relaxed); }
   void connection_closed() { open_connections_.fetch_sub(1, std::memory_order_relaxed); }
+  void connection_refused() { refused_connections_.fetch_add(1, std::memory_order_relaxed); }
 
   std::string render(std::size_t users) const;
 
@@ -80,6 +81,7 @@ class Metrics {
   std::array<Counter, kBuckets.size() + 1> store_buckets_{};
   std::atomic<bool> store_counts_syncs_{false};
   std::atomic<std::int64_t> open_connections_{0};
+  Counter refused_connections_{0};
 };
 
 }  // namespace records

@@ -1,83 +1,122 @@
-// Flag parsing for orbithop-records; see options.h.
+// Flag and config-file parsing for orbithop-records on CLI11; see options.h.
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 
 namespace records {
-
-const char* const kUsage =
-    "usage: orbithop-records --listen HOST:PORT --db sqlite:PATH|postgresql://...\n"
-    "                        [--board-size N] [--rate-limit N] [--threads N] [--sync-interval MS]\n"
-    "  --listen HOST:PORT  address to serve on (default 127.0.0.1:8723; [::1]:PORT for IPv6)\n"
-    "  --db URL            sqlite:PATH (created if absent) or a postgresql:// address\n"
-    "  --board-size N      entries per rating board, 1-1000 (default 10)\n"
-    "  --rate-limit N      registrations and submissions per minute per address (default 120;\n"
-    "                      0 turns the limit off)\n"
-    "  --threads N         worker threads, 1-1024 (default: one per core)\n"
-    "  --sync-interval MS  PostgreSQL: boards follow other servers' writes within about this\n"
-    "                      bound, 1-10000 (default 50)\n"
-    "  --help              this text\n";
-
 namespace {
 
-Result<int> parse_int(const std::string& flag, const std::string& text, int min, int max) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size() || value < min || value > max)
-    return fail(flag + " needs a whole number from " + std::to_string(min) + " to " +
-                std::to_string(max) + ", not \"" + text + "\"");
-  return value;
-}
-
 Status parse_listen(const std::string& text, ServerOptions& out) {
+  std::string example = "--listen needs HOST:PORT, e.g. 127.0.0.1:8723, not \"" + text + "\"";
   std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0)
-    return fail("--listen needs HOST:PORT, e.g. 127.0.0.1:8723, not \"" + text + "\"");
+  if (colon == std::string::npos || colon == 0) return fail(example);
   std::string host = text.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
-  auto port = parse_int("--listen port", text.substr(colon + 1), 0, 65535);
-  if (!port) return Error{port.error()};
+  std::string digits = text.substr(colon + 1);
+  int port = -1;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+  if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || port < 0 ||
+      port > 65535)
+    return fail("--listen port needs a whole number from 0 to 65535, not \"" + digits + "\"");
   out.host = host;
-  out.port = static_cast<std::uint16_t>(*port);
+  out.port = static_cast<std::uint16_t>(port);
   return Done{};
+}
+
+std::string one_line(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace
 
 Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
   CommandLine line;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag == "--help" || flag == "-h") {
-      line.help = true;
-      continue;
-    }
-    bool takes_value = flag == "--listen" || flag == "--db" || flag == "--board-size" ||
-                       flag == "--rate-limit" || flag == "--threads" || flag == "--sync-interval";
-    if (!takes_value) return fail("unknown flag \"" + flag + "\" (see --help)");
-    if (i + 1 >= args.size()) return fail(flag + " needs a value (see --help)");
-    const std::string& value = args[++i];
-    if (flag == "--listen") {
-      if (auto st = parse_listen(value, line.server); !st) return Error{st.error()};
-    } else if (flag == "--db") {
-      line.server.db = value;
-    } else if (flag == "--sync-interval") {
-      auto ms = parse_int(flag, value, 1, 10'000);
-      if (!ms) return Error{ms.error()};
-      line.server.sync_interval = std::chrono::milliseconds(*ms);
-    } else {
-      auto n = flag == "--board-size"   ? parse_int(flag, value, 1, 1000)
-               : flag == "--rate-limit" ? parse_int(flag, value, 0, 1'000'000)
-                                        : parse_int(flag, value, 1, 1024);
-      if (!n) return Error{n.error()};
-      (flag == "--board-size"   ? line.server.board_size
-       : flag == "--rate-limit" ? line.server.rate_limit
-                                : line.server.threads) = *n;
-    }
+  ServerOptions& o = line.server;
+  std::string listen, log_level = "info";
+  int name_rate_limit = -1;
+  std::size_t max_connections = 0;
+  int sync_interval_ms = static_cast<int>(o.sync_interval.count());
+  std::vector<std::string> proxies;
+
+  CLI::App app("", "orbithop-records");
+  app.set_config("--config", "", "Read options from FILE: the flags' names as keys (TOML or INI)")
+      ->type_name("FILE");
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.add_option("--listen", listen,
+                 "HOST:PORT to serve on (default 127.0.0.1:8723; [::1]:PORT for IPv6)")
+      ->type_name("HOST:PORT");
+  app.add_option("--db", o.db, "sqlite:PATH (created if absent) or a postgresql:// address")
+      ->type_name("URL");
+  app.add_option("--board-size", o.board_size, "Entries per rating board (default 10)")
+      ->check(CLI::Range(1, 1000))
+      ->type_name("N");
+  app.add_option("--rate-limit", o.rate_limit,
+                 "Registrations and submissions per minute per client address (default 120; 0: "
+                 "off)")
+      ->check(CLI::Range(0, 1'000'000))
+      ->type_name("N");
+  app.add_option("--name-rate-limit", name_rate_limit,
+                 "Submissions per minute per user name (default: as --rate-limit; 0: off)")
+      ->check(CLI::Range(0, 1'000'000))
+      ->type_name("N");
+  app.add_option("--threads", o.threads, "Worker threads (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+  app.add_option("--max-connections", max_connections,
+                 "Open connections at most; more are refused at once (default: the open-file "
+                 "limit less a reserve)")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{10'000'000}))
+      ->type_name("N");
+  app.add_option("--trusted-proxy", proxies,
+                 "CIDR of a reverse proxy whose X-Forwarded-For names the client (repeatable; "
+                 "default none)")
+      ->type_name("CIDR")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--sync-interval", sync_interval_ms,
+                 "PostgreSQL: boards follow other servers' writes within about this many "
+                 "milliseconds (default 50)")
+      ->check(CLI::Range(1, 10'000))
+      ->type_name("MS");
+  app.add_option("--log-level", log_level, "error, warn or info (default info)")
+      ->type_name("LEVEL");
+  app.add_option("--access-log", o.access_log,
+                 "FILE for one line per request (reopened on SIGHUP), - for stderr (default), "
+                 "or off")
+      ->type_name("FILE");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    line.help = true;
+    line.help_text = app.help();
+    return line;
+  } catch (const CLI::ParseError& e) {
+    return fail(one_line(e.what()) + " (see --help)");
   }
-  if (!line.help && line.server.db.empty())
-    return fail("--db is required, e.g. --db sqlite:records.db (see --help)");
+
+  if (o.db.empty()) return fail("--db is required, e.g. --db sqlite:records.db (see --help)");
+  if (!listen.empty())
+    if (auto st = parse_listen(listen, o); !st) return Error{st.error()};
+  auto level = parse_log_level(log_level);
+  if (!level) return Error{level.error()};
+  line.log_level = *level;
+  o.name_rate_limit = name_rate_limit;
+  o.max_connections = max_connections;
+  o.sync_interval = std::chrono::milliseconds(sync_interval_ms);
+  for (const std::string& text : proxies) {
+    auto cidr = parse_cidr(text);
+    if (!cidr) return Error{cidr.error()};
+    o.trusted_proxies.push_back(*cidr);
+  }
+  if (o.access_log.empty()) return fail("--access-log needs FILE, - or off");
   return line;
 }
 

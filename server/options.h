@@ -1,10 +1,14 @@
-// Command-line flags of orbithop-records. Every mistake is one line that
-// names the flag, so an operator sees at once what to fix.
+// Command-line flags of orbithop-records, and the same keys in a config file
+// (--config FILE, TOML or INI: `db = "sqlite:/var/lib/..."`, one key per
+// flag, repeatable flags as lists). A flag given on the command line wins
+// over the file. Every mistake is one line that names the flag, so an
+// operator sees at once what to fix.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "records_server.h"
 #include "result.h"
 
@@ -12,11 +16,11 @@ namespace records {
 
 struct CommandLine {
   ServerOptions server;
+  LogLevel log_level = LogLevel::info;
   bool help = false;
+  std::string help_text;  // filled when `help` is set
 };
 
 Result<CommandLine> parse_command_line(const std::vector<std::string>& args);
-
-extern const char* const kUsage;
 
 }  // namespace records

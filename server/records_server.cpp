@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "boards.h"
+#include "fd_limit.h"
 #include "http_server.h"
 #include "metrics.h"
 #include "rate_limiter.h"
@@ -23,7 +24,8 @@ struct RecordsServer::Parts {
         boards(options.board_size),
         writer(*store, metrics),
         limiter(options.rate_limit),
-        routes(boards, writer, limiter, metrics, threads, store->shared()),
+        name_limiter(options.name_rate_limit < 0 ? options.rate_limit : options.name_rate_limit),
+        routes(boards, writer, limiter, name_limiter, metrics, threads, store->shared()),
         threads(threads) {}
 
   std::unique_ptr<RecordStore> store;
@@ -31,9 +33,12 @@ struct RecordsServer::Parts {
   Boards boards;
   StoreWriter writer;
   RateLimiter limiter;
+  RateLimiter name_limiter;
   Routes routes;
   int threads;
   std::unique_ptr<StoreFollower> follower;  // shared stores only
+  std::size_t max_connections = 0;
+  std::unique_ptr<AccessLog> access_log;
   std::unique_ptr<HttpServer> http;
 };
 
@@ -41,6 +46,12 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   int threads = options.threads > 0
                     ? options.threads
                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::unique_ptr<AccessLog> access_log;
+  if (options.access_log != "off") {
+    auto opened = AccessLog::open(options.access_log);
+    if (!opened) return Error{opened.error()};
+    access_log = std::move(*opened);
+  }
   auto store = open_store(options.db);
   if (!store) return Error{store.error()};
   auto snapshot = (*store)->load();
@@ -51,9 +62,19 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
                                                       options.board_size, options.sync_interval);
-  auto http =
-      HttpServer::start(HttpOptions{options.host, options.port, threads, options.request_timeout},
-                        parts->routes, parts->metrics);
+  parts->access_log = std::move(access_log);
+  parts->max_connections = options.max_connections > 0
+                               ? options.max_connections
+                               : default_max_connections(open_file_limit(), threads);
+  HttpOptions http_options;
+  http_options.host = options.host;
+  http_options.port = options.port;
+  http_options.threads = threads;
+  http_options.request_timeout = options.request_timeout;
+  http_options.max_connections = parts->max_connections;
+  http_options.trusted_proxies = TrustedProxies(options.trusted_proxies);
+  http_options.access_log = parts->access_log.get();
+  auto http = HttpServer::start(http_options, parts->routes, parts->metrics);
   if (!http) return Error{http.error()};
   parts->http = std::move(*http);
   return std::unique_ptr<RecordsServer>(new RecordsServer(std::move(parts)));
@@ -70,6 +91,13 @@ std::uint16_t RecordsServer::port() const {
 }
 int RecordsServer::threads() const {
   return parts_->threads;
+}
+std::size_t RecordsServer::max_connections() const {
+  return parts_->max_connections;
+}
+
+Status RecordsServer::reopen_logs() {
+  return parts_->access_log ? parts_->access_log->reopen() : Status(Done{});
 }
 
 void RecordsServer::stop() {

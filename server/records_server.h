@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "client_address.h"
 #include "result.h"
 
 namespace records {
@@ -17,12 +19,16 @@ struct ServerOptions {
   std::uint16_t port = 8723;
   std::string db;  // "sqlite:PATH" or "postgresql://..."
   int board_size = 10;
-  int rate_limit = 120;  // writing requests per minute per address; 0 = off
-  int threads = 0;       // 0: one per core
+  int rate_limit = 120;      // writing requests per minute per address; 0 = off
+  int name_rate_limit = -1;  // submissions per minute per user name; -1: as rate_limit
+  int threads = 0;           // 0: one per core
   std::chrono::milliseconds request_timeout{10'000};  // see HttpOptions
   // A shared store (PostgreSQL): boards refresh from it at most this often,
   // and show another server's writes within about this bound.
   std::chrono::milliseconds sync_interval{50};
+  std::size_t max_connections = 0;    // 0: the descriptor limit less a reserve (fd_limit.h)
+  std::vector<Cidr> trusted_proxies;  // see client_address.h
+  std::string access_log = "-";       // "-" stderr, "off", or a file that reopen_logs reopens
 };
 
 class RecordsServer {
@@ -34,6 +40,9 @@ class RecordsServer {
 
   std::uint16_t port() const;
   int threads() const;
+  std::size_t max_connections() const;
+  // Reopens the access log file (after it was rotated).
+  Status reopen_logs();
   // Stops serving, then finishes every write already queued. Idempotent.
   void stop();
 

@@ -38,11 +38,12 @@ Result<Form> read_form(const Request& request) {
 
 }  // namespace
 
-Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics,
-               int workers, bool shared_store)
+Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
+               Metrics& metrics, int workers, bool shared_store)
     : boards_(boards),
       writer_(writer),
       limiter_(limiter),
+      name_limiter_(name_limiter),
       metrics_(metrics),
       shared_store_(shared_store) {
   for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
@@ -78,9 +79,10 @@ std::optional<Reply> Routes::handle(const Request& request,
       if (path.substr(kPrefix.size()) == r.path) route = &r;
   }
   if (!route) return text(404, Exchange::other, "no such exchange");
-  if (request.method != route->method) {
+  Method method = request.method == Method::head ? Method::get : request.method;
+  if (method != route->method) {
     Reply reply = text(405, route->exchange, "method not allowed");
-    reply.allow = route->method == Method::get ? "GET" : "POST";
+    reply.allow = route->method == Method::get ? "GET, HEAD" : "POST";
     return reply;
   }
 
@@ -177,7 +179,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   if (!token) return text(403, ex, "unknown user or wrong token");
   std::string key = name_key(*name);
   if (auto user = boards_.find_user(key))
-    return submit_best(*user, *token, board, value, ex, later);
+    return submit_best(*user, key, *token, board, value, ex, later);
   if (!shared_store_) return text(403, ex, "unknown user or wrong token");
   // Registered through another server: the store knows. Users never change
   // once added, so what it answers may be kept.
@@ -187,16 +189,20 @@ std::optional<Reply> Routes::insert_record(const Request& request,
     if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
     boards_.add_user(outcome->found, key);
     UserAuth user{outcome->found.id, outcome->found.token_hash};
-    if (auto reply = submit_best(user, token, board, value, ex, later))
+    if (auto reply = submit_best(user, key, token, board, value, ex, later))
       later->send(std::move(*reply));
   });
   return std::nullopt;
 }
 
-std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& token, int board,
-                                         std::int64_t value, Exchange ex,
-                                         const std::shared_ptr<ReplySink>& later) {
+std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& key,
+                                         const std::string& token, int board, std::int64_t value,
+                                         Exchange ex, const std::shared_ptr<ReplySink>& later) {
   if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
+  // Counted only once the token matched: nobody can spend another player's
+  // budget by posting under their name.
+  if (!name_limiter_.allow(key))
+    return text(429, ex, "too many submissions for this user; try again later");
   if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
   StoredBest best{user.id, board, value, boards_.next_seq()};
   writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) mutable {
@@ -228,12 +234,14 @@ Reply Routes::level_rating(const Request& request) {
   if (!index) return text(400, kEx, index.error());
   Reply reply = text(200, kEx, {});
   reply.shared_body = readers_[request.worker]->text(*index);
+  reply.cache_slot = *index;
   return reply;
 }
 
 Reply Routes::endless_rating(const Request& request) {
   Reply reply = text(200, Exchange::get_endless_rating, {});
   reply.shared_body = readers_[request.worker]->text(kEndlessBoard);
+  reply.cache_slot = kEndlessBoard;
   return reply;
 }
 

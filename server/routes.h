@@ -24,14 +24,15 @@ namespace records {
 
 inline constexpr std::string_view kPrefix = "/KORVU/Tiko_Brum_1.0/";
 
-enum class Method { get, post, other };
+// HEAD is answered as GET is, and the HTTP layer leaves the body out.
+enum class Method { get, head, post, other };
 
 struct Request {
   Method method = Method::get;
   std::string_view target;        // path and query, as sent
   std::string_view content_type;  // empty when absent
   std::string_view body;
-  std::string_view peer;  // the client's address, for rate limits
+  std::string_view peer;  // the client's address (behind trusted proxies), for rate limits
   int worker = 0;         // which worker thread is asking
 };
 
@@ -44,6 +45,9 @@ struct Reply {
   Exchange exchange = Exchange::other;
   std::string_view allow;  // the Allow header of a 405
   std::string_view content_type = "text/plain; charset=utf-8";
+  // Replies with the same slot and the same shared_body are identical, so
+  // the HTTP layer may keep them serialized; -1: not cacheable.
+  int cache_slot = -1;
 };
 
 // Receives a reply that was not ready when the handler returned. May be
@@ -56,10 +60,14 @@ class ReplySink {
 
 class Routes {
  public:
+  // `limiter` keys on the client's address (every writing exchange),
+  // `name_limiter` on the user name of a submission whose token matched, so
+  // players behind one address share nothing but the address's budget and
+  // nobody can spend another player's budget without their token.
   // `shared_store`: other processes write the store too, so a user missing
   // from memory is looked up in it before a submission is refused.
-  Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, Metrics& metrics, int workers,
-         bool shared_store = false);
+  Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
+         Metrics& metrics, int workers, bool shared_store = false);
 
   // The reply, or nothing when `later` will receive it.
   std::optional<Reply> handle(const Request& request, const std::shared_ptr<ReplySink>& later);
@@ -69,9 +77,10 @@ class Routes {
                                     const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
-  std::optional<Reply> submit_best(const UserAuth& user, const std::string& token, int board,
-                                   std::int64_t value, Exchange ex,
-                                   const std::shared_ptr<ReplySink>& later);
+  // `key` is the user's name as the limits and the boards key it.
+  std::optional<Reply> submit_best(const UserAuth& user, const std::string& key,
+                                   const std::string& token, int board, std::int64_t value,
+                                   Exchange ex, const std::shared_ptr<ReplySink>& later);
   void readiness(const std::shared_ptr<ReplySink>& later);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
@@ -79,6 +88,7 @@ class Routes {
   Boards& boards_;
   StoreWriter& writer_;
   RateLimiter& limiter_;
+  RateLimiter& name_limiter_;
   Metrics& metrics_;
   const bool shared_store_;
   std::vector<std::unique_ptr<Boards::Reader>> readers_;  // one per worker

@@ -39,6 +39,9 @@ Result<Form> decode_form(std::string_view text);
 const std::string* form_field(const Form& form, std::string_view name);
 
 // Why a user name is refused (one line), or nothing when it is acceptable.
+// A name is 3 to 24 UTF-16 units of valid UTF-8 without "/", and without
+// anything that lets it pass for another name: control and invisible
+// formatting characters, white space at either end, nothing but spaces.
 std::optional<std::string> name_problem(std::string_view name);
 
 // Length in UTF-16 code units of valid UTF-8 text; nullopt when not UTF-8.

@@ -4,7 +4,8 @@
 // second. The baseline is a bare Box2D world with one dynamic body hopping
 // along a course of three spinning planets with sensor fields, under the
 // same inverse-square pull and the same launch, so the ratio is what the
-// game and the engine add on top of the physics.
+// game and the engine add on top of the physics. The baseline includes Box2D
+// directly, which is its job; the game side sees only the engine's API.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -15,8 +16,8 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "autoplay/endless_autopilot.h"
 #include "backends/headless_runtime.h"
-#include "endless/endless_autopilot.h"
 #include "support/ratio_reporter.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // planets with trigger fields pulling one dynamic body, stepped through the
 // engine (behaviours, transform sync, queued events) and in a bare Box2D
 // world running the same force loop. Also: loading a 500-object scene file.
+// The engine side uses only the engine's physics API; Box2D itself appears
+// only in the baseline (support/bare_world.h), which is its job.
 #include <benchmark/benchmark.h>
-#include <box2d/box2d.h>
 
 #include <cmath>
 #include <filesystem>

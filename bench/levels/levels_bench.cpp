@@ -7,7 +7,6 @@
 // The heaviest level is picked at start: every replay is played and the one
 // with the most wall time per simulated second is benchmarked.
 #include <benchmark/benchmark.h>
-#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,7 +96,7 @@ void BM_SolveAll(benchmark::State& state) {
   options.jobs = solver::default_jobs();
   int64_t stages = 0;
   for (auto _ : state) {
-    for (int32_t level = 0; level < gameplay_script::kLevelCount; ++level) {
+    for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
       options.level = level;
       std::ostringstream quiet;
       const solver::Solution s = solver::solve_level(options, quiet);
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   int32_t heaviest = -1;
   double worst = 0;
-  for (int32_t level = 0; level < gameplay_script::kLevelCount; ++level) {
+  for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
     const double cost = wall_per_simulated_second(level);
     if (cost > worst) {
       worst = cost;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Load benchmark of orbithop-records beside nginx, both on loopback in the
 # same run: wrk at 64 and 256 keep-alive connections against the level
-# rating GET, the level record POST (SQLite store, valid tokens) and, as the
+# and endless rating GETs, the level record POST (SQLite store, valid tokens) and, as the
 # baseline, a 40-byte static file served by nginx with open_file_cache.
 # Servers are pinned to two cores and wrk to the others where the machine
 # has more than two. Prints req/s, p99 and the ratio to nginx.
 #
 # usage: bench/records/run.sh [BUILD_DIR]   (default build/release)
 # env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (5),
-#        BENCH_THREADS (server threads and nginx workers, 2)
+#        BENCH_THREADS (server threads and nginx workers, 2),
+#        BENCH_ACCESS_LOG=1 (the server logs every request to a file),
+#        BENCH_CONNS (the connection counts, "64 256")
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -85,10 +87,14 @@ CONF
 "${pin_server[@]}" nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 
-# The records server on a fresh SQLite store, rate limit off (all load comes
-# from one address). Its per-request log goes to a file, as in production.
+# The records server on a fresh SQLite store, rate limits off (all load
+# comes from one address). Like nginx here it keeps no access log, unless
+# BENCH_ACCESS_LOG=1 sends its per-request lines to a file.
+access_log=off
+[ "${BENCH_ACCESS_LOG:-0}" = 1 ] && access_log="$work/access.log"
 "${pin_server[@]}" "$server_bin" --listen 127.0.0.1:0 --db "sqlite:$work/records.db" \
-  --threads "$threads" --rate-limit 0 2>"$work/server.log" &
+  --threads "$threads" --rate-limit 0 --name-rate-limit 0 --access-log "$access_log" \
+  2>"$work/server.log" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q "listening on" "$work/server.log" 2>/dev/null && break
@@ -116,6 +122,8 @@ while read -r name token; do
     printf 'next\nurl = "%s/insert_level_record.php"\ndata = "username=%s&record=3599.9&level_index=%d&token=%s"\n' \
       "$base" "$name" "$level" "$token" >>"$fill"
   done
+  printf 'next\nurl = "%s/insert_edless_record.php"\ndata = "username=%s&edless_record=1&token=%s"\n' \
+    "$base" "$name" "$token" >>"$fill"
 done < <(head -20 "$work/users.txt")
 curl -s -K "$fill" >/dev/null
 
@@ -135,11 +143,12 @@ median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1
 printf '%-22s %6s %10s %9s %9s  %s\n' target conns "req/s" "p99 ms" "vs nginx" notes
 status=0
 post_round=0
-for conns in 64 256; do
+for conns in ${BENCH_CONNS:-64 256}; do
   declare -A rps=() p99=() ratio=() bad=()
   for round in $(seq "$rounds"); do
     read -r n_rps n_p99 n_bad n_err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
     read -r g_rps g_p99 g_bad g_err < <(run "$base/get_level_raiting.php?level_index=0" "$conns" get_level.lua)
+    read -r e_rps e_p99 e_bad e_err < <(run "$base/get_edless_raiting.php" "$conns" get_endless.lua)
     # Each POST run starts below the times of the runs before it, so that
     # every submission is a new best and reaches the store.
     export BENCH_START=$(( 35999 - 3000 * post_round ))
@@ -147,20 +156,22 @@ for conns in 64 256; do
     read -r p_rps p_p99 p_bad p_err < <(run "$base/insert_level_record.php" "$conns" post_level.lua)
     rps[nginx]+="$n_rps " p99[nginx]+="$n_p99 "
     rps[get]+="$g_rps " p99[get]+="$g_p99 " ratio[get]+="$(awk -v a="$g_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
+    rps[endless]+="$e_rps " p99[endless]+="$e_p99 " ratio[endless]+="$(awk -v a="$e_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
     rps[post]+="$p_rps " p99[post]+="$p_p99 " ratio[post]+="$(awk -v a="$p_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
     bad[nginx]=$(( ${bad[nginx]:-0} + n_bad + n_err ))
     bad[get]=$(( ${bad[get]:-0} + g_bad + g_err ))
+    bad[endless]=$(( ${bad[endless]:-0} + e_bad + e_err ))
     bad[post]=$(( ${bad[post]:-0} + p_bad + p_err ))
   done
-  for kind in nginx get post; do
+  for kind in nginx get endless post; do
     r=$(echo ${rps[$kind]} | median)
     p=$(echo ${p99[$kind]} | median)
     x=$([ "$kind" = nginx ] && echo 1 || echo ${ratio[$kind]} | median)
     note=""
     case "$kind" in
       nginx) label="nginx static 40 B" ;;
-      get)
-        label="rating GET"
+      get | endless)
+        label="$([ "$kind" = get ] && echo "level rating GET" || echo "endless rating GET")"
         if [ "$conns" = 64 ]; then
           if awk -v r="$x" -v p="$p" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="target met (>= 1.2x, p99 < 2 ms)"
           else note="TARGET MISSED (>= 1.2x, p99 < 2 ms)"; status=1; fi

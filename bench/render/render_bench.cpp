@@ -2,7 +2,9 @@
 // clearing and presenting an empty 1080x1920 frame on SDL's software
 // renderer. Against it: one frame of the demo scene drawn on that renderer
 // (textures already uploaded, as in play), and the generation of every
-// sprite of the art library (paid once at start).
+// sprite of the art library (paid once at start). The baseline is bare SDL,
+// so this benchmark includes SDL itself; the scene side goes through the
+// engine's renderer.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,9 @@
 // The baseline world of the engine and level benchmarks: 40 spinning
 // kinematic planets (7 apart, in rows of 8) with trigger fields pulling one
 // dynamic body, in a bare Box2D world with the same force loop the game's
-// behaviours run, and nothing else.
+// behaviours run, and nothing else. Being bare Box2D is its job: with the
+// benchmarks built on it, it is the only code outside the engine's physics
+// that includes Box2D (tests/structure/check_backend_includes.py).
 #pragma once
 
 #include <box2d/box2d.h>

@@ -3,28 +3,20 @@
 #include <iostream>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
+#include "cli/command_line.h"
 #include "scene_check/scene_check.h"
+#include "sim/sim_command.h"
 
 namespace orbit::sim {
 
 namespace {
 
 int check_build_scenes(const std::vector<std::string>& args) {
-  ArgList list(args);
+  cli::CommandLine line(program_name(check_command), check_command.usage, check_command.summary);
   std::optional<std::string> scenes;
-  std::vector<std::string> rest;
-  if (!list.take_value("--scenes", scenes) || !list.operands(rest)) {
-    std::cerr << "orbithop-sim check: " << list.error() << "\n";
-    return 2;
-  }
-  if (!rest.empty()) {
-    std::cerr << "orbithop-sim check: unexpected argument " << rest.front() << "\n";
-    return 2;
-  }
-  return check_scenes(scenes ? std::filesystem::path(*scenes) : default_scenes_dir(),
-                      register_game_types, std::cout, std::cerr);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  if (const auto status = line.parse(args)) return *status;
+  return check_scenes(scenes_dir(scenes), register_game_types, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sim_command.h"
+#include "cli/command_line.h"
+#include "sim/sim_command.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ bool takes(const SimCommand& c, const std::string& word, const std::vector<std::
 }
 
 void usage(std::ostream& out) {
-  out << "usage: orbithop-sim COMMAND [ARGS]\n";
+  orbit::cli::CommandLine line("orbithop-sim", "COMMAND [ARGS]");
   for (const SimCommand* c : kCommands)
-    out << "  orbithop-sim " << c->name << " " << c->usage << "\n      " << c->summary << "\n";
-  out << "  orbithop-sim --help\n";
+    line.note(std::string(c->name) + " " + c->usage, c->summary);
+  line.note("--help", "this text");
+  line.footer("orbithop-sim COMMAND --help lists a command's flags.");
+  out << line.help();
 }
 
 }  // namespace
@@ -53,13 +56,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
   for (const SimCommand* c : kCommands) {
-    if (!takes(*c, name, args)) continue;
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-      std::cout << "usage: orbithop-sim " << c->name << " " << c->usage << "\n  " << c->summary
-                << "\n";
-      return 0;
-    }
-    return c->run(args);
+    if (takes(*c, name, args)) return c->run(args);
   }
   // A word that leads to several commands, given none of their flags.
   std::string flags;

@@ -5,34 +5,34 @@
 #include <iostream>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
 #include "backends/scenario/interpreter.h"
+#include "cli/command_line.h"
 #include "content/art/sprite_library.h"
+#include "sim/sim_command.h"
 
 namespace orbit::sim {
 
 namespace {
 
 int run_scripts(const std::vector<std::string>& args) {
-  ArgList list(args);
-  std::optional<std::string> scenes, data_dir, records;
-  std::optional<uint64_t> seed;
-  const bool verbose = list.take_flag("--verbose");
+  cli::CommandLine line(program_name(run_command), run_command.usage, run_command.summary);
+  std::optional<std::string> scenes, data_dir, records, seed_text;
+  bool verbose = false;
   std::vector<std::string> files;
-  if (!list.take_value("--scenes", scenes) || !list.take_value("--data-dir", data_dir) ||
-      !list.take_value("--records", records) || !list.take_count("--seed", seed) ||
-      !list.operands(files)) {
-    std::cerr << "orbithop-sim run: " << list.error() << "\n";
-    return 2;
-  }
-  if (files.empty()) {
-    std::cerr << "orbithop-sim run: no script given\n";
-    return 2;
-  }
+  line.operands("FILE", files);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--seed", "N", kSeedHelp, seed_text);
+  line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
+  line.value("--records", "URL|none", kRecordsHelp, records);
+  line.flag("--verbose", "echo each command and the game's log to stderr", verbose);
+  if (const auto status = line.parse(args)) return *status;
+  std::optional<uint64_t> seed;
+  if (seed_text && !(seed = cli::read_count(*seed_text, 0, UINT64_MAX)))
+    return line.fail("--seed takes a whole number from 0, got '" + *seed_text + "'");
+  if (files.empty()) return line.fail("no script given");
 
   scenario::RunOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.scenes_dir = scenes_dir(scenes);
   options.seed = seed.value_or(1);
   if (data_dir) options.data_dir = *data_dir;
   options.records_url = records && *records != "none" ? *records : "";

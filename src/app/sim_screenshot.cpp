@@ -4,42 +4,45 @@
 #include <iostream>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
 #include "backends/headless_runtime.h"
 #include "backends/offscreen/offscreen.h"
+#include "cli/command_line.h"
 #include "content/art/sprite_library.h"
+#include "sim/sim_command.h"
 
 namespace orbit::sim {
 
 namespace {
 
 int take_screenshot(const std::vector<std::string>& args) {
-  ArgList list(args);
-  std::optional<uint64_t> frames, seed;
-  std::optional<std::string> scene, scenes, size, data_dir;
+  cli::CommandLine line(program_name(screenshot_command), screenshot_command.usage,
+                        screenshot_command.summary);
+  std::optional<std::string> frames_text, seed_text, scene, scenes, size, data_dir;
   std::vector<std::string> rest;
-  if (!list.take_count("--frames", frames) || !list.take_count("--seed", seed) ||
-      !list.take_value("--scene", scene) || !list.take_value("--scenes", scenes) ||
-      !list.take_value("--size", size) || !list.take_value("--data-dir", data_dir) ||
-      !list.operands(rest)) {
-    std::cerr << "orbithop-sim --screenshot: " << list.error() << "\n";
-    return 2;
-  }
-  if (rest.size() != 1) {
-    std::cerr << "orbithop-sim --screenshot: give one FILE to write\n";
-    return 2;
-  }
+  line.operands("FILE", rest);
+  line.value("--frames", "N", "frames to run before drawing (default 1)", frames_text);
+  line.value("--scene", "NAME", "the scene to draw (default: the build's first)", scene);
+  line.value("--size", "WxH", "the picture's size in pixels (default 540x960)", size);
+  line.value("--seed", "N", kSeedHelp, seed_text);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
+  if (const auto status = line.parse(args)) return *status;
+  std::optional<uint64_t> frames, seed;
+  if (frames_text && !(frames = cli::read_count(*frames_text, 0, UINT64_MAX)))
+    return line.fail("--frames takes a whole number from 0, got '" + *frames_text + "'");
+  if (seed_text && !(seed = cli::read_count(*seed_text, 0, UINT64_MAX)))
+    return line.fail("--seed takes a whole number from 0, got '" + *seed_text + "'");
+  if (rest.size() != 1) return line.fail("give one FILE to write");
   int width = 540, height = 960;
-  if (size && (std::sscanf(size->c_str(), "%dx%d", &width, &height) != 2 || width < 16 ||
-               height < 16 || width > 8192 || height > 8192)) {
-    std::cerr << "orbithop-sim --screenshot: --size wants WxH, e.g. 1080x1920, not " << *size
-              << "\n";
-    return 2;
+  if (size) {
+    const auto read = cli::read_size(*size, {16, 16}, {8192, 8192});
+    if (!read) return line.fail("--size wants WxH, e.g. 1080x1920, not " + *size);
+    width = read->width;
+    height = read->height;
   }
 
   RuntimeOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.scenes_dir = scenes_dir(scenes);
   options.seed = seed.value_or(1);
   if (data_dir) options.data_dir = *data_dir;
   options.register_types = register_game_types;

@@ -35,7 +35,7 @@ TEST(BlackHole, PullsEveryBodyInItsFieldWithoutARun) {
   ASSERT_TRUE(f.loaded()) << f.error_text();
   f.runtime().frame_time = kFixedStep;
   f.frames(2);
-  EXPECT_NEAR(f.get<RigidBody2D>("ball").velocity().y, -1.0f * kFixedStep, 1e-6f);
+  EXPECT_NEAR(f.get<RigidBody2D>("ball").velocity().y, -1.0f * 0.02f, 1e-6f);
   EXPECT_NEAR(f.object("hole/swirl").transform().rotation().z_degrees(), 4.0f, 1e-3f);
 }
 
@@ -61,7 +61,7 @@ TEST_P(BlackHoleHold, HoldsTheHeroStillForOneSecondRunOrNot) {
   s.frames(10);
   EXPECT_EQ(s.hero_body().velocity(), (Vec2{0, 0})) << "held against the pull";
   const float released = s.seconds_until([&] { return !hole.player; }, 2);
-  EXPECT_NEAR(released + 0.2f, black_hole_script::kHoldSeconds, 0.021f);
+  EXPECT_NEAR(released + 0.2f, 1.0f, 0.021f);
   EXPECT_FALSE(hole.possible);
   EXPECT_FLOAT_EQ(hole.x, 0);
 }
@@ -79,7 +79,7 @@ TEST(BlackHoleHold, ASecondContactDoesNotRestartTheHold) {
   s.place_hero({40, 1.05f, 0});
   s.frame();
   const float released = s.seconds_until([&] { return !hole.player; }, 2);
-  EXPECT_NEAR(released + 0.54f, black_hole_script::kHoldSeconds, 0.021f);
+  EXPECT_NEAR(released + 0.54f, 1.0f, 0.021f);
 }
 
 TEST(BlackHoleHold, AgainEndsItAtOnceAndTheClockKeepsItsTime) {
@@ -99,7 +99,7 @@ TEST(BlackHoleHold, AgainEndsItAtOnceAndTheClockKeepsItsTime) {
   s.frame();
   ASSERT_TRUE(hole.player);
   const float released = s.seconds_until([&] { return !hole.player; }, 2);
-  EXPECT_NEAR(released, black_hole_script::kHoldSeconds - 0.4f, 0.021f);
+  EXPECT_NEAR(released, 1.0f - 0.4f, 0.021f);
 }
 
 TEST(BlackHoleHold, ABodyWithoutTheHeroScriptIsNotHeld) {

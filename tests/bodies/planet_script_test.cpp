@@ -61,8 +61,8 @@ TEST_P(PlanetPull, IsTheInverseSquareForceTowardsTheCentre) {
   auto& ball = f.get<RigidBody2D>("ball");
   ASSERT_EQ(ball.velocity(), (Vec2{0, 0}));
   f.frame();  // pulled over one step: dv = F / m * dt
-  EXPECT_NEAR(ball.velocity().x, c.force.x / c.ball_mass * kFixedStep, 1e-6f);
-  EXPECT_NEAR(ball.velocity().y, c.force.y / c.ball_mass * kFixedStep, 1e-6f);
+  EXPECT_NEAR(ball.velocity().x, c.force.x / c.ball_mass * 0.02f, 1e-6f);
+  EXPECT_NEAR(ball.velocity().y, c.force.y / c.ball_mass * 0.02f, 1e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masses, PlanetPull,

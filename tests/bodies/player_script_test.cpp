@@ -164,7 +164,7 @@ TEST(HeroDrift, LosesTheRunAfterMoreThanTwoPointFourSecondsInFlight) {
   s.game().press_to_play();
   s.place_hero({0, 40, 0});
   const float lost = s.seconds_until([&] { return !s.game().is_play; }, 3);
-  EXPECT_NEAR(lost, player_script::kDriftLimit, 0.041f);
+  EXPECT_NEAR(lost, 2.4f, 0.041f);
   EXPECT_TRUE(s.active("LoseCamera"));
   EXPECT_FALSE(s.active("FreeSpace/hero/partical_system"));
   EXPECT_TRUE(sounding(s, "lose_sound"));
@@ -264,8 +264,11 @@ TEST_P(HeroDeath, ByAsteroidOrBlackHoleOnlyDuringARun) {
   EXPECT_EQ(bool(touched), !asteroid) << "an asteroid is destroyed, a black hole stays";
 
   const float gone = s.seconds_until(
-      [&] { return s.hero_object().transform().position() == player_script::kOutOfSight; }, 2);
-  EXPECT_NEAR(gone, player_script::kOutsideDelay, 0.041f);
+      [&] {
+        return s.hero_object().transform().position() == Vec3{0, -999, 0};
+      },
+      2);
+  EXPECT_NEAR(gone, 1.5f, 0.041f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hazards, HeroDeath,

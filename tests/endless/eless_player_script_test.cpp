@@ -39,6 +39,8 @@ class CountingAds : public AdProvider {
     return std::make_unique<Ad>(*this);
   }
   bool showing() const override { return false; }
+  void advance(float) override {}
+  bool close() override { return false; }
 
   bool loaded = false;
   int shows = 0;

@@ -11,7 +11,7 @@
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
-#include "endless/endless_autopilot.h"
+#include "autoplay/endless_autopilot.h"
 #include "endless/first_planet.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"

@@ -40,13 +40,13 @@ json plain(const std::string& name, bool active) {
 std::string menu_scene() {
   json slots = json::array();
   json blocks = json::array(), buttons = json::array(), records = json::array();
-  for (int k = 0; k < menu_script::kSlotCount; ++k) {
+  for (int k = 0; k < 16; ++k) {
     const std::string n = std::to_string(k);
     slots.push_back(plain("Lock_" + n, true));
     slots.push_back(plain("Button_" + n, false));
     blocks.push_back("LevelSelect/Lock_" + n);
     buttons.push_back("LevelSelect/Button_" + n);
-    if (k < menu_script::kLevelCount) {
+    if (k < 15) {
       slots.push_back(label("Record_" + n, kUntouched));
       records.push_back("LevelSelect/Record_" + n);
     }
@@ -132,7 +132,7 @@ class MenuTest : public ::testing::Test {
   std::string text(const std::string& path) { return f_->get<TextLabel>(path).text(); }
   std::set<int> open_slots() {
     std::set<int> open;
-    for (int k = 0; k < menu_script::kSlotCount; ++k) {
+    for (int k = 0; k < 16; ++k) {
       const bool unlocked = !f_->active("LevelSelect/Lock_" + std::to_string(k));
       EXPECT_EQ(unlocked, f_->active("LevelSelect/Button_" + std::to_string(k)))
           << "slot " << k << ": cover and button disagree";
@@ -164,7 +164,7 @@ TEST_F(MenuTest, OpensTheSlotAfterEachLevelWithARecordAndLabelsOnlyThose) {
     SCOPED_TRACE(c.what);
     open(c.records);
     EXPECT_EQ(open_slots(), c.open);
-    for (int n = 0; n < menu_script::kLevelCount; ++n) {
+    for (int n = 0; n < 15; ++n) {
       auto it = c.labels.find(n);
       EXPECT_EQ(text("LevelSelect/Record_" + std::to_string(n)),
                 it == c.labels.end() ? kUntouched : it->second)
@@ -344,14 +344,13 @@ TEST_F(MenuTest, NetworkWindowShowsFromTheNextFrameAndStays) {
 class MenuAdsTest : public MenuTest {
  protected:
   // Runs frames until `seconds` of frame time have passed, noting when the
-  // provider's show count went up.
+  // provider's show count went up. The frame moves the provider's clock.
   std::vector<double> show_times(HouseAdProvider& ads, double seconds) {
     std::vector<double> times;
     const float dt = f().runtime().frame_time;
     int shows = ads.shows();
     for (double t = 0; t < seconds; t += dt) {
       f().frame();
-      ads.advance(dt);
       if (ads.shows() != shows) times.push_back(t + dt);
       shows = ads.shows();
     }

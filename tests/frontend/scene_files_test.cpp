@@ -92,12 +92,12 @@ TEST(FrontendScenes, IntroRunsTwelveSecondsAndItsSkipButtonLeavesAtOnce) {
 TEST(FrontendScenes, EachLevelSlotStartsItsOwnLevelAndTheLastSlotOnlyClicks) {
   ScenesFixture f(front_end("MenuScen"));
   ASSERT_TRUE(f.loaded()) << f.error_text();
-  for (int n = 0; n < keys::kLevelCount; ++n)
+  for (int n = 0; n < 15; ++n)
     f.runtime().settings().set_float(keys::level_record(n), 10.0f + static_cast<float>(n));
   f.frame();
   ASSERT_TRUE(f.get<Button>("Canvas/MainPanel/LevelModeButton").press());
   menu_script& menu = f.get<menu_script>("Menu");
-  for (int k = 0; k < keys::kLevelCount; ++k) {
+  for (int k = 0; k < 15; ++k) {
     SCOPED_TRACE(k);
     ASSERT_FALSE(menu.level_blocks[k]->active_self());
     ASSERT_TRUE(menu.level_buttons[k]->get<Button>()->press());

@@ -51,7 +51,7 @@ TEST_P(GameplayLoss, StopsTheRunAtOnceAndReplaysAfterItsDelay) {
 
   const float replayed = s.seconds_until([&] { return s.active("UI/lose_System"); }, 5);
   EXPECT_NEAR(replayed, c.replay_after, 0.021f);
-  EXPECT_EQ(s.hero_object().transform().position(), gameplay_script::kParkedHero);
+  EXPECT_EQ(s.hero_object().transform().position(), (Vec3{0, -9999, 0}));
   EXPECT_FALSE(s.active("LoseCamera"));
   EXPECT_EQ(s.hero_object().get<Animator>()->state(), "return");
 }

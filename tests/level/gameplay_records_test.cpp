@@ -82,7 +82,7 @@ TEST_P(GameplayBoard, DrawsOneRowPerCompleteEntryInBothContainers) {
       SceneObject& row = content.child(i);
       EXPECT_EQ(row.child(1).get<TextLabel>()->text(), c.response[2 * i]);
       EXPECT_EQ(row.child(0).get<TextLabel>()->text(), c.response[2 * i + 1]);
-      EXPECT_EQ(row.transform().local_scale(), gameplay_script::kBoardRowScale);
+      EXPECT_EQ(row.transform().local_scale(), (Vec3{1.69f, 1.17f, 1.0f}));
     }
   }
 }

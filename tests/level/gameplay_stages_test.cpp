@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, GameplayShowPlanets,
 void reach_final_stage(LevelScene& s, bool held) {
   s.game().press_to_play();
   s.object(kP2).set_active(true);
-  s.game().inside_level_index = gameplay_script::kFinalStage[0];
+  s.game().inside_level_index = 2;  // level 1's final stage
   s.hero().planet = held ? Ref<SceneObject>(s.object(kP2)) : Ref<SceneObject>();
   s.place_hero({0, 30, 0});
 }
@@ -85,7 +85,7 @@ TEST(GameplayFinalStage, WinsOnlyWithTheHeroHeldThenShowsTheRatingThreeSecondsLa
   EXPECT_EQ(s.game().inside_level_index, 2);
 
   const float shown_after = s.seconds_until([&] { return s.active("UI/next_btn"); }, 4);
-  EXPECT_NEAR(shown_after, gameplay_script::kWinDelay, 0.021f);
+  EXPECT_NEAR(shown_after, 3.0f, 0.021f);
   EXPECT_TRUE(s.active("UI/raiting_system"));
   EXPECT_TRUE(s.active("UI/menu_indicators"));
   EXPECT_FALSE(s.active("UI/gamepay_indicators"));
@@ -114,22 +114,22 @@ TEST(GameplayFinalStage, CameraMovesTwicePerStepUntilTheWinAndKeepsClosingInAfte
 }
 
 TEST(GameplayFinalStage, TheLastLevelPlaysTheFinaleInsteadOfOfferingNext) {
-  LevelScene s(stored_level(gameplay_script::kLastLevel));
+  LevelScene s(stored_level(14));
   ASSERT_TRUE(s.ok());
   s.game().press_to_play();
-  s.game().inside_level_index = gameplay_script::kFinalStage[14];
+  s.game().inside_level_index = 19;  // level 15's final stage
   s.hero().planet = s.object(kP0);
   s.place_hero({0, 100, 0});
   s.frame();
   ASSERT_FALSE(s.game().is_play);
 
   const float finale_after = s.seconds_until([&] { return s.active("UI/last_anim"); }, 1);
-  EXPECT_NEAR(finale_after, gameplay_script::kLastWinDelay, 0.021f);
+  EXPECT_NEAR(finale_after, 0.1f, 0.021f);
   EXPECT_TRUE(s.active("UI/last_win_music"));
   EXPECT_FALSE(s.active("theme_4"));
 
   const float complete_after = s.seconds_until([&] { return s.active("UI/finish_btn"); }, 16);
-  EXPECT_NEAR(complete_after, gameplay_script::kCompleteDelay, 0.021f);
+  EXPECT_NEAR(complete_after, 15.0f, 0.021f);
   EXPECT_TRUE(s.active("UI/raiting_system"));
   EXPECT_FALSE(s.active("UI/press_to_start_btn"));
   EXPECT_FALSE(s.active("UI/next_btn"));
@@ -298,7 +298,7 @@ TEST_P(GameplayNextTheme, ChangesThemeUnderTheShadowAndTheNebulaHalfASecondLater
   EXPECT_TRUE(s.active(c.new_theme));
   EXPECT_TRUE(s.active("UI/shadow"));
   const float switched = s.seconds_until([&] { return nebula() == c.nebula; }, 1);
-  EXPECT_NEAR(switched, gameplay_script::kNebulaChangeDelay, 0.021f);
+  EXPECT_NEAR(switched, 0.5f, 0.021f);
   EXPECT_EQ(s.object("LoseCamera/nebula").get<SpriteRenderer>()->sprite().name, c.nebula);
   EXPECT_TRUE(s.active("UI/shadow")) << "stays until the next tap";
   s.frame(/*tap=*/true);
@@ -312,10 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, GameplayNextTheme,
                                            ThemeChange{4, nullptr, nullptr, nullptr}));
 
 TEST(GameplayNext, AfterTheLastLevelDoesNothing) {
-  LevelScene s(stored_level(gameplay_script::kLastLevel));
+  LevelScene s(stored_level(14));
   ASSERT_TRUE(s.ok());
   s.game().Next();
-  EXPECT_EQ(s.game().level_index, gameplay_script::kLastLevel);
+  EXPECT_EQ(s.game().level_index, 14);
   EXPECT_FALSE(s.game().is_play);
   EXPECT_FALSE(s.object("UI/click_sound").get<AudioSource>()->playing());
 }

@@ -2,8 +2,11 @@
 // over the small level scene in fixtures/scenes: level index 0 is the
 // shipped first level, level index 1 a four-planet course, the other roots
 // empty placeholders.
+#include "content/level_table.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <ostream>
 
@@ -82,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "6; level index 2: Level_3_camera_positions has no pose for stage 0 up to the "
                   "final stage 6"}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+// The game's fifteen levels and the landings each takes (final stage + 1):
+// the one table the controller, the menu, the stored keys and the level
+// generator all read.
+TEST(LevelTable, HoldsTheFifteenLevelsAndTheirFinalStages) {
+  EXPECT_EQ(level_table::kLevelCount, 15);
+  EXPECT_EQ(level_table::kLastLevel, 14);
+  const std::array<int32_t, 15> final_stages = {2,  3, 6,  11, 19, 19, 13, 23,
+                                                14, 9, 19, 24, 17, 14, 19};
+  EXPECT_EQ(level_table::kFinalStage, final_stages);
+}
 
 }  // namespace
 }  // namespace orbit

@@ -85,9 +85,9 @@ TEST(Physics, ForceActsOverExactlyTheNextStep) {
   body.add_force({10, 0});
   f.frame();
   // v = F / m * dt after one step, and no more after the next.
-  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * kFixedStep, 1e-5);
+  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * 0.02f, 1e-5);
   f.frame();
-  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * kFixedStep, 1e-5);
+  EXPECT_NEAR(body.velocity().x, 10.0f / 2 * 0.02f, 1e-5);
 }
 
 TEST(Physics, DynamicChildIsCarriedRoundBySpinningKinematicParent) {

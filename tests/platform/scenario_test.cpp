@@ -483,6 +483,8 @@ class NoAds : public AdProvider {
  public:
   std::unique_ptr<Interstitial> create_interstitial(const std::string&) override { return nullptr; }
   bool showing() const override { return false; }
+  void advance(float) override {}
+  bool close() override { return false; }
 };
 
 TEST_F(ScenarioTest, AdModeUsesTheProviderHookAndNeverTurnsAdvertisingOff) {

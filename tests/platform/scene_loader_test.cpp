@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
             "bad enum",
             R"({"objects": [{"name": "a", "components": [{"type": "RigidBody2D", "body_type": "floaty"}]}]})",
             "body_type 'floaty' is not dynamic, kinematic or static"},
+        BadScene{"unknown top-level key", R"({"generated": "by hand", "objects": []})",
+                 "scene.json: unknown key 'generated'"},
+        BadScene{"generated_by that is not a text", R"({"generated_by": 1, "objects": []})",
+                 "scene.json: \"generated_by\" must be a text"},
         BadScene{
             "fault inside a template",
             R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
@@ -80,12 +84,33 @@ TEST(Loader, IncludesSpliceObjectsRelativeToTheIncludingFile) {
             &f.object("Levels/Level_1"));
 }
 
+// A generated file opens with a note naming its generator; the scene and
+// every file it includes load as if it were not there.
+TEST(Loader, AcceptsTheGeneratedByNoteInAFileAndItsIncludes) {
+  testing::SceneFixture f(
+      R"({"generated_by": "tools/x.py; do not edit", "name": "S", "objects": [
+          {"include": "part.json"}]})",
+      testing::register_recorder,
+      {{"part.json", R"({"generated_by": "tools/x.py; do not edit", "objects": [{"name": "a"}],
+                        "templates": {"t": {"name": "t"}}})"}});
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  EXPECT_TRUE(f.errors().empty()) << f.error_text();
+  EXPECT_EQ(f.object("a").name(), "a");
+}
+
+TEST(Loader, AnUnknownKeyOfAnIncludedFileNamesThatFile) {
+  testing::SceneFixture f(R"({"objects": [{"include": "part.json"}]})", testing::register_recorder,
+                          {{"part.json", R"({"made_by": "me", "objects": []})"}});
+  EXPECT_NE(f.error_text().find("part.json: unknown key 'made_by'"), std::string::npos)
+      << f.error_text();
+}
+
 TEST(Loader, ObjectsInactiveAsLoadedHaveNoLiveBodies) {
   testing::SceneFixture f(R"({"objects": [{"name": "a", "active": false, "components": [
       {"type": "RigidBody2D"}, {"type": "CircleCollider2D"}]}]})");
   ASSERT_TRUE(f.loaded()) << f.error_text();
   EXPECT_FALSE(f.object("a").active_in_scene());
-  EXPECT_FALSE(f.get<RigidBody2D>("a").box2d_body()->IsEnabled());
+  EXPECT_FALSE(f.get<RigidBody2D>("a").simulated());
 }
 
 }  // namespace

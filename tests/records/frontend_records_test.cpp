@@ -112,13 +112,13 @@ std::string menu_scene() {
   using nlohmann::json;
   json objects = json::array();
   json blocks = json::array(), buttons = json::array(), records = json::array();
-  for (int i = 0; i < menu_script::kSlotCount; ++i) {
+  for (int i = 0; i < 16; ++i) {
     objects.push_back({{"name", "block_" + std::to_string(i)}});
     objects.push_back({{"name", "button_" + std::to_string(i)}, {"active", false}});
     blocks.push_back("block_" + std::to_string(i));
     buttons.push_back("button_" + std::to_string(i));
   }
-  for (int i = 0; i < menu_script::kLevelCount; ++i) {
+  for (int i = 0; i < 15; ++i) {
     objects.push_back(
         {{"name", "best_" + std::to_string(i)}, {"components", {{{"type", "TextLabel"}}}}});
     records.push_back("best_" + std::to_string(i));

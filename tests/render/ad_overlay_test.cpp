@@ -42,7 +42,9 @@ TEST(AdOverlay, CoversTheGameAndClosesOnlyOnItsControlOnceItHasAppeared) {
 
   const Vec2 close = render::ad_close_area(vp).centre();
   EXPECT_FALSE(render::press_ad_overlay(ads, vp, close));  // not yet: 2 s first
-  ads.advance(HouseAdProvider::kCloseAfterSeconds - 0.5f);
+  ads.advance(1.4f);                                       // 1.9 s shown
+  EXPECT_FALSE(render::press_ad_overlay(ads, vp, close));
+  ads.advance(0.1f);  // 2 s shown
   EXPECT_FALSE(render::press_ad_overlay(ads, vp, vp.area().centre()));
   EXPECT_TRUE(ads.overlay_visible());
   EXPECT_TRUE(render::press_ad_overlay(ads, vp, close));

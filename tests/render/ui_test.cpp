@@ -126,9 +126,8 @@ TEST(UiCanvas, APressOnAButtonRunsItsOperationAndIsNotTheTap) {
     f.runtime().game().set_control_router(render::make_control_router(vp));
     FrameInput in;
     in.pressed = true;
-    in.press_position =
-        Vec2{vp.area().x + c.canvas_x * vp.canvas_scale(),
-             vp.area().y + (render::kCanvasHeight - c.canvas_y) * vp.canvas_scale()};
+    in.press_position = Vec2{vp.area().x + c.canvas_x * vp.canvas_scale(),
+                             vp.area().y + (1920 - c.canvas_y) * vp.canvas_scale()};
     f.runtime().game().run_frame(1.0f / 60, in);
     EXPECT_EQ(f.get<press_probe>("probe").hits, c.hits);
     EXPECT_EQ(f.get<press_probe>("probe").tapped_frames, c.taps);

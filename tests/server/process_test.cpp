@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,10 +34,11 @@ namespace fs = std::filesystem;
 
 const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 
-// A running orbithop-records with its stderr captured.
+// A running orbithop-records with its stderr captured; `limits` is a shell
+// command run before it starts (e.g. "ulimit -n 64").
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args) {
+  explicit Child(const std::vector<std::string>& args, const std::string& limits = "") {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     posix_spawn_file_actions_t actions;
@@ -42,6 +47,8 @@ class Child {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> all = {ORBIT_RECORDS_BINARY};
+    if (!limits.empty())
+      all = {"/bin/bash", "-c", limits + " && exec \"$0\" \"$@\"", ORBIT_RECORDS_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -60,8 +67,9 @@ class Child {
   }
 
   // Reads stderr until `text` shows up or the child closes it (or 20 s pass).
-  bool wait_for(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  bool wait_for(const std::string& text) { return wait_for_ms(text, 20'000); }
+  bool wait_for_ms(const std::string& text, int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (stderr_.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd p{err_, POLLIN, 0};
@@ -96,6 +104,9 @@ class Child {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+
+  // Reads what stderr has so far, waiting up to `ms` for more.
+  void drain(int ms) { wait_for_ms("\x01never", ms); }
   const std::string& stderr_text() const { return stderr_; }
 
  private:
@@ -371,6 +382,192 @@ TEST_P(RecordsKillTest, EveryAcknowledgedWriteSurvivesKill9) {
 
 INSTANTIATE_TEST_SUITE_P(Store, RecordsKillTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+// Connects and asks for /healthz; true when the server answers it, false when
+// it closes the connection unanswered. The socket stays open in `held`.
+bool healthz_answered(std::uint16_t port, boost::asio::io_context& io,
+                      std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>>& held) {
+  using boost::asio::ip::tcp;
+  auto socket = std::make_unique<tcp::socket>(io);
+  socket->connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  timeval guard{5, 0};
+  ::setsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  boost::system::error_code ec;
+  boost::asio::write(
+      *socket, boost::asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n")), ec);
+  std::string got;
+  char buf[512];
+  while (!ec && got.find("\r\n\r\nok") == std::string::npos) {
+    std::size_t n = socket->read_some(boost::asio::buffer(buf), ec);
+    got.append(buf, n);
+  }
+  held.push_back(std::move(socket));
+  return got.find("\r\n\r\nok") != std::string::npos;
+}
+
+TEST_F(RecordsProcessTest, RaisesTheOpenFileLimitAndCapsConnectionsBelowIt) {
+  Child server(args(), "ulimit -Sn 40 && ulimit -Hn 100");
+  std::uint16_t port = server.port();
+  ASSERT_NE(port, 0) << server.stderr_text();
+  // 100 descriptors after the raise; the default cap keeps half in reserve.
+  ASSERT_TRUE(server.wait_for("up to 50 connections (100 open files)")) << server.stderr_text();
+  boost::asio::io_context io;
+  std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> held;
+  int answered = 0;
+  for (int i = 0; i < 60; ++i) answered += healthz_answered(port, io, held);
+  EXPECT_EQ(answered, 50);
+  held.erase(held.begin(), held.begin() + 5);
+  bool again = false;
+  for (int attempt = 0; attempt < 50 && !again; ++attempt) {
+    again = healthz_answered(port, io, held);
+    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(again) << "/healthz answers once under the cap";
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait_exit(), 0) << server.stderr_text();
+}
+
+TEST_F(RecordsProcessTest, OutOfDescriptorsPausesAcceptingAndLogsOnce) {
+  // A cap above what the process may open: accept itself fails.
+  auto a = args();
+  a.insert(a.end(), {"--max-connections", "1000"});
+  Child server(a, "ulimit -n 40");
+  std::uint16_t port = server.port();
+  ASSERT_NE(port, 0) << server.stderr_text();
+  boost::asio::io_context io;
+  std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> held;
+  using boost::asio::ip::tcp;
+  // One connection served and closed first: UBSan checks a type on first
+  // sight through a pipe, which it could not open once descriptors run out.
+  ASSERT_TRUE(healthz_answered(port, io, held));
+  held.clear();
+  for (int i = 0; i < 50; ++i) {
+    held.push_back(std::make_unique<tcp::socket>(io));
+    held.back()->connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+  }
+  server.drain(1500);  // fifteen retries' worth
+  const std::string& log = server.stderr_text();
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("accept: "); at != std::string::npos;
+       at = log.find("accept: ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  held.clear();
+  std::vector<std::unique_ptr<tcp::socket>> probe;
+  bool answered = false;
+  for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+    answered = healthz_answered(port, io, probe);
+    probe.clear();
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(answered);
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait_exit(), 0) << server.stderr_text();
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(RecordsProcessTest, AccessLogGoesToItsFileAndIsReopenedOnSighup) {
+  auto a = args();
+  const fs::path log = dir_ / "access.log";
+  a.insert(a.end(), {"--access-log", log.string()});
+  Child server(a);
+  std::uint16_t port = server.port();
+  ASSERT_NE(port, 0) << server.stderr_text();
+  HttpClient client(port);
+  EXPECT_EQ(client.get("/healthz").status, 200u);
+  auto wait_for_line = [](const fs::path& path, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (read_file(path).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+  EXPECT_TRUE(wait_for_line(log, "127.0.0.1 GET /healthz 200 "));
+  fs::rename(log, dir_ / "access.log.1");  // as logrotate does
+  server.signal(SIGHUP);
+  ASSERT_TRUE(server.wait_for("access log reopened")) << server.stderr_text();
+  EXPECT_EQ(client.get("/metrics").status, 200u);
+  EXPECT_TRUE(wait_for_line(log, "GET /metrics 200 "));
+  EXPECT_EQ(read_file(dir_ / "access.log.1").find("/metrics"), std::string::npos);
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_EQ(server.stderr_text().find("GET /"), std::string::npos) << server.stderr_text();
+}
+
+TEST_F(RecordsProcessTest, QuietLevelAndNoAccessLogWriteNothingInNormalWork) {
+  // A free port picked here, since the quiet server does not say where it is.
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor probe(
+      io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+  std::string port = std::to_string(probe.local_endpoint().port());
+  probe.close();
+  Child server({"--listen", "127.0.0.1:" + port, "--db", "sqlite:" + (dir_ / "r.db").string(),
+                "--log-level", "warn", "--access-log", "off"});
+  bool up = false;
+  for (int i = 0; i < 200 && !up; ++i) {
+    try {
+      up = HttpClient(static_cast<std::uint16_t>(std::stoi(port))).get("/healthz").status == 200;
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ASSERT_TRUE(up);
+  server.signal(SIGTERM);
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_EQ(server.stderr_text(), "");
+}
+
+TEST_F(RecordsProcessTest, ConfigFileHoldsTheFlagsAndTheCommandLineWins) {
+  const fs::path config = dir_ / "records.toml";
+  std::ofstream(config) << "# orbithop-records\n"
+                        << "listen = \"127.0.0.1:0\"\n"
+                        << "db = \"sqlite:" << (dir_ / "records.db").string() << "\"\n"
+                        << "threads = 2\n"
+                        << "rate-limit = 1\n"
+                        << "trusted-proxy = [\"10.0.0.0/8\", \"fd00::/8\"]\n"
+                        << "access-log = \"off\"\n";
+  auto registrations = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--config", config.string()};
+    a.insert(a.end(), extra.begin(), extra.end());
+    Child server(a);
+    std::uint16_t port = server.port();
+    EXPECT_NE(port, 0) << server.stderr_text();
+    HttpClient client(port);
+    std::vector<unsigned> statuses;
+    for (const char* name : {"anna", "bob"})
+      statuses.push_back(
+          client.post(kBase + "registration.php", form({{"username", name}})).status);
+    fs::remove(dir_ / "records.db");
+    return statuses;
+  };
+  EXPECT_EQ(registrations({}), (std::vector<unsigned>{200, 429}));
+  EXPECT_EQ(registrations({"--rate-limit", "0"}), (std::vector<unsigned>{200, 200}));
+
+  std::ofstream(dir_ / "bad.toml") << "db = \"sqlite:x.db\"\nboard_sizes = 3\n";
+  Child bad({"--config", (dir_ / "bad.toml").string()});
+  EXPECT_EQ(bad.wait_exit(), 2);
+  EXPECT_EQ(std::count(bad.stderr_text().begin(), bad.stderr_text().end(), '\n'), 1)
+      << bad.stderr_text();
+  EXPECT_NE(bad.stderr_text().find("board_sizes"), std::string::npos) << bad.stderr_text();
+}
+
+TEST_F(RecordsProcessTest, HelpListsEveryFlag) {
+  FILE* out = ::popen((std::string(ORBIT_RECORDS_BINARY) + " --help").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+  EXPECT_EQ(::pclose(out), 0);
+  EXPECT_EQ(text.rfind("Usage: orbithop-records [OPTIONS]\n", 0), 0u) << text;
+  for (const char* flag :
+       {"--listen", "--db", "--board-size", "--rate-limit", "--name-rate-limit", "--threads",
+        "--max-connections", "--trusted-proxy", "--log-level", "--access-log", "--config"})
+    EXPECT_NE(text.find(flag), std::string::npos) << flag;
+}
 
 }  // namespace
 }  // namespace records::test

@@ -43,6 +43,71 @@ TEST(FormDecoding, FollowsUrlEncodingAndRefusesBrokenEscapes) {
     EXPECT_FALSE(decode_form(broken).ok()) << broken;
 }
 
+TEST(UserName, LookAlikesAreRefusedAndOrdinaryNamesAccepted) {
+  const struct {
+    std::string name;
+    const char* problem;  // nullptr: accepted
+  } cases[] = {
+      {"Valid01", nullptr},
+      {"Val id01", nullptr},
+      {"Ren\xC3\xA9"
+       "e M\xC3\xBCller",
+       nullptr},                                          // "Renée Müller"
+      {"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA", nullptr},  // CJK, three units
+      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", nullptr},      // Cyrillic
+      {"a\xF0\x9F\x9A\x80"
+       "b",
+       nullptr},  // an emoji: two units
+      {" Valid01 ", "username may not start or end with a space"},
+      {" Valid01", "username may not start or end with a space"},
+      {"Valid01 ", "username may not start or end with a space"},
+      {"\xC2\xA0Valid01", "username may not start or end with a space"},      // no-break space
+      {"Valid01\xE3\x80\x80", "username may not start or end with a space"},  // ideographic
+      {"   ", "username may not be only spaces"},
+      {"\xE2\x80\x83\xE2\x80\x83\xE2\x80\x83", "username may not be only spaces"},  // em spaces
+      {"Val\xE2\x80\x8Bid01", "username may not contain invisible formatting characters"},  // ZWSP
+      {"\xE2\x80\x8B\xE2\x80\x8B\xE2\x80\x8B",
+       "username may not contain invisible formatting characters"},
+      {"abc\xE2\x80\x8D", "username may not contain invisible formatting characters"},  // ZWJ
+      {"\xE2\x80\xAE"
+       "10tnilaV",
+       "username may not contain invisible formatting characters"},  // RLO
+      {"ab\xE2\x81\xA6"
+       "cd",
+       "username may not contain invisible formatting characters"},                         // LRI
+      {"\xEF\xBB\xBFValid01", "username may not contain invisible formatting characters"},  // BOM
+      {"Vali\xC2\xAD"
+       "d01",
+       "username may not contain invisible formatting characters"},  // soft hyphen
+      {"ab\xE2\x81\xA0"
+       "cd",
+       "username may not contain invisible formatting characters"},  // word joiner
+      {"ab\xF3\xA0\x80\x81"
+       "cd",
+       "username may not contain invisible formatting characters"},  // tag
+      {"ab\xE2\x80\xA8"
+       "cd",
+       "username may not contain invisible formatting characters"},  // Zl
+      {"ab\xE2\x80\xA9"
+       "cd",
+       "username may not contain invisible formatting characters"},  // Zp
+      {"ab\ncd", "username may not contain control characters"},
+      {"ab\xC2\x9B"
+       "cd",
+       "username may not contain control characters"},
+      {"  ", "username is shorter than 3 characters"},
+  };
+  for (const auto& c : cases) {
+    auto problem = name_problem(c.name);
+    if (!c.problem) {
+      EXPECT_FALSE(problem) << testing::PrintToString(c.name) << ": " << *problem;
+    } else {
+      ASSERT_TRUE(problem) << testing::PrintToString(c.name) << " was accepted";
+      EXPECT_EQ(*problem, c.problem) << testing::PrintToString(c.name);
+    }
+  }
+}
+
 TEST(RateLimit, RefillsEvenlyOverAMinutePerAddress) {
   RateLimiter limiter(3);
   auto t0 = RateLimiter::Clock::now();

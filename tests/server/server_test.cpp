@@ -162,6 +162,10 @@ TEST_P(RecordsServerTest, NamesAreCheckedWithAReason) {
       {"\xC3\xA9\xC3\xA9\xC3\xA9", 200, ""},  // three characters in six bytes
       {twelve_emoji, 200, ""},
       {"x y", 200, ""},
+      {"Valid01", 200, ""},
+      {" Valid01 ", 400, "username may not start or end with a space"},
+      {"   ", 400, "username may not be only spaces"},
+      {"\xEF\xBB\xBFValid01", 400, "username may not contain invisible formatting characters"},
       {"ab", 400, "username is shorter than 3 characters"},
       {"\xC3\xA9\xC3\xA9", 400, "username is shorter than 3 characters"},
       {std::string(25, 'c'), 400, "username is longer than 24 characters"},
@@ -352,7 +356,8 @@ TEST_P(RecordsServerTest, BoardShowsOnlyTheTopEntries) {
 
 TEST_P(RecordsServerTest, NamesAreStoredAndShownLiterally) {
   const std::string names[] = {"x' OR '1'='1", "'); DROP TABLE users;--", "a&b=c+d%20e",
-                               "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99", "  spaced  "};
+                               "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99",
+                               "in  two  spaces"};
   std::string expected;
   int score = 100;
   for (const std::string& name : names) {
@@ -393,8 +398,8 @@ TEST_P(RecordsServerTest, MalformedRequestsAreRefused) {
       {http::verb::get, "/KORVU/registration.php", "", "", 404, ""},
       {http::verb::get, kBase + "registration.php", "", "", 405, "POST"},
       {http::verb::put, kBase + "insert_level_record.php", "", "", 405, "POST"},
-      {http::verb::post, kBase + "get_edless_raiting.php", "", form_type, 405, "GET"},
-      {http::verb::post, "/healthz", "", form_type, 405, "GET"},
+      {http::verb::post, kBase + "get_edless_raiting.php", "", form_type, 405, "GET, HEAD"},
+      {http::verb::post, "/healthz", "", form_type, 405, "GET, HEAD"},
       {http::verb::post, kBase + "registration.php", "username=%zzanna", form_type, 400, ""},
       {http::verb::post, kBase + "registration.php", "username=anna%4", form_type, 400, ""},
       {http::verb::post, kBase + "registration.php", "{\"username\":\"anna\"}", "application/json",

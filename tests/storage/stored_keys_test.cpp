@@ -42,7 +42,7 @@ std::vector<KeyCase> every_key() {
                                 {keys::first_login, int32_t{2}},
                                 {keys::sound_muted, int32_t{1}},
                                 {keys::sound_volume, 0.7f}};
-  for (int n = 0; n < keys::kLevelCount; ++n)
+  for (int n = 0; n < 15; ++n)
     cases.push_back({keys::level_record(n), 2.34f + static_cast<float>(n)});
   return cases;
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
+#include "autoplay/endless_autopilot.h"
 #include "backends/headless_runtime.h"
+#include "cli/command_line.h"
 #include "content/art/sprite_library.h"
-#include "endless/endless_autopilot.h"
+#include "sim/sim_command.h"
 
 namespace orbit {
 
@@ -51,8 +51,8 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
     if (!options.screenshots || !runtime.screenshot_hook) return;
     std::error_code ec;
     std::filesystem::create_directories(*options.screenshots, ec);
-    const auto file = *options.screenshots / (std::string("endless_") + moment + ".png");
-    if (!runtime.screenshot_hook(runtime.scene(), file.string(), error))
+    const auto shot = *options.screenshots / (std::string("endless_") + moment + ".png");
+    if (!runtime.screenshot_hook(runtime.scene(), shot.string(), error))
       out << "endless autoplay: " << error << "\n";
   };
 
@@ -78,27 +78,27 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
 namespace sim {
 namespace {
 
-using orbit::sim::ArgList;
-
 int autoplay_endless(const std::vector<std::string>& args) {
-  ArgList list(args);
+  cli::CommandLine line(program_name(endless_autoplay_command),
+                        std::string("--endless ") + endless_autoplay_command.usage,
+                        endless_autoplay_command.summary);
+  std::optional<std::string> planets_text, seed_text, scenes, records, data_dir, screenshots;
+  bool endless = false;
+  line.flag("--endless", "the endless bot plays", endless);
+  line.value("--planets", "N", "planets to reach (default 100)", planets_text);
+  line.value("--seed", "N", kSeedHelp, seed_text);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--records", "URL|none", kRecordsHelp, records);
+  line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
+  line.value("--screenshots", "DIR", "draw the start, mid-run and the end into DIR", screenshots);
+  if (const auto status = line.parse(args)) return *status;
   std::optional<uint64_t> planets, seed;
-  std::optional<std::string> scenes, records, data_dir, screenshots;
-  std::vector<std::string> rest;
-  list.take_flag("--endless");
-  if (!list.take_count("--planets", planets) || !list.take_count("--seed", seed) ||
-      !list.take_value("--scenes", scenes) || !list.take_value("--records", records) ||
-      !list.take_value("--data-dir", data_dir) || !list.take_value("--screenshots", screenshots) ||
-      !list.operands(rest)) {
-    std::cerr << "orbithop-sim autoplay: " << list.error() << "\n";
-    return 2;
-  }
-  if (!rest.empty()) {
-    std::cerr << "orbithop-sim autoplay: unexpected argument " << rest.front() << "\n";
-    return 2;
-  }
+  if (planets_text && !(planets = cli::read_count(*planets_text, 0, UINT64_MAX)))
+    return line.fail("--planets takes a whole number from 0, got '" + *planets_text + "'");
+  if (seed_text && !(seed = cli::read_count(*seed_text, 0, UINT64_MAX)))
+    return line.fail("--seed takes a whole number from 0, got '" + *seed_text + "'");
   EndlessAutoplayOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.scenes_dir = scenes_dir(scenes);
   if (planets) options.planets = static_cast<int64_t>(std::min<uint64_t>(*planets, 1u << 30));
   if (seed) options.seed = *seed;
   if (records && *records != "none") options.records_url = *records;

@@ -72,7 +72,7 @@ std::string judge(Scene& scene, int32_t level) {
   SceneObject* holder = scene.find_path("GamePlayscript");
   gameplay_script* game = holder ? holder->get<gameplay_script>() : nullptr;
   if (!game) return "the scene has no GamePlayscript with a gameplay_script";
-  const int32_t last = gameplay_script::kFinalStage[static_cast<size_t>(level)];
+  const int32_t last = level_table::kFinalStage[static_cast<size_t>(level)];
   if (game->level_index != level)
     return "the run was of level index " + std::to_string(game->level_index);
   if (game->is_play)
@@ -90,36 +90,9 @@ std::string judge(Scene& scene, int32_t level) {
 
 }  // namespace
 
-std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
-                                                      std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + " cannot be read";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  const scenario::Script script = scenario::parse_script(file.string(), text.str());
-  if (!script.errors.empty()) {
-    error = file.string() + ":" + std::to_string(script.errors.front().line) + ": " +
-            script.errors.front().message;
-    return std::nullopt;
-  }
-  std::vector<int64_t> taps;
-  bool started = false;
-  int64_t frame = 0;
-  for (const Command& c : script.commands) {
-    if (std::holds_alternative<scenario::ClickCommand>(c.body)) started = true;
-    if (!started) continue;
-    if (const auto* f = std::get_if<FramesCommand>(&c.body)) frame += f->count;
-    if (std::holds_alternative<TapCommand>(c.body)) taps.push_back(frame);
-  }
-  return taps;
-}
-
 int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.level < 0 || options.level >= gameplay_script::kLevelCount) {
-    err << "autoplay: no level " << options.level << " (0 to 14)\n";
+  if (options.level < 0 || options.level >= level_table::kLevelCount) {
+    err << "autoplay: no level " << options.level << " (0 to " << level_table::kLastLevel << ")\n";
     return 2;
   }
   const std::filesystem::path file = options.replay.empty()

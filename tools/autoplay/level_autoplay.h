@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/replay_taps.h"
+
 namespace orbit {
 
 struct LevelAutoplayOptions {
@@ -34,13 +36,6 @@ struct LevelAutoplayOptions {
   int shot_width = 0;
   int shot_height = 0;
 };
-
-// The frames a level replay taps at, counted from the press of the start
-// control (frame 0 is the first frame after it), as the solver counts them:
-// what a window program needs to play the replay with its own input. None,
-// with error set, when the file cannot be read or parsed.
-std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
-                                                      std::string& error);
 
 // 0 when the level was won, 1 when it was not (the reason goes to `err`),
 // 2 when the replay or the scene could not be used.

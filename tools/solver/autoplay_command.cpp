@@ -1,54 +1,45 @@
 // `orbithop-sim autoplay --level N`: the command line of the level autoplay
 // (tools/autoplay/level_autoplay.h).
-#include <cstdio>
 #include <iostream>
 
-#include "app/sim_command.h"
-#include "app/sim_options.h"
 #include "autoplay/level_autoplay.h"
+#include "cli/command_line.h"
+#include "sim/sim_command.h"
 
 namespace orbit::sim {
 
 namespace {
 
 int autoplay_level(const std::vector<std::string>& args) {
-  ArgList list(args);
+  cli::CommandLine line(program_name(level_autoplay_command),
+                        std::string("--level ") + level_autoplay_command.usage,
+                        level_autoplay_command.summary);
+  std::optional<std::string> level_text, scenes, records, data_dir, screenshots, replay, size;
+  line.value("--level", "N", "the level index to play, 0 to 14", level_text);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--replay", "FILE", "play this replay (default: the level's own)", replay);
+  line.value("--records", "URL|none", kRecordsHelp, records);
+  line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
+  line.value("--screenshots", "DIR", "draw the start, the middle leap and the win into DIR",
+             screenshots);
+  line.value("--screenshot-size", "WxH", "those pictures' size (default 540x960)", size);
+  if (const auto status = line.parse(args)) return *status;
   std::optional<uint64_t> level;
-  std::optional<std::string> scenes, records, data_dir, screenshots, replay, size;
-  std::vector<std::string> rest;
-  if (!list.take_count("--level", level) || !list.take_value("--scenes", scenes) ||
-      !list.take_value("--records", records) || !list.take_value("--data-dir", data_dir) ||
-      !list.take_value("--screenshots", screenshots) || !list.take_value("--replay", replay) ||
-      !list.take_value("--screenshot-size", size) || !list.operands(rest)) {
-    std::cerr << "orbithop-sim autoplay: " << list.error() << "\n";
-    return 2;
-  }
-  if (!rest.empty()) {
-    std::cerr << "orbithop-sim autoplay: unexpected argument " << rest.front() << "\n";
-    return 2;
-  }
-  if (!level) {
-    std::cerr << "orbithop-sim autoplay: give --level N\n";
-    return 2;
-  }
+  if (level_text && !(level = cli::read_count(*level_text, 0, UINT64_MAX)))
+    return line.fail("--level takes a whole number from 0, got '" + *level_text + "'");
+  if (!level) return line.fail("give --level N");
   orbit::LevelAutoplayOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.scenes_dir = scenes_dir(scenes);
   options.level = static_cast<int32_t>(std::min<uint64_t>(*level, 1u << 30));
   if (replay) options.replay = *replay;
   if (records && *records != "none") options.records_url = *records;
   if (data_dir) options.data_dir = *data_dir;
   if (screenshots) options.screenshots = *screenshots;
   if (size) {
-    int w = 0, h = 0;
-    char rest = 0;
-    if (std::sscanf(size->c_str(), "%dx%d%c", &w, &h, &rest) != 2 || w < 1 || h < 1 || w > 4096 ||
-        h > 4096) {
-      std::cerr << "orbithop-sim autoplay: --screenshot-size wants WIDTHxHEIGHT (1 to 4096), got "
-                << *size << "\n";
-      return 2;
-    }
-    options.shot_width = w;
-    options.shot_height = h;
+    const auto read = cli::read_size(*size, {1, 1}, {4096, 4096});
+    if (!read) return line.fail("--screenshot-size wants WIDTHxHEIGHT (1 to 4096), got " + *size);
+    options.shot_width = read->width;
+    options.shot_height = read->height;
   }
   return run_level_autoplay(options, std::cout, std::cerr);
 }

@@ -12,8 +12,9 @@
 namespace orbit::solver {
 
 LevelRun::LevelRun(const RunSetup& setup) : level_(setup.level) {
-  if (level_ < 0 || level_ >= gameplay_script::kLevelCount) {
-    error_ = "no level " + std::to_string(level_) + " (0 to 14)";
+  if (level_ < 0 || level_ >= level_table::kLevelCount) {
+    error_ = "no level " + std::to_string(level_) + " (0 to " +
+             std::to_string(level_table::kLastLevel) + ")";
     return;
   }
   RuntimeOptions options;
@@ -59,7 +60,7 @@ void LevelRun::frame(bool tap) {
 }
 
 int32_t LevelRun::final_stage() const {
-  return gameplay_script::kFinalStage[static_cast<size_t>(level_)];
+  return level_table::kFinalStage[static_cast<size_t>(level_)];
 }
 
 int32_t LevelRun::stage() const {

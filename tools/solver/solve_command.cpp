@@ -10,10 +10,11 @@
 #include <sstream>
 
 #include "app/game_types.h"
-#include "app/sim_command.h"
-#include "app/sim_options.h"
 #include "backends/scenario/interpreter.h"
+#include "cli/command_line.h"
+#include "content/level_table.h"
 #include "level/gameplay_script.h"
+#include "sim/sim_command.h"
 #include "solver/level_solver.h"
 #include "solver/level_survey.h"
 
@@ -88,40 +89,35 @@ void print_table(const std::vector<Solved>& all, std::ostream& out) {
 }
 
 int solve(const std::vector<std::string>& args) {
-  ArgList list(args);
-  std::optional<std::string> scenes, replays;
+  cli::CommandLine line(program_name(solve_command), solve_command.usage, solve_command.summary);
+  std::optional<std::string> scenes, replays, level_text, jobs_text;
+  bool all = false, no_write = false;
+  line.value("--level", "N", "the level index to solve, 0 to 14", level_text);
+  line.flag("--all", "solve every level and print the table of docs/levels.md", all);
+  line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--replays", "DIR", "write the replays here (default: the scenes' replays folder)",
+             replays);
+  line.flag("--no-write", "write no replay", no_write);
+  line.value("--jobs", "N", "searches run at once (default: one per core)", jobs_text);
+  if (const auto status = line.parse(args)) return *status;
   std::optional<uint64_t> level, jobs;
-  const bool all = list.take_flag("--all");
-  const bool no_write = list.take_flag("--no-write");
-  std::vector<std::string> rest;
-  if (!list.take_count("--level", level) || !list.take_value("--scenes", scenes) ||
-      !list.take_value("--replays", replays) || !list.take_count("--jobs", jobs) ||
-      !list.operands(rest)) {
-    std::cerr << "orbithop-sim solve: " << list.error() << "\n";
-    return 2;
-  }
-  if (!rest.empty()) {
-    std::cerr << "orbithop-sim solve: unexpected argument " << rest.front() << "\n";
-    return 2;
-  }
-  if (all == level.has_value()) {
-    std::cerr << "orbithop-sim solve: give --level N or --all\n";
-    return 2;
-  }
-  if (level && *level >= static_cast<uint64_t>(gameplay_script::kLevelCount)) {
-    std::cerr << "orbithop-sim solve: no level " << *level << " (0 to 14)\n";
-    return 2;
-  }
+  if (level_text && !(level = cli::read_count(*level_text, 0, UINT64_MAX)))
+    return line.fail("--level takes a whole number from 0, got '" + *level_text + "'");
+  if (jobs_text && !(jobs = cli::read_count(*jobs_text, 0, UINT64_MAX)))
+    return line.fail("--jobs takes a whole number from 0, got '" + *jobs_text + "'");
+  if (all == level.has_value()) return line.fail("give --level N or --all");
+  if (level && *level >= static_cast<uint64_t>(level_table::kLevelCount))
+    return line.fail("no level " + std::to_string(*level) + " (0 to " + std::to_string(level_table::kLastLevel) + ")");
 
   solver::SolveOptions options;
-  options.scenes_dir = scenes ? std::filesystem::path(*scenes) : default_scenes_dir();
+  options.scenes_dir = scenes_dir(scenes);
   options.jobs = jobs ? static_cast<int>(std::min<uint64_t>(*jobs, 64)) : solver::default_jobs();
 
   const auto started = std::chrono::steady_clock::now();
   std::vector<Solved> solved;
   int status = 0;
   const int32_t first = all ? 0 : static_cast<int32_t>(*level);
-  const int32_t end = all ? gameplay_script::kLevelCount : first + 1;
+  const int32_t end = all ? level_table::kLevelCount : first + 1;
   for (int32_t l = first; l < end; ++l) {
     options.level = l;
     std::cout << "level " << l + 1 << " (index " << l << ")\n";

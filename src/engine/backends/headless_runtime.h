@@ -1,7 +1,7 @@
-// Everything a scene needs to run without a window: log, stored settings, a
-// simulated device, an HTTP client, the type registry and the game. The
-// headless program and the tests build on it; the window program adds
-// drawing, sound and real input around the same pieces.
+// Everything a scene needs to run without a window: the runtime's services
+// with the simulated device and silence, and the game over the scenes. The
+// headless program and the tests build on it; the window program wires the
+// same runtime with the system device and sound, and runs the same frame.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "engine/http.h"
 #include "engine/log.h"
 #include "engine/reflection.h"
+#include "backends/runtime.h"
 #include "engine/settings_store.h"
 
 namespace orbit {
@@ -37,33 +38,17 @@ struct RuntimeOptions {
   SpriteSourceFactory make_sprites;
 };
 
-class HeadlessRuntime {
+class HeadlessRuntime : public Runtime {
  public:
   // Fails (returns nullptr, sets error) when the scene catalog is unreadable.
   static std::unique_ptr<HeadlessRuntime> create(RuntimeOptions options, std::string& error);
   // A runtime over an explicit list of scenes (tests with fixture scenes).
   HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog);
-  ~HeadlessRuntime();
+  ~HeadlessRuntime() override;
 
   Game& game() { return *game_; }
   Scene& scene() { return *game_->scene(); }
-  Services& services() { return services_; }
-  Log& log() { return log_; }
-  SettingsStore& settings() { return settings_; }
-  SimDevice& device() { return device_; }
-  TypeRegistry& types() { return types_; }
-
-  void use_settings_dir(const std::optional<std::filesystem::path>& dir);
-  void use_records(const std::string& url);
-
-  // Builds the ad provider for a mode other than never: by default the
-  // built-in house provider, advanced by frame time like the game.
-  std::function<std::unique_ptr<AdProvider>(AdMode, Services&)> make_ad_provider;
-  // Switches advertising; false (error says why) when the mode needs a
-  // provider and none can be made. The previous provider is kept alive,
-  // since interstitials the scene still holds may belong to it.
-  bool set_ads_mode(AdMode mode, std::string& error);
-  AdMode ads_mode() const { return ads_mode_; }
+  SimDevice& device() { return *sim_device(); }
 
   // Draws the current frame offscreen into a PNG file (540x960 unless
   // replaced; empty without options.make_sprites). Returns false with
@@ -72,20 +57,11 @@ class HeadlessRuntime {
 
   float frame_time = 1.0f / 60.0f;
   // Runs one frame; `tap` presses the primary pointer (not on a control).
+  // While a full-screen ad is up the tap is a press on its close control.
   void frame(bool tap = false);
   void frames(int n);
 
  private:
-  RuntimeOptions options_;
-  Log log_;
-  SettingsStore settings_;
-  SimDevice device_;
-  std::unique_ptr<HttpClient> http_;
-  TypeRegistry types_;
-  Services services_;
-  AdMode ads_mode_ = AdMode::never;
-  HouseAdProvider* house_ads_ = nullptr;
-  std::vector<std::unique_ptr<AdProvider>> ad_providers_;
   std::unique_ptr<Game> game_;
 };
 

@@ -2,6 +2,10 @@
 // unit identifier, loaded with a request, polled for being loaded, shown.
 // Providers decide what "loading" and "showing" are; the built-in one shows
 // our own house interstitial. No failure is reported back to the game.
+//
+// While a full-screen advertisement is up the shared frame pauses the game
+// (no step, no delayed call, no timer) and gives every press to the ad; the
+// provider's own clock goes on, moved by the frame time.
 #pragma once
 
 #include <memory>
@@ -27,6 +31,12 @@ class AdProvider {
   virtual std::unique_ptr<Interstitial> create_interstitial(const std::string& unit_id) = 0;
   // True while a full-screen advertisement is up (the game pauses).
   virtual bool showing() const = 0;
+  // Moves the provider's clock on by one frame's time, also while the game
+  // is paused behind it: loads complete, the ad's close control appears.
+  virtual void advance(float dt) = 0;
+  // A press on the full-screen ad's close control: takes it down when the
+  // control is up; false (nothing happens) otherwise.
+  virtual bool close() = 0;
 };
 
 }  // namespace orbit

@@ -43,9 +43,25 @@ void Game::request_load(std::string scene_name) {
   pending_load_ = std::move(scene_name);
 }
 
+bool Game::paused_for_ad() const {
+  return services_.ads && services_.ads->showing();
+}
+
 void Game::run_frame(float dt, FrameInput input) {
   if (!scene_) return;
   Scene& scene = *scene_;
+
+  if (paused_for_ad()) {
+    AdProvider& ads = *services_.ads;
+    ads.advance(dt);
+    if (input.press_position && ad_router_) {
+      ad_router_(ads, *input.press_position);
+    } else if (input.pressed || input.press_position) {
+      ads.close();
+    }
+    if (draw_) draw_(scene);
+    return;
+  }
 
   // Poll input.
   if (input.press_position && router_ && router_(scene, *input.press_position))
@@ -69,6 +85,7 @@ void Game::run_frame(float dt, FrameInput input) {
     pending_load_.reset();
     load(name);
   }
+  if (services_.ads) services_.ads->advance(dt);
 }
 
 }  // namespace orbit

@@ -10,7 +10,13 @@
 //   5. due delayed calls in due order, then routines whose transfer
 //      completed, in completion order;
 //   6. draw (orbithop only); end of frame: removals take effect, then a
-//      requested scene load replaces the scene.
+//      requested scene load replaces the scene; the ad provider's clock
+//      moves on by the frame time.
+//
+// While a full-screen advertisement is up (the house interstitial) the
+// frame is paused: the provider's clock moves on, a press goes to the ad,
+// the scene is drawn as it stands, and nothing else happens: no start, no
+// step, no delayed call or routine, no timer, no scene load.
 #pragma once
 
 #include <functional>
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ad_provider.h"
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
 #include "engine/scene_loader.h"
@@ -31,6 +38,10 @@ class Game : public SceneDirector {
   // Routes a press to a control; true when a control took it.
   using ControlRouter = std::function<bool(Scene&, Vec2 press_position)>;
   using DrawHook = std::function<void(Scene&)>;
+  // Routes a press while a full-screen advertisement is up. Without one any
+  // press counts as one on the ad's close control (headless runs have no
+  // positions to place it by).
+  using AdPressRouter = std::function<void(AdProvider&, Vec2 press_position)>;
 
   Game(Services& services, SceneCatalog catalog);
   ~Game() override;
@@ -41,12 +52,16 @@ class Game : public SceneDirector {
   void request_load(std::string scene_name) override;
 
   void run_frame(float dt, FrameInput input);
+  // True while a full-screen advertisement holds the game: the next frame
+  // is a paused one.
+  bool paused_for_ad() const;
 
   Scene* scene() { return scene_.get(); }
   const SceneCatalog& catalog() const { return catalog_; }
   Services& services() { return services_; }
   void set_control_router(ControlRouter router) { router_ = std::move(router); }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
+  void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
   uint64_t scene_loads() const { return loads_; }
 
  private:
@@ -56,6 +71,7 @@ class Game : public SceneDirector {
   std::optional<std::string> pending_load_;
   ControlRouter router_;
   DrawHook draw_;
+  AdPressRouter ad_router_;
   uint64_t loads_ = 0;
 };
 

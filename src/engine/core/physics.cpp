@@ -1,5 +1,9 @@
 // Box2D bodies and colliders kept in step with the scene; see physics.h.
+// The only file of the engine that includes Box2D: what crosses into the
+// rest of the code is converted to the engine's types here.
 #include "engine/physics.h"
+
+#include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,29 +23,46 @@ Collider2D* collider_of(b2Fixture* f) {
 float radians(Quat q) {
   return q.z_degrees() / kDegreesPerRadian;
 }
+b2Vec2 to_b2(Vec2 v) {
+  return b2Vec2(v.x, v.y);
+}
+Vec2 from_b2(b2Vec2 v) {
+  return {v.x, v.y};
+}
 }  // namespace
 
-class PhysicsWorld::Listener : public b2ContactListener {
- public:
-  explicit Listener(PhysicsWorld& world) : world_(world) {}
-  void BeginContact(b2Contact* c) override {
-    world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), true);
-  }
-  void EndContact(b2Contact* c) override {
-    world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), false);
-  }
+// The Box2D world and its listener, which only queues what Box2D reports:
+// delivery waits for the scene's delivery point.
+struct PhysicsWorld::Backend {
+  class Listener : public b2ContactListener {
+   public:
+    explicit Listener(PhysicsWorld& world) : world_(world) {}
+    void BeginContact(b2Contact* c) override {
+      world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), true);
+    }
+    void EndContact(b2Contact* c) override {
+      world_.queue(collider_of(c->GetFixtureA()), collider_of(c->GetFixtureB()), false);
+    }
 
- private:
-  PhysicsWorld& world_;
+   private:
+    PhysicsWorld& world_;
+  };
+
+  explicit Backend(PhysicsWorld& owner) : world(b2Vec2(0, 0)), listener(owner) {
+    world.SetContactListener(&listener);
+  }
+  ~Backend() { world.SetContactListener(nullptr); }
+  b2World world;
+  Listener listener;
 };
 
 PhysicsWorld::PhysicsWorld(Scene& scene)
-    : scene_(scene), world_(b2Vec2(0, 0)), listener_(std::make_unique<Listener>(*this)) {
-  world_.SetContactListener(listener_.get());
-}
+    : scene_(scene), backend_(std::make_unique<Backend>(*this)) {}
 
-PhysicsWorld::~PhysicsWorld() {
-  world_.SetContactListener(nullptr);
+PhysicsWorld::~PhysicsWorld() = default;
+
+b2World& PhysicsWorld::box2d_world() {
+  return backend_->world;
 }
 
 void PhysicsWorld::add_body(RigidBody2D& body) {
@@ -70,7 +91,7 @@ void PhysicsWorld::step(float dt) {
   for (RigidBody2D* body : bodies_) body->sync_from_transform();
   for (Collider2D* c : loose_colliders_) c->sync_loose_body();
   // Solve.
-  world_.Step(dt, kVelocityIterations, kPositionIterations);
+  backend_->world.Step(dt, kVelocityIterations, kPositionIterations);
   // Write dynamic bodies back.
   for (RigidBody2D* body : bodies_) body->write_back_to_transform();
 }
@@ -156,7 +177,7 @@ b2Body* RigidBody2D::ensure_body() {
   def.linearVelocity.Set(pending_velocity_.x, pending_velocity_.y);
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
   PhysicsWorld& world = scene().physics();
-  body_ = world.world().CreateBody(&def);
+  body_ = world.box2d_world().CreateBody(&def);
   synced_stamp_ = transform().pose_stamp();
   world.add_body(*this);
   refresh_mass();
@@ -180,30 +201,32 @@ void RigidBody2D::on_removed() {
     if (Collider2D* c = collider_of(f)) colliders.push_back(c);
   PhysicsWorld& world = scene().physics();
   world.remove_body(*this);
-  world.world().DestroyBody(body_);
+  world.box2d_world().DestroyBody(body_);
   body_ = nullptr;
   for (Collider2D* c : colliders) c->forget_fixture();
 }
 
 Vec2 RigidBody2D::velocity() const {
   if (!body_) return pending_velocity_;
-  const b2Vec2 v = body_->GetLinearVelocity();
-  return {v.x, v.y};
+  return from_b2(body_->GetLinearVelocity());
 }
 
 void RigidBody2D::set_velocity(Vec2 v) {
   pending_velocity_ = v;
-  if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
+  if (body_) body_->SetLinearVelocity(to_b2(v));
 }
 
 Vec2 RigidBody2D::position() const {
   if (!body_) return transform().position().xy();
-  const b2Vec2 p = body_->GetPosition();
-  return {p.x, p.y};
+  return from_b2(body_->GetPosition());
 }
 
 void RigidBody2D::add_force(Vec2 force) {
-  if (body_) body_->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
+  if (body_) body_->ApplyForceToCenter(to_b2(force), true);
+}
+
+bool RigidBody2D::simulated() const {
+  return body_ && body_->IsEnabled();
 }
 
 void RigidBody2D::sync_from_transform() {
@@ -213,13 +236,13 @@ void RigidBody2D::sync_from_transform() {
   const Vec3 p = transform().position();
   body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
   synced_stamp_ = stamp;
-  synced_position_ = body_->GetPosition();
+  synced_position_ = from_b2(body_->GetPosition());
   synced_angle_ = body_->GetAngle();
 }
 
 void RigidBody2D::write_back_to_transform() {
   if (!body_ || type_ != BodyType::Dynamic || !body_->IsEnabled() || !body_->IsAwake()) return;
-  const b2Vec2 p = body_->GetPosition();
+  const Vec2 p = from_b2(body_->GetPosition());
   const float angle = body_->GetAngle();
   if (p == synced_position_ && angle == synced_angle_) return;
   Transform& t = transform();
@@ -284,7 +307,7 @@ void Collider2D::destroy_fixture() {
   }
   if (loose_body_) {
     scene().physics().remove_loose_collider(*this);
-    scene().physics().world().DestroyBody(loose_body_);
+    scene().physics().box2d_world().DestroyBody(loose_body_);
     loose_body_ = nullptr;
   }
   attached_ = nullptr;
@@ -306,7 +329,7 @@ void Collider2D::refresh() {
     const Vec3 p = transform().position();
     def.position.Set(p.x, p.y);
     def.angle = radians(transform().rotation());
-    loose_body_ = world.world().CreateBody(&def);
+    loose_body_ = world.box2d_world().CreateBody(&def);
     synced_stamp_ = transform().pose_stamp();
     world.add_loose_collider(*this);
     target = loose_body_;
@@ -317,16 +340,26 @@ void Collider2D::refresh() {
   float angle = 0;
   if (body && &body->object() != &object()) {
     const Transform& bt = body->transform();
-    const Vec3 world = own.transform_point(offset_);
-    offset_in_body = bt.rotation().conjugate().rotate(world - bt.position());
+    const Vec3 at = own.transform_point(offset_);
+    offset_in_body = bt.rotation().conjugate().rotate(at - bt.position());
     angle = radians(own.rotation()) - radians(bt.rotation());
   } else {
     offset_in_body = scale(own.lossy_scale(), offset_);
   }
-  std::unique_ptr<b2Shape> shape =
-      make_shape(b2Vec2(offset_in_body.x, offset_in_body.y), angle, own.lossy_scale());
+  const Shape2D wanted_shape =
+      shape({offset_in_body.x, offset_in_body.y}, angle, own.lossy_scale());
+  b2CircleShape circle;
+  b2PolygonShape box;
   b2FixtureDef def;
-  def.shape = shape.get();
+  if (wanted_shape.kind == Shape2D::Kind::Circle) {
+    circle.m_p = to_b2(wanted_shape.offset);
+    circle.m_radius = wanted_shape.radius;
+    def.shape = &circle;
+  } else {
+    box.SetAsBox(wanted_shape.half_size.x, wanted_shape.half_size.y, to_b2(wanted_shape.offset),
+                 wanted_shape.angle);
+    def.shape = &box;
+  }
   def.density = 1;
   def.friction = 0.2f;
   def.isSensor = trigger_;
@@ -354,11 +387,12 @@ void CircleCollider2D::describe(Reflector<CircleCollider2D>& r) {
   r.field("radius", &CircleCollider2D::radius);
 }
 
-std::unique_ptr<b2Shape> CircleCollider2D::make_shape(b2Vec2 offset, float, Vec3 s) const {
-  auto shape = std::make_unique<b2CircleShape>();
-  shape->m_p = offset;
-  shape->m_radius = radius * std::max(std::fabs(s.x), std::fabs(s.y));
-  return shape;
+Shape2D CircleCollider2D::shape(Vec2 offset, float, Vec3 s) const {
+  Shape2D made;
+  made.kind = Shape2D::Kind::Circle;
+  made.offset = offset;
+  made.radius = radius * std::max(std::fabs(s.x), std::fabs(s.y));
+  return made;
 }
 
 void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
@@ -366,11 +400,14 @@ void BoxCollider2D::describe(Reflector<BoxCollider2D>& r) {
   r.field("size", &BoxCollider2D::size);
 }
 
-std::unique_ptr<b2Shape> BoxCollider2D::make_shape(b2Vec2 offset, float angle, Vec3 s) const {
-  auto shape = std::make_unique<b2PolygonShape>();
-  shape->SetAsBox(std::max(0.005f, size.x * std::fabs(s.x) * 0.5f),
-                  std::max(0.005f, size.y * std::fabs(s.y) * 0.5f), offset, angle);
-  return shape;
+Shape2D BoxCollider2D::shape(Vec2 offset, float angle, Vec3 s) const {
+  Shape2D made;
+  made.kind = Shape2D::Kind::Box;
+  made.offset = offset;
+  made.half_size = {std::max(0.005f, size.x * std::fabs(s.x) * 0.5f),
+                    std::max(0.005f, size.y * std::fabs(s.y) * 0.5f)};
+  made.angle = angle;
+  return made;
 }
 
 }  // namespace orbit

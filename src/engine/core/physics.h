@@ -1,5 +1,8 @@
-// 2D physics on Box2D 2.4: rigid bodies, circle and box colliders (solid or
-// trigger) and the events they raise.
+// 2D physics: rigid bodies, circle and box colliders (solid or trigger) and
+// the events they raise, all in the engine's own types (Vec2, Collision,
+// Shape2D). Box2D 2.4 does the solving behind this header: only physics.cpp
+// includes it, and its bodies and fixtures appear here as opaque pointers
+// that no code outside the physics implementation can use.
 //
 // Transforms are authoritative for everything the code moves: before each
 // world step every body whose transform (or an ancestor's) changed since its
@@ -10,8 +13,6 @@
 // the step, so no game code ever runs inside a Box2D callback.
 #pragma once
 
-#include <box2d/box2d.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,11 @@
 #include "engine/math.h"
 #include "engine/reflection.h"
 
+// Box2D's classes, complete only inside physics.cpp.
+class b2Body;
+class b2Fixture;
+class b2World;
+
 namespace orbit {
 
 class Scene;
@@ -28,6 +34,16 @@ class Collider2D;
 class RigidBody2D;
 
 enum class BodyType { Dynamic, Kinematic, Static };
+
+// A collider's shape in the frame of the body that carries it.
+struct Shape2D {
+  enum class Kind { Circle, Box };
+  Kind kind = Kind::Circle;
+  Vec2 offset;       // the centre
+  float radius = 0;  // circles
+  Vec2 half_size;    // boxes
+  float angle = 0;   // boxes, radians
+};
 
 class PhysicsWorld {
  public:
@@ -41,18 +57,13 @@ class PhysicsWorld {
   void deliver_events();
   size_t queued_events() const { return events_.size(); }
 
-  b2World& world() { return world_; }
   Scene& scene() { return scene_; }
 
-  // Bookkeeping by the physics components.
-  void add_body(RigidBody2D& body);
-  void remove_body(RigidBody2D& body);
-  void add_loose_collider(Collider2D& collider);
-  void remove_loose_collider(Collider2D& collider);
-  void queue(Collider2D* a, Collider2D* b, bool begin);
-
  private:
-  class Listener;
+  // The bodies and colliders keep their registrations and Box2D objects here.
+  friend class RigidBody2D;
+  friend class Collider2D;
+  struct Backend;
   struct Event {
     Ref<Component> a_ref, b_ref;
     Collider2D* a;
@@ -64,9 +75,15 @@ class PhysicsWorld {
     bool begin;
   };
 
+  b2World& box2d_world();
+  void add_body(RigidBody2D& body);
+  void remove_body(RigidBody2D& body);
+  void add_loose_collider(Collider2D& collider);
+  void remove_loose_collider(Collider2D& collider);
+  void queue(Collider2D* a, Collider2D* b, bool begin);
+
   Scene& scene_;
-  b2World world_;
-  std::unique_ptr<Listener> listener_;
+  std::unique_ptr<Backend> backend_;
   std::vector<RigidBody2D*> bodies_;
   std::vector<Collider2D*> loose_colliders_;
   std::vector<Event> events_;
@@ -87,13 +104,11 @@ class RigidBody2D : public Component {
   Vec2 position() const;
   // A continuous force on the centre, acting over the next physics step.
   void add_force(Vec2 force);
-
-  b2Body* box2d_body() const { return body_; }
-  // Creates the Box2D body if it does not exist yet.
-  b2Body* ensure_body();
-  // Moves the body to its transform if the transform changed since.
-  void sync_from_transform();
-  void write_back_to_transform();
+  // Whether the world simulates the body now: it exists and its object is
+  // active. Bodies of inactive objects stay in the world, switched off.
+  bool simulated() const;
+  // Gives the body the scene's mass again after its fixtures or the mass
+  // field changed.
   void refresh_mass();
 
   void awake() override;
@@ -102,6 +117,14 @@ class RigidBody2D : public Component {
   void on_removed() override;
 
  private:
+  friend class PhysicsWorld;
+  friend class Collider2D;
+  // Creates the Box2D body if it does not exist yet.
+  b2Body* ensure_body();
+  // Moves the body to its transform if the transform changed since.
+  void sync_from_transform();
+  void write_back_to_transform();
+
   std::string type_name_field_ = "dynamic";
   BodyType type_ = BodyType::Dynamic;
   float mass_ = 1;
@@ -109,7 +132,7 @@ class RigidBody2D : public Component {
   bool bullet_ = false;
   b2Body* body_ = nullptr;
   uint64_t synced_stamp_ = 0;
-  b2Vec2 synced_position_{0, 0};
+  Vec2 synced_position_;
   float synced_angle_ = 0;
   Vec2 pending_velocity_;
 };
@@ -121,13 +144,6 @@ class Collider2D : public Component {
   // The rigid body this collider is attached to (its own object's or the
   // nearest ancestor's); nullptr when it stands alone.
   RigidBody2D* attached_body() const { return attached_; }
-  b2Fixture* fixture() const { return fixture_; }
-
-  // Creates or removes the fixture to match the object's state.
-  void refresh();
-  // The body's fixtures are going away with the body.
-  void forget_fixture();
-  void sync_loose_body();
 
   void awake() override;
   void on_activation_changed(bool active) override;
@@ -136,7 +152,9 @@ class Collider2D : public Component {
   ~Collider2D() override;
 
  protected:
-  virtual std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const = 0;
+  // The shape for a centre and angle in the body's frame, at the object's
+  // world scale.
+  virtual Shape2D shape(Vec2 offset, float angle, Vec3 scale) const = 0;
   template <class T>
   static void describe_common(Reflector<T>& r) {
     r.field("trigger", &T::trigger_).field("offset", &T::offset_);
@@ -145,6 +163,13 @@ class Collider2D : public Component {
   Vec3 offset_;
 
  private:
+  friend class PhysicsWorld;
+  friend class RigidBody2D;
+  // Creates or removes the fixture to match the object's state.
+  void refresh();
+  // The body's fixtures are going away with the body.
+  void forget_fixture();
+  void sync_loose_body();
   void destroy_fixture();
   RigidBody2D* find_body() const;
   RigidBody2D* attached_ = nullptr;
@@ -161,7 +186,7 @@ class CircleCollider2D : public Collider2D {
   float radius = 0.5f;
 
  protected:
-  std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+  Shape2D shape(Vec2 offset, float angle, Vec3 scale) const override;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -171,7 +196,7 @@ class BoxCollider2D : public Collider2D {
   Vec3 size{1, 1, 0};
 
  protected:
-  std::unique_ptr<b2Shape> make_shape(b2Vec2 offset, float angle, Vec3 scale) const override;
+  Shape2D shape(Vec2 offset, float angle, Vec3 scale) const override;
 };
 
 }  // namespace orbit

@@ -26,6 +26,21 @@ std::string SceneError::to_string() const {
 
 namespace {
 
+// The keys a scene file may carry beside its objects and templates: its name,
+// and "generated_by", the note a generated file opens with to say what wrote
+// it (the loader reads nothing from it).
+std::vector<std::string> top_level_faults(const json& doc) {
+  std::vector<std::string> faults;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() == "generated_by") {
+      if (!it.value().is_string()) faults.push_back("\"generated_by\" must be a text");
+    } else if (it.key() != "objects" && it.key() != "templates" && it.key() != "name") {
+      faults.push_back("unknown key '" + it.key() + "'");
+    }
+  }
+  return faults;
+}
+
 struct PendingRef {
   Component* component;
   const FieldInfo* field;
@@ -87,9 +102,7 @@ class Builder {
       error(path, nullptr, "", "a scene file is a JSON object with \"objects\" and \"templates\"");
       return false;
     }
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-      if (it.key() != "objects" && it.key() != "templates" && it.key() != "name")
-        error(path, nullptr, "", "unknown key '" + it.key() + "'");
+    for (const std::string& fault : top_level_faults(doc)) error(path, nullptr, "", fault);
     return true;
   }
 
@@ -410,9 +423,8 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
     errors.push_back({file.string(), "", "", "a scene file is a JSON object"});
     return errors;
   }
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "objects" && it.key() != "templates" && it.key() != "name")
-      errors.push_back({file.string(), "", "", "unknown key '" + it.key() + "'"});
+  for (std::string& fault : top_level_faults(doc))
+    errors.push_back({file.string(), "", "", std::move(fault)});
   b.read_templates(doc, file);
   if (doc.contains("objects")) b.build_objects(doc["objects"], file, nullptr, nullptr);
   b.resolve(nullptr);

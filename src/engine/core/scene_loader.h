@@ -1,7 +1,9 @@
 // Scene files: JSON descriptions of objects, their components and field
 // values, templates and includes, built into a Scene.
 //
-// A file holds {"objects": [...], "templates": {...}}; an object is
+// A file holds {"objects": [...], "templates": {...}}, optionally a "name" and,
+// when a tool wrote it, a first key "generated_by" naming that tool (a text the
+// loader ignores); an object is
 //   {"name", "tag", "active", "position": [x, y, z], "rotation": degrees,
 //    "scale": [x, y, z] or s, "components": [{"type": T, field: value...}],
 //    "children": [...]}

@@ -1,4 +1,5 @@
 // menu_script; see menu_script.h.
+#include "content/level_table.h"
 #include "frontend/menu_script.h"
 
 #include "engine/components/audio_source.h"
@@ -79,7 +80,7 @@ std::string menu_script::validate() const {
   };
   count(level_blocks.size(), kSlotCount, "level_blocks");
   count(level_buttons.size(), kSlotCount, "level_buttons");
-  count(level_records.size(), kLevelCount, "level_records");
+  count(level_records.size(), level_table::kLevelCount, "level_records");
   for (size_t i = 0; i < level_blocks.size(); ++i)
     need(bool(level_blocks[i]), "level_blocks[" + std::to_string(i) + "]");
   for (size_t i = 0; i < level_buttons.size(); ++i)
@@ -122,7 +123,7 @@ void menu_script::frame() {
 void menu_script::levelDisplayManagment() {
   if (!level_blocks.empty()) set_active(level_blocks[0], false);
   if (!level_buttons.empty()) set_active(level_buttons[0], true);
-  for (int n = 0; n < kLevelCount; ++n) {
+  for (int n = 0; n < level_table::kLevelCount; ++n) {
     const float record = settings().get_float(keys::level_record(n));
     if (record == 0.0f) continue;
     const size_t next = static_cast<size_t>(n) + 1;
@@ -137,7 +138,7 @@ void menu_script::level_btn(int32_t level_index) {
   click();
   // Only the scene's bindings call this; an index outside the slots is a
   // scene fault, reported instead of reading past the list.
-  if (level_index < 0 || level_index >= kLevelCount ||
+  if (level_index < 0 || level_index >= level_table::kLevelCount ||
       static_cast<size_t>(level_index) >= level_blocks.size()) {
     log().write("level_btn: no level " + std::to_string(level_index));
     return;

@@ -29,7 +29,6 @@ class menu_script : public Behaviour {
   static void describe(Reflector<menu_script>& r);
 
   static constexpr int kSlotCount = 16;
-  static constexpr int kLevelCount = 15;
   static constexpr float kFirstAdAttempt = 5.0f;
   static constexpr float kAfterAdAttempt = -10.0f;
 

@@ -221,27 +221,30 @@ void gameplay_script::TextDisplay() {
 }
 
 int32_t gameplay_script::final_stage() {
-  if (level_index < 0 || level_index >= kLevelCount) {
+  if (level_index < 0 || level_index >= level_table::kLevelCount) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level_index) +
-                              " has no level (0 to 14)");
+                              " has no level (0 to " + std::to_string(level_table::kLastLevel) +
+                              ")");
     return -1;
   }
-  return kFinalStage[static_cast<size_t>(level_index)];
+  return level_table::kFinalStage[static_cast<size_t>(level_index)];
 }
 
 const gameplay_script::MarkerList* gameplay_script::planets_of(int32_t level) {
-  if (level < 0 || level >= kLevelCount) {
+  if (level < 0 || level >= level_table::kLevelCount) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level) +
-                              " has no planet array (0 to 14)");
+                              " has no planet array (0 to " +
+                              std::to_string(level_table::kLastLevel) + ")");
     return nullptr;
   }
   return &(this->*kLevelPlanetFields[static_cast<size_t>(level)]);
 }
 
 const gameplay_script::MarkerList* gameplay_script::camera_poses_of(int32_t level) {
-  if (level < 0 || level >= kLevelCount) {
+  if (level < 0 || level >= level_table::kLevelCount) {
     faults_.report(log(), "gameplay_script: level index " + std::to_string(level) +
-                              " has no camera poses (0 to 14)");
+                              " has no camera poses (0 to " +
+                              std::to_string(level_table::kLastLevel) + ")");
     return nullptr;
   }
   return &(this->*kLevelCameraPoseFields[static_cast<size_t>(level)]);

@@ -10,10 +10,11 @@
 // gameplay_stages.cpp; losses, wins and the finale in gameplay_outcomes.cpp;
 // best times and the rating board in gameplay_records.cpp.
 //
-// The final stage of each level is a constant of the program, not the length
-// of a scene array. Every access by level or stage to the scene's arrays is
-// bounds-checked: an index the scene does not cover is a scene fault logged
-// once, and the step goes on without it.
+// The final stage of each level comes from the level table
+// (content/level_table.h), not from the length of a scene array. Every
+// access by level or stage to the scene's arrays is bounds-checked: an
+// index the scene does not cover is a scene fault logged once, and the step
+// goes on without it.
 #pragma once
 
 #include <array>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "bodies/level_controller.h"
+#include "content/level_table.h"
 #include "engine/component.h"
 #include "engine/reflection.h"
 #include "rules/scene_faults.h"
@@ -37,11 +39,6 @@ class gameplay_script : public Behaviour, public LevelController {
   static constexpr const char* type_name = "gameplay_script";
   static void describe(Reflector<gameplay_script>& r);
 
-  static constexpr int32_t kLevelCount = 15;
-  static constexpr int32_t kLastLevel = 14;
-  // Final stage of each level index: the landings to win, less one.
-  static constexpr std::array<int32_t, kLevelCount> kFinalStage = {2,  3, 6,  11, 19, 19, 13, 23,
-                                                                   14, 9, 19, 24, 17, 14, 19};
   static constexpr float kWinDelay = 3.0f;
   static constexpr float kLastWinDelay = 0.1f;
   static constexpr float kCompleteDelay = 15.0f;
@@ -196,7 +193,7 @@ class gameplay_script : public Behaviour, public LevelController {
 // The per-level arrays by level index: the field numbered n serves level
 // index n - 1.
 using LevelArrayField = std::vector<Ref<SceneObject>> gameplay_script::*;
-inline constexpr std::array<LevelArrayField, gameplay_script::kLevelCount> kLevelPlanetFields = {
+inline constexpr std::array<LevelArrayField, level_table::kLevelCount> kLevelPlanetFields = {
     &gameplay_script::Level_1_Planets,  &gameplay_script::Level_2_Planets,
     &gameplay_script::Level_3_Planets,  &gameplay_script::Level_4_Planets,
     &gameplay_script::Level_5_Planets,  &gameplay_script::Level_6_Planets,
@@ -205,14 +202,14 @@ inline constexpr std::array<LevelArrayField, gameplay_script::kLevelCount> kLeve
     &gameplay_script::Level_11_Planets, &gameplay_script::Level_12_Planets,
     &gameplay_script::Level_13_Planets, &gameplay_script::Level_14_Planets,
     &gameplay_script::Level_15_Planets};
-inline constexpr std::array<LevelArrayField, gameplay_script::kLevelCount> kLevelCameraPoseFields =
-    {&gameplay_script::Level_1_camera_positions,  &gameplay_script::Level_2_camera_positions,
-     &gameplay_script::Level_3_camera_positions,  &gameplay_script::Level_4_camera_positions,
-     &gameplay_script::Level_5_camera_positions,  &gameplay_script::Level_6_camera_positions,
-     &gameplay_script::Level_7_camera_positions,  &gameplay_script::Level_8_camera_positions,
-     &gameplay_script::Level_9_camera_positions,  &gameplay_script::Level_10_camera_positions,
-     &gameplay_script::Level_11_camera_positions, &gameplay_script::Level_12_camera_positions,
-     &gameplay_script::Level_13_camera_positions, &gameplay_script::Level_14_camera_positions,
-     &gameplay_script::Level_15_camera_positions};
+inline constexpr std::array<LevelArrayField, level_table::kLevelCount> kLevelCameraPoseFields = {
+    &gameplay_script::Level_1_camera_positions,  &gameplay_script::Level_2_camera_positions,
+    &gameplay_script::Level_3_camera_positions,  &gameplay_script::Level_4_camera_positions,
+    &gameplay_script::Level_5_camera_positions,  &gameplay_script::Level_6_camera_positions,
+    &gameplay_script::Level_7_camera_positions,  &gameplay_script::Level_8_camera_positions,
+    &gameplay_script::Level_9_camera_positions,  &gameplay_script::Level_10_camera_positions,
+    &gameplay_script::Level_11_camera_positions, &gameplay_script::Level_12_camera_positions,
+    &gameplay_script::Level_13_camera_positions, &gameplay_script::Level_14_camera_positions,
+    &gameplay_script::Level_15_camera_positions};
 
 }  // namespace orbit

@@ -41,7 +41,7 @@ void gameplay_script::LevelManagment() {
   if (held->planet && is_play) {
     RecordManagment(level_index);
     is_play = false;
-    if (level_index == kLastLevel)
+    if (level_index == level_table::kLastLevel)
       invoke("last_win", kLastWinDelay);
     else
       invoke("win", kWinDelay);
@@ -110,7 +110,7 @@ void gameplay_script::press_to_play() {
 
 void gameplay_script::Next() {
   // The last level ends with the finale; no control offers a level after it.
-  if (level_index >= kLastLevel) return;
+  if (level_index >= level_table::kLastLevel) return;
 
   click_sound->play();
   shadow->set_active(false);

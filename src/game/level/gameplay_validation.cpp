@@ -14,10 +14,9 @@ namespace {
 using Field = LevelArrayField;
 
 const StageList& pick(const gameplay_script& g,
-                      const std::array<Field, gameplay_script::kLevelCount>& fields,
-                      int32_t level) {
+                      const std::array<Field, level_table::kLevelCount>& fields, int32_t level) {
   static const StageList kNone;
-  if (level < 0 || level >= gameplay_script::kLevelCount) return kNone;
+  if (level < 0 || level >= level_table::kLevelCount) return kNone;
   return g.*fields[static_cast<size_t>(level)];
 }
 
@@ -40,12 +39,12 @@ const StageList& level_camera_poses(const gameplay_script& g, int32_t level) {
 
 std::string level_table_faults(const gameplay_script& g) {
   std::vector<std::string> faults;
-  for (int32_t level = 0; level < gameplay_script::kLevelCount; ++level) {
+  for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
     const size_t li = static_cast<size_t>(level);
     const SceneObject* root = li < g.Levels.size() ? g.Levels[li].get() : nullptr;
     if (!root || root->child_count() == 0) continue;
 
-    const int32_t last = gameplay_script::kFinalStage[li];
+    const int32_t last = level_table::kFinalStage[li];
     const std::string n = std::to_string(level + 1);
     const std::string which = "level index " + std::to_string(level) + ": ";
     const std::string needs = " up to the final stage " + std::to_string(last);

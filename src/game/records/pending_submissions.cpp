@@ -1,4 +1,5 @@
 // Resubmission of unconfirmed bests.
+#include "content/level_table.h"
 #include "records/pending_submissions.h"
 
 #include "engine/log.h"
@@ -58,7 +59,7 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
 
 void resubmit_pending_records(Behaviour& owner) {
   SettingsStore& settings = owner.settings();
-  for (int32_t level = 0; level < keys::kLevelCount; ++level) {
+  for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
     // A flag without a best to send has nothing to resubmit.
     if (settings.get_int(keys::level_record_pending(level)) != 0 &&
         settings.get_float(keys::level_record(level)) > 0.0f)

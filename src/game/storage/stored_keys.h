@@ -21,8 +21,6 @@ inline constexpr const char* sound_muted = "sound_muted";
 // read both sound keys through storage/sound_settings.h, never directly.
 inline constexpr const char* sound_volume = "sound_volume";
 
-inline constexpr int kLevelCount = 15;
-
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
 inline std::string level_record(int level_index) {
   return "level_" + std::to_string(level_index) + "_record";

@@ -46,8 +46,8 @@ void draw_ad_overlay(SceneRenderer& renderer, const Viewport& viewport,
   }
 }
 
-bool press_ad_overlay(HouseAdProvider& ads, const Viewport& viewport, Vec2 position) {
-  if (!ads.overlay_visible() || !ad_close_area(viewport).contains(position)) return false;
+bool press_ad_overlay(AdProvider& ads, const Viewport& viewport, Vec2 position) {
+  if (!ads.showing() || !ad_close_area(viewport).contains(position)) return false;
   return ads.close();
 }
 

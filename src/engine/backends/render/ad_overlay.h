@@ -9,8 +9,9 @@
 #include "engine/math.h"
 
 namespace orbit {
+class AdProvider;
 class HouseAdProvider;
-}
+}  // namespace orbit
 
 namespace orbit::render {
 
@@ -22,6 +23,6 @@ Rect ad_close_area(const Viewport& viewport);
 void draw_ad_overlay(SceneRenderer& renderer, const Viewport& viewport, const HouseAdProvider& ads);
 
 // A press while the overlay is up; true when it closed the overlay.
-bool press_ad_overlay(HouseAdProvider& ads, const Viewport& viewport, Vec2 position);
+bool press_ad_overlay(AdProvider& ads, const Viewport& viewport, Vec2 position);
 
 }  // namespace orbit::render

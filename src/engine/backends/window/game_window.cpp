@@ -180,8 +180,18 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
     log.write(std::string("window: ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
               (vsync_ ? ", vsync" : ", frame limiter"));
   game.set_control_router(render::make_control_router(viewport_));
-  game.set_draw_hook(
-      [this, &drawer](Scene& scene) { drawer.draw(scene, viewport_, {input_.held_pointer()}); });
+  // Whether this pass's frame is one paused behind the house interstitial.
+  bool ad_up = false;
+  game.set_draw_hook([this, &drawer, &ad_up](Scene& scene) {
+    // Behind the ad the game is drawn as it stands, with no pointer held.
+    if (ad_up)
+      drawer.draw(scene, viewport_);
+    else
+      drawer.draw(scene, viewport_, {input_.held_pointer()});
+  });
+  game.set_ad_press_router([this](AdProvider& ads, Vec2 position) {
+    render::press_ad_overlay(ads, viewport_, position);
+  });
 
   const bool screenshot = options_.screenshot.has_value();
   bool running = true, minimised = false, unfocused = false;
@@ -255,28 +265,19 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
     Scene* scene = game.scene();
     update_text_input(scene);
 
-    if (ads && ads->showing()) {
-      // The house interstitial is up: the game waits, every press is the ad's.
-      ads->advance(dt);
-      FrameInput in = input_.next_frame_input();
-      if (in.press_position) render::press_ad_overlay(*ads, viewport_, *in.press_position);
-      if (scene) drawer.draw(*scene, viewport_);
-      render::draw_ad_overlay(drawer, viewport_, *ads);
+    // While the house interstitial is up the game's frame pauses itself and
+    // hands every press to the ad; typing and the autoplay wait with it.
+    ad_up = game.paused_for_ad();
+    if (scene && !ad_up) input_.deliver_typing(*scene);
+    FrameInput in = input_.next_frame_input();
+    if (hooks.autoplay && scene && !ad_up) in = hooks.autoplay(*scene);
+    if (scene) {
+      game.run_frame(dt, in);
     } else {
-      if (scene) input_.deliver_typing(*scene);
-      FrameInput in = input_.next_frame_input();
-      if (hooks.autoplay && scene) in = hooks.autoplay(*scene);
-      if (scene) {
-        game.run_frame(dt, in);
-      } else {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-      }
-      if (ads) {
-        ads->advance(dt);
-        render::draw_ad_overlay(drawer, viewport_, *ads);
-      }
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
     }
+    if (ads) render::draw_ad_overlay(drawer, viewport_, *ads);
 
     ++frames;
     if (screenshot && frames >= options_.screenshot_frames) {
@@ -305,6 +306,7 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
   }
   game.set_draw_hook({});
   game.set_control_router({});
+  game.set_ad_press_router({});
   if (typing_) SDL_StopTextInput();
   return status;
 }

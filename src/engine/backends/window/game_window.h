@@ -5,8 +5,9 @@
 // window is minimised or has lost the focus, wait, with the frame clock
 // stopped and sound held, so nothing catches up on return; otherwise measure
 // the frame time (clamped to 0.1 s), run the game's frame (it draws through
-// the draw hook), put the house interstitial on top while it is up (the
-// game's frames pause then, the ad's clock runs), present, and keep to 60
+// the draw hook; while the house interstitial is up the frame itself pauses
+// the game and gives presses to the ad), put the interstitial on top,
+// present, and keep to 60
 // frames a second: vsync when the display runs at 60 Hz and vsync holds,
 // else a sleep-based limiter. F11 toggles fullscreen; closing the window
 // ends the loop.

@@ -10,7 +10,7 @@
 //            game pauses) until `close()`; the close control appears after 2 s;
 //   never    nothing ever loads, so nothing is ever shown.
 //
-// Time is game time: the runtime calls `advance(dt)` once a frame, also
+// Time is game time: the frame calls `advance(dt)` once a frame, also
 // while the overlay is up (the game's own frames are paused then, not the
 // provider's clock). Nothing here reads the wall clock.
 //
@@ -50,7 +50,7 @@ class HouseAdProvider final : public AdProvider {
   bool showing() const override;
 
   // Moves game time on: loads complete, the overlay's clock runs.
-  void advance(float dt);
+  void advance(float dt) override;
 
   // What the window needs to draw the house interstitial and close it.
   bool overlay_visible() const;
@@ -59,7 +59,7 @@ class HouseAdProvider final : public AdProvider {
   bool close_available() const;
   // Takes the overlay down; false (nothing happens) when there is none or
   // its close control is not available yet.
-  bool close();
+  bool close() override;
   // The ad unit of the interstitial on screen, "" when none is.
   const std::string& overlay_unit() const;
 

@@ -1,8 +1,7 @@
-// PNG encoding of an Image with our own deflate (fixed Huffman codes over a
-// hash-chain LZ77), so the contact sheet and the game's screenshots need no
-// zlib. The output is ordinary 8-bit RGBA PNG that every viewer reads; the
-// compression is a little behind zlib's, which is fine for sheets and
-// screenshots.
+// PNG encoding of an Image through libpng: ordinary 8-bit RGBA PNG that
+// every viewer reads, for the contact sheet and the game's screenshots.
+// Pixels are written as they are (straight alpha, and the colour of fully
+// transparent pixels kept), so a file reads back to the same Image.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,8 @@
 
 namespace orbit {
 
+// The PNG file's bytes; empty when the image has no pixels, a pixel count
+// that does not match its size, or libpng refuses it.
 std::vector<uint8_t> encode_png(const Image& image);
 
 struct PngWriteResult {

@@ -1,5 +1,5 @@
 // The endless bot; see endless_autopilot.h.
-#include "endless/endless_autopilot.h"
+#include "autoplay/endless_autopilot.h"
 
 #include <cmath>
 

@@ -8,8 +8,12 @@ per level, level_00.json to level_14.json.
 The fifteen courses are designed here, stage by stage, as a heading and a
 distance to the next planet, the planet's size, spin and kind, and the
 hazards beside each jump; this script turns them into positions, masses,
-fields, camera framings and the controller's arrays. Edit a design, run
-this, then `orbithop-sim solve --level N` to see what it asks of a player.
+fields, camera framings and the controller's arrays. The number of stages
+of each level comes from the game's level table (src/content/level_table.h)
+and the physics step from the engine (src/engine/core/scene.h), so the two can
+never disagree. Edit a design, run this, then `orbithop-sim solve --level N`
+to see what it asks of a player. `--out DIR` writes elsewhere than
+scenes/level/ (the build's regenerate-and-compare test does).
 
 Rules every course keeps, so that a well-timed tap always lands:
 - a still planet's stage number is its stage plus one, so it retires only
@@ -20,23 +24,58 @@ Rules every course keeps, so that a well-timed tap always lands:
 - asteroid lanes cross a jump between its two planets, never a planet.
 """
 
+import argparse
 import json
 import math
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.normpath(os.path.join(HERE, "..", "..", "scenes", "level"))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SCENE_DIR = os.path.join(ROOT, "scenes", "level")
+# The first key of every file written here: what wrote it. The scene loader
+# accepts exactly this key beside "name", "objects" and "templates".
+GENERATED_BY = "tools/levels/build_levels.py; do not edit"
 
-# The final stage of each level index is fixed by the game; a course has one
-# planet per stage.
-FINAL_STAGES = [2, 3, 6, 11, 19, 19, 13, 23, 14, 9, 19, 24, 17, 14, 19]
+
+def cpp_constant(header, pattern, what):
+    """The text a C++ header gives for one constant. The game's headers are
+    the one source of the numbers the courses are built on; the pattern's
+    group is the value."""
+    path = os.path.join(ROOT, "src", header)
+    try:
+        with open(path) as f:
+            found = re.search(pattern, f.read())
+    except OSError as e:
+        sys.exit("build_levels.py: cannot read src/%s: %s" % (header, e.strerror))
+    if not found:
+        sys.exit("build_levels.py: %s not found in src/%s" % (what, header))
+    return found.group(1)
+
+
+def final_stages():
+    """The final stage of each level index, from the game's level table."""
+    listed = cpp_constant("content/level_table.h",
+                          r"kFinalStage\s*=\s*std::to_array<int32_t>\(\{([^}]*)\}\)",
+                          "kFinalStage = std::to_array<int32_t>({...})")
+    try:
+        return [int(v) for v in listed.split(",")]
+    except ValueError:
+        sys.exit("build_levels.py: kFinalStage in src/content/level_table.h is not a list "
+                 "of whole numbers: " + " ".join(listed.split()))
+
+
+# A course has one planet per stage, up to the level's final stage.
+FINAL_STAGES = final_stages()
+# The engine's fixed physics step, seconds; spins are degrees per step.
+PHYSICS_STEP = float(cpp_constant("engine/core/scene.h", r"kFixedStep\s*=\s*([0-9.]+)f?;",
+                                  "kFixedStep"))
 
 HERO_RADIUS = 0.45
 HERO_MASS = 1.5  # a push of 620 over one 0.02 s step: 8.3 units a second
 FIELD_MARGIN = 0.3  # clearance between a field and a standing hero
 CAMERA_Z = -10.0
-PHYSICS_STEP = 0.02  # seconds; spins are degrees per step
 # Each framing turns by this share of its jump's heading off the vertical:
 # the jump ahead leans a little, and the view never swings far.
 CAMERA_ROLL = 0.5
@@ -296,10 +335,9 @@ def dumps(value, indent=0):
     return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
 
 
-def write(name, doc):
-    path = os.path.join(OUT, name)
-    with open(path, "w") as f:
-        f.write(dumps(doc) + "\n")
+def write(out, name, doc):
+    with open(os.path.join(out, name), "w") as f:
+        f.write(dumps(dict(generated_by=GENERATED_BY, **doc)) + "\n")
 
 
 # ---------------------------------------------------------------------------
@@ -331,6 +369,8 @@ EXPLOSIVE_STATES = {
 
 
 def build_level(index, design):
+    """Level `index` as its root object, and the paths of its planets, camera
+    poses and start marker for the controller's per-level arrays."""
     n = FINAL_STAGES[index] + 1
     stages = design["stages"]
     assert len(stages) == n, "level %d has %d stages, needs %d" % (index, len(stages), n)
@@ -494,9 +534,7 @@ def build_level(index, design):
     children += hazards
     children.append(decor)
     level = {"name": "Level_%d" % (index + 1), "active": False, "children": children}
-    write("level_%02d.json" % index, {"objects": [level]})
-
-    return dict(
+    return level, dict(
         planets=[root + "/planet_%02d" % s for s in range(n)],
         poses=[root + "/poses/cam_%02d" % s for s in range(n)],
         start=root + "/poses/start")
@@ -883,13 +921,24 @@ def templates():
 
 
 def main():
-    assert len(LEVELS) == 15
-    built = [build_level(i, d) for i, d in enumerate(LEVELS)]
-    write("LevelGameplayScene.json", scene())
-    write("controller.json", {"objects": [controller(built)]})
-    write("world.json", world())
-    write("ui.json", ui())
-    write("templates.json", templates())
+    parser = argparse.ArgumentParser(description="Writes the level scene's files.")
+    parser.add_argument("--out", default=SCENE_DIR,
+                        help="folder to write into (default: scenes/level/ of the checkout)")
+    out = parser.parse_args().out
+    if len(LEVELS) != len(FINAL_STAGES):
+        sys.exit("build_levels.py: %d courses designed, the level table has %d levels"
+                 % (len(LEVELS), len(FINAL_STAGES)))
+    os.makedirs(out, exist_ok=True)
+    built = []
+    for index, design in enumerate(LEVELS):
+        level, arrays = build_level(index, design)
+        write(out, "level_%02d.json" % index, {"objects": [level]})
+        built.append(arrays)
+    write(out, "LevelGameplayScene.json", scene())
+    write(out, "controller.json", {"objects": [controller(built)]})
+    write(out, "world.json", world())
+    write(out, "ui.json", ui())
+    write(out, "templates.json", templates())
 
 
 if __name__ == "__main__":

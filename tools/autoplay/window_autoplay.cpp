@@ -1,5 +1,5 @@
 // The window's level demo; see window_autoplay.h.
-#include "app/window_autoplay.h"
+#include "autoplay/window_autoplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "autoplay/level_autoplay.h"
+#include "autoplay/replay_taps.h"
 #include "engine/components/button.h"
 #include "engine/log.h"
 #include "engine/scene.h"

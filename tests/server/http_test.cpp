@@ -1,0 +1,306 @@
+// The HTTP edges of the records server, against a real server on a loopback
+// port (SQLite store): HEAD, Expect: 100-continue, clients behind trusted
+// proxies, the per-address and per-name limits, and the connection cap.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client_address.h"
+#include "http_client.h"
+#include "records_server.h"
+
+namespace records::test {
+namespace {
+
+namespace fs = std::filesystem;
+using boost::asio::ip::tcp;
+
+const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
+
+// A raw connection: what the server sends, byte for byte.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port) : socket_(io_) {
+    socket_.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+    timeval guard{5, 0};  // a server that never answers fails, not hangs
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+  }
+  void send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
+  // Reads until `text` has arrived (true) or the peer closes or stalls.
+  bool read_until(const std::string& text) {
+    while (received_.find(text) == std::string::npos) {
+      char buf[4096];
+      boost::system::error_code ec;
+      std::size_t n = socket_.read_some(boost::asio::buffer(buf), ec);
+      if (ec || n == 0) return false;
+      received_.append(buf, n);
+    }
+    return true;
+  }
+  // True when the server closes the connection without sending anything.
+  bool closed_by_peer() {
+    char buf[64];
+    boost::system::error_code ec;
+    std::size_t n = socket_.read_some(boost::asio::buffer(buf), ec);
+    return n == 0 && (ec == boost::asio::error::eof || ec == boost::asio::error::connection_reset);
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  boost::asio::io_context io_;
+  tcp::socket socket_;
+  std::string received_;
+};
+
+std::string request(const std::string& method, const std::string& target,
+                    const std::string& extra_headers = "", const std::string& body = "") {
+  std::string r = method + " " + target + " HTTP/1.1\r\nHost: a\r\n" + extra_headers;
+  if (!body.empty() || method == "POST")
+    r += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n";
+  return r + "\r\n" + body;
+}
+
+class HttpEdgesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    dir_ = fs::temp_directory_path() /
+           ("orbit-records-http-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+    options_.db = "sqlite:" + (dir_ / "records.db").string();
+    options_.port = 0;
+    options_.threads = 2;
+    options_.rate_limit = 0;
+    options_.access_log = "off";
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+    fs::remove_all(dir_);
+  }
+  void start() {
+    auto server = RecordsServer::start(options_);
+    ASSERT_TRUE(server.ok()) << server.error();
+    server_ = std::move(*server);
+    client_.emplace(server_->port());
+  }
+  std::string token_for(const std::string& name) {
+    HttpReply reply = client_->post(kBase + "registration.php", form({{"username", name}}));
+    EXPECT_EQ(reply.status, 200u) << name << ": " << reply.body;
+    return reply.body;
+  }
+  std::string endless(const std::string& name, const std::string& score, const std::string& token) {
+    return form({{"username", name}, {"edless_record", score}, {"token", token}});
+  }
+
+  fs::path dir_;
+  ServerOptions options_;
+  std::unique_ptr<RecordsServer> server_;
+  std::optional<HttpClient> client_;
+};
+
+TEST_F(HttpEdgesTest, HeadIsAnsweredLikeGetWithoutABody) {
+  start();
+  std::string anna = token_for("anna");
+  ASSERT_EQ(client_->post(kBase + "insert_edless_record.php", endless("anna", "42", anna)).status,
+            200u);
+  const std::string targets[] = {"/healthz",
+                                 "/metrics",
+                                 kBase + "get_edless_raiting.php",
+                                 kBase + "get_level_raiting.php?level_index=2",
+                                 kBase + "get_level_raiting.php?level_index=99",
+                                 kBase + "registration.php",
+                                 "/nope"};
+  for (const std::string& target : targets) {
+    HttpReply get = client_->get(target);
+    // HEAD then GET pipelined on one connection: if the HEAD reply carried a
+    // body, the GET's reply would not start right after its head.
+    RawConnection raw(server_->port());
+    raw.send(request("HEAD", target) + request("GET", "/healthz"));
+    ASSERT_TRUE(raw.read_until("\r\n\r\nok")) << target << ": " << raw.received();
+    const std::string& got = raw.received();
+    std::size_t head_end = got.find("\r\n\r\n") + 4;
+    EXPECT_EQ(got.substr(head_end, 9), "HTTP/1.1 ") << target << ": the HEAD reply had a body";
+    std::string head = got.substr(0, head_end);
+    EXPECT_EQ(head.substr(9, 3), std::to_string(get.status)) << target;
+    if (target != "/metrics") {  // the metrics move between the two requests
+      EXPECT_NE(head.find("Content-Length: " + std::to_string(get.body.size()) + "\r\n"),
+                std::string::npos)
+          << target << ": " << head;
+    }
+  }
+  RawConnection raw(server_->port());
+  raw.send(request("HEAD", kBase + "registration.php"));
+  ASSERT_TRUE(raw.read_until("\r\n\r\n"));
+  EXPECT_NE(raw.received().find("Allow: POST\r\n"), std::string::npos) << raw.received();
+  EXPECT_EQ(client_->post("/healthz", "", "").allow, "GET, HEAD");
+}
+
+TEST_F(HttpEdgesTest, ExpectContinueGetsA100BeforeTheBody) {
+  start();
+  const std::string body = form({{"username", "anna"}, {"active_index", "0"}});
+  RawConnection raw(server_->port());
+  std::string head = request("POST", kBase + "registration.php", "Expect: 100-continue\r\n", body);
+  raw.send(head.substr(0, head.size() - body.size()));
+  ASSERT_TRUE(raw.read_until("\r\n\r\n")) << "no 100 before the body was sent";
+  EXPECT_EQ(raw.received(), "HTTP/1.1 100 Continue\r\n\r\n");
+  raw.send(body);
+  ASSERT_TRUE(raw.read_until("HTTP/1.1 200 OK\r\n")) << raw.received();
+
+  // A body over the cap is refused at once, without inviting it.
+  RawConnection big(server_->port());
+  big.send("POST " + kBase +
+           "registration.php HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\n"
+           "Content-Length: 100000\r\n\r\n");
+  ASSERT_TRUE(big.read_until("\r\n\r\n"));
+  EXPECT_EQ(big.received().substr(0, 12), "HTTP/1.1 413") << big.received();
+
+  // Without Expect, nothing but the reply.
+  RawConnection plain(server_->port());
+  plain.send(request("POST", kBase + "registration.php", "", form({{"username", "bob"}})));
+  ASSERT_TRUE(plain.read_until("\r\n\r\n"));
+  EXPECT_EQ(plain.received().substr(0, 15), "HTTP/1.1 200 OK") << plain.received();
+}
+
+TEST(TrustedProxies, ClientIsTheRightmostUntrustedHop) {
+  std::vector<Cidr> ranges;
+  for (const char* text : {"127.0.0.0/8", "10.0.0.0/8", "fd00::/8", "::1"}) {
+    auto cidr = parse_cidr(text);
+    ASSERT_TRUE(cidr.ok()) << text << ": " << cidr.error();
+    ranges.push_back(*cidr);
+  }
+  TrustedProxies proxies(ranges);
+  const struct {
+    const char* peer;
+    const char* forwarded_for;
+    const char* client;
+  } cases[] = {
+      {"127.0.0.1", "", "127.0.0.1"},
+      {"127.0.0.1", "203.0.113.5", "203.0.113.5"},
+      {"127.0.0.1", " 203.0.113.5 ", "203.0.113.5"},
+      {"127.0.0.1", "198.51.100.1, 203.0.113.5", "203.0.113.5"},  // the client wrote the first
+      {"127.0.0.1", "203.0.113.5, 10.2.3.4", "203.0.113.5"},      // two proxies deep
+      {"127.0.0.1", "10.9.9.9, 10.2.3.4", "10.9.9.9"},            // all trusted: the farthest
+      {"127.0.0.1", "203.0.113.5,, 10.2.3.4", "10.2.3.4"},        // a gap ends the walk
+      {"127.0.0.1", "bogus, 10.2.3.4", "10.2.3.4"},
+      {"127.0.0.1", "203.0.113.5\r\nX: y", "127.0.0.1"},
+      {"127.0.0.1", "2001:db8::7", "2001:db8::7"},
+      {"127.0.0.1", "[2001:db8::7]", "2001:db8::7"},
+      {"::1", "203.0.113.5", "203.0.113.5"},
+      {"::ffff:127.0.0.1", "203.0.113.5", "203.0.113.5"},  // IPv4-mapped peer
+      {"fd12::1", "2001:db8::7, fd00::2", "2001:db8::7"},
+      {"192.0.2.1", "203.0.113.5", "192.0.2.1"},  // untrusted peer: the header is ignored
+      {"2001:db8::1", "203.0.113.5", "2001:db8::1"},
+      {"11.0.0.1", "203.0.113.5", "11.0.0.1"},  // just outside 10.0.0.0/8
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(proxies.client(boost::asio::ip::make_address(c.peer), c.forwarded_for), c.client)
+        << c.peer << " / " << c.forwarded_for;
+  EXPECT_EQ(TrustedProxies().client(boost::asio::ip::make_address("127.0.0.1"), "203.0.113.5"),
+            "127.0.0.1")
+      << "no proxy is trusted by default";
+  for (const char* bad : {"", "10.0.0.0/", "10.0.0.0/33", "::/129", "10.0.0/8", "host/8",
+                          "10.0.0.0/8/8", "[::1]", "10.0.0.0/-1"})
+    EXPECT_FALSE(parse_cidr(bad).ok()) << bad;
+}
+
+TEST_F(HttpEdgesTest, RateLimitsKeyOnTheForwardedClientBehindATrustedProxy) {
+  options_.rate_limit = 2;
+  options_.trusted_proxies = {*parse_cidr("127.0.0.0/8")};
+  start();
+  auto registration = [&](const std::string& name, const std::string& forwarded_for) {
+    RawConnection raw(server_->port());
+    raw.send(request("POST", kBase + "registration.php",
+                     "X-Forwarded-For: " + forwarded_for + "\r\n", form({{"username", name}})));
+    EXPECT_TRUE(raw.read_until("\r\n\r\n"));
+    return std::stoi(raw.received().substr(9, 3));
+  };
+  EXPECT_EQ(registration("user1", "203.0.113.5"), 200);
+  EXPECT_EQ(registration("user2", "203.0.113.5"), 200);
+  EXPECT_EQ(registration("user3", "203.0.113.5"), 429);
+  EXPECT_EQ(registration("user3", "198.51.100.1, 203.0.113.5"), 429)
+      << "a hop the client wrote itself must not buy a new bucket";
+  EXPECT_EQ(registration("user3", "203.0.113.6"), 200) << "another client behind the proxy";
+  EXPECT_EQ(registration("user4", "2001:db8::1"), 200);
+}
+
+TEST_F(HttpEdgesTest, ForwardedForIsIgnoredFromAnUntrustedPeer) {
+  options_.rate_limit = 2;
+  start();
+  for (int i = 0; i < 3; ++i) {
+    RawConnection raw(server_->port());
+    raw.send(request("POST", kBase + "registration.php",
+                     "X-Forwarded-For: 203.0.113." + std::to_string(i) + "\r\n",
+                     form({{"username", "user" + std::to_string(i)}})));
+    ASSERT_TRUE(raw.read_until("\r\n\r\n"));
+    EXPECT_EQ(raw.received().substr(9, 3), i < 2 ? "200" : "429") << i;
+  }
+}
+
+TEST_F(HttpEdgesTest, SubmissionsAreLimitedPerUserNameOnceTheTokenMatches) {
+  options_.name_rate_limit = 2;
+  start();
+  std::string anna = token_for("anna"), bob = token_for("bob");
+  const std::string insert = kBase + "insert_edless_record.php";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(client_->post(insert, endless("anna", "1", bob)).status, 403u)
+        << "a stranger cannot spend anna's budget";
+  EXPECT_EQ(client_->post(insert, endless("anna", "1", anna)).status, 200u);
+  EXPECT_EQ(client_->post(insert, endless("ANNA", "2", anna)).status, 200u);
+  HttpReply limited = client_->post(insert, endless("anna", "3", anna));
+  EXPECT_EQ(limited.status, 429u);
+  EXPECT_EQ(limited.body, "too many submissions for this user; try again later");
+  EXPECT_EQ(client_->post(insert, endless("bob", "1", bob)).status, 200u)
+      << "another player from the same address";
+  EXPECT_EQ(client_->get(kBase + "get_edless_raiting.php").body, "anna/2/bob/1/");
+}
+
+TEST_F(HttpEdgesTest, ConnectionsPastTheCapAreRefusedAtOnceAndHealthAnswersAfter) {
+  options_.max_connections = 6;
+  start();
+  // Five idle keep-alive clients, each served once so it surely holds a slot,
+  // plus the fixture's own client: the cap is reached.
+  std::vector<std::unique_ptr<RawConnection>> idle;
+  for (int i = 0; i < 5; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(server_->port()));
+    idle.back()->send(request("GET", "/healthz"));
+    ASSERT_TRUE(idle.back()->read_until("\r\n\r\nok")) << i;
+  }
+  EXPECT_EQ(client_->get("/healthz").status, 200u);
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    RawConnection over(server_->port());
+    over.send(request("GET", "/healthz"));
+    EXPECT_TRUE(over.closed_by_peer()) << i;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+      << "refusals must be immediate";
+  idle.pop_back();
+  // The server sees the close on its next read; allow it a moment.
+  bool answered = false;
+  for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+    RawConnection again(server_->port());
+    again.send(request("GET", "/healthz"));
+    answered = again.read_until("\r\n\r\nok");
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(answered) << "/healthz answers again once under the cap";
+  HttpReply metrics = client_->get("/metrics");
+  EXPECT_NE(metrics.body.find("records_refused_connections_total "), std::string::npos);
+  EXPECT_EQ(metrics.body.find("records_refused_connections_total 0\n"), std::string::npos)
+      << metrics.body;
+}
+
+}  // namespace
+}  // namespace records::test
