@@ -22,6 +22,10 @@ class TextMirror : public Component {
 
   void start() override { frame(); }
   void frame() override;
+  // A panel shown in the middle of a frame draws that frame: catch up now.
+  void on_activation_changed(bool active) override {
+    if (active) frame();
+  }
   std::string validate() const override;
 
  private:
