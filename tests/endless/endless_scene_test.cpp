@@ -16,7 +16,10 @@
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
 #include "engine/components/text_label.h"
+#include "backends/headless_runtime.h"
 #include "engine/physics.h"
+#include "backends/render/camera_view.h"
+#include "backends/render/ui_layout.h"
 #include "engine/scene.h"
 
 namespace orbit {
@@ -103,6 +106,66 @@ TEST_F(EndlessScene, ATapFacingTheNextPlanetGetsThereInTimeAndNothingPilesUp) {
   EXPECT_EQ(bot.tally().drift_losses, 0);
   EXPECT_LT(bot.tally().longest_flight_seconds, 1.1f);
   EXPECT_EQ(bot.tally().peak_live_objects, early_peak) << "live objects grew with the run";
+}
+
+// The largest solid circle on a body: what a player sees of a planet.
+float body_radius(const SceneObject& o) {
+  float r = 0;
+  for (const auto& c : o.components())
+    if (const auto* circle = dynamic_cast<const CircleCollider2D*>(c.get()))
+      if (!circle->is_trigger()) r = std::max(r, circle->radius);
+  return r;
+}
+
+// What a player must see to play: the hero always, and the planet it is to
+// leap to. The camera follows only while the hero sits on a planet, so the
+// planet after next, created during the flight, can lie beyond the picture
+// at the landing; it must come into the clear quicker than a player reacts
+// (0.15 s) and stay there through the leap towards it.
+TEST_F(EndlessScene, TheNextPlanetAndTheHeroStayInTheClearThroughALongRun) {
+  // The hero's drawn body, and a planet's surface with its rim of light.
+  constexpr float kHeroRadius = 0.7f, kPlanetRim = 0.15f;
+  constexpr int kFramesToComeIntoView = 9;
+  EndlessAutopilot bot(*runtime);
+  Ref<SceneObject> ahead;
+  int hidden_since_landing = 0;
+  int64_t checked = 0;
+  while (bot.tally().planets_reached < 300) {
+    ASSERT_LT(bot.tally().frames, 60000u);
+    bot.play_frame();
+    edless_gameplay_script& run = controller();
+    if (!run.is_play) {
+      ahead = {};
+      continue;
+    }
+    const eless_player_script& hero = *run.player->get<eless_player_script>();
+    if (hero.reached && hero.planet && !run.planet.same_target(hero.planet.get()))
+      ahead = Ref<SceneObject>(run.planet.get());
+    const uint64_t frame = bot.tally().frames;
+    // The canvas and the picture keep their shape in every window, so the
+    // full-size canvas stands for all of them.
+    const render::Viewport viewport(1080, 1920);
+    const auto view = render::scene_view(scene(), viewport);
+    ASSERT_TRUE(view.has_value());
+    const render::UiLayout hud = render::layout_ui(scene(), viewport);
+    auto clear = [&](const SceneObject& o, float radius) {
+      const Vec2 c = o.transform().position().xy();
+      return render::disc_in_picture(viewport, *view, c, radius) &&
+             !render::disc_under_ui(hud, *view, c, radius);
+    };
+    ASSERT_TRUE(clear(*run.player, kHeroRadius))
+        << "the hero is hidden or out of the picture at frame " << frame;
+    ++checked;
+    if (!ahead) continue;
+    if (clear(*ahead, body_radius(*ahead) + kPlanetRim)) {
+      hidden_since_landing = 0;
+      continue;
+    }
+    ASSERT_TRUE(hero.reached) << "the planet the hero leaps to is hidden at frame " << frame;
+    ASSERT_LE(++hidden_since_landing, kFramesToComeIntoView)
+        << "the next planet stays hidden after the landing, at frame " << frame;
+  }
+  EXPECT_GT(checked, 10000);
 }
 
 }  // namespace

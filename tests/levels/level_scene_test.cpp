@@ -12,6 +12,7 @@
 #include "engine/components/audio_source.h"
 #include "engine/components/button.h"
 #include "engine/components/sprite_renderer.h"
+#include "engine/components/text_label.h"
 #include "engine/math.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
@@ -37,6 +38,7 @@ class ShippedLevel {
   }
   bool active(const std::string& path) { return object(path).active_in_scene(); }
   bool press(const std::string& path) { return object(path).get<Button>()->press(); }
+  std::string text(const std::string& path) { return object(path).get<TextLabel>()->text(); }
   std::string held_on() {
     const player_script& hero = run.hero();
     return hero.planet ? hero.planet->path() : "";
@@ -106,6 +108,13 @@ TEST(LevelScene, AWonLevelLeadsToTheNextFromTheRatingPanelInTheNextTheme) {
   EXPECT_TRUE(l.active("UI/raiting_system"));
   EXPECT_TRUE(l.active("UI/menu_indicators"));
   EXPECT_FALSE(l.active("UI/start_to_play_btn"));
+  // The panel says what the run took and the best beside it, and no hint
+  // about how to start a run stays on it.
+  const std::string time = l.text("UI/gamepay_indicators/time_panel/value");
+  EXPECT_NE(time, "0.0");
+  EXPECT_EQ(l.text("UI/raiting_system/run_time"), "TIME " + time);
+  EXPECT_EQ(l.text("UI/raiting_system/best_time"), "BEST " + time) << "a first win is the best";
+  EXPECT_FALSE(l.active("UI/start_to_play_btn/press_to_start_btn"));
 
   ASSERT_TRUE(l.press("UI/next_btn"));
   EXPECT_EQ(l.run.game().level_index, 4);
@@ -138,7 +147,7 @@ TEST(LevelScene, TheLastLevelEndsInTheFinaleAndFinishLeavesForTheMenu) {
   ASSERT_TRUE(l.run_until([&] { return l.active("UI/finish_btn"); }, 16 * kSecond));
   EXPECT_TRUE(l.active("UI/raiting_system"));
   EXPECT_FALSE(l.active("UI/next_btn"));
-  EXPECT_FALSE(l.active("UI/menu_indicators/press_to_start_btn"));
+  EXPECT_FALSE(l.active("UI/start_to_play_btn/press_to_start_btn"));
   ASSERT_TRUE(l.press("UI/finish_btn"));
   EXPECT_TRUE(l.active("UI/loading"));
   l.run.runtime().frame();

@@ -81,15 +81,21 @@ TEST(UiCanvas, AVerticalLayoutStacksRowsTopDownInTheOrderTheyWereAdded) {
   EXPECT_FALSE(is_red(image, 270, 170));
 }
 
-// A button in the middle of the canvas bound to the probe, and beside it a
-// panel that covers a second button bound the same way.
+// A button in the middle of the canvas bound to the probe with an icon drawn
+// over it; above it a modal panel that covers a second button bound the same
+// way; below it a decorative frame drawn over a third.
 constexpr const char* kControls = R"({"objects": [
   {"name": "probe", "components": [{"type": "press_probe"}]},
   {"name": "go", "components": [{"type": "UiRect", "size": [300, 200], "background": "ui_button"},
-    {"type": "Button", "target": "probe", "component": "press_probe", "operation": "hit"}]},
+    {"type": "Button", "target": "probe", "component": "press_probe", "operation": "hit"}],
+    "children": [{"name": "icon", "components": [{"type": "UiRect", "size": [90, 90], "background": "icon_play"}]}]},
   {"name": "hidden", "components": [{"type": "UiRect", "offset": [0, 600], "size": [300, 200], "background": "ui_button"},
     {"type": "Button", "target": "probe", "component": "press_probe", "operation": "hit"}]},
   {"name": "cover", "components": [{"type": "UiRect", "offset": [0, 600], "size": [600, 400], "background": "ui_panel",
+    "sorting_order": 5, "blocks_presses": true}]},
+  {"name": "framed", "components": [{"type": "UiRect", "offset": [0, -600], "size": [300, 200], "background": "ui_button"},
+    {"type": "Button", "target": "probe", "component": "press_probe", "operation": "hit"}]},
+  {"name": "frame", "components": [{"type": "UiRect", "offset": [0, -600], "size": [600, 400], "background": "ui_panel",
     "sorting_order": 5}]},
   {"name": "group", "components": [{"type": "UiRect", "size": [1080, 1920], "sorting_order": 9}]}
 ]})";
@@ -105,7 +111,10 @@ TEST(UiCanvas, APressOnAButtonRunsItsOperationAndIsNotTheTap) {
       {"on the button", 540, 960, false, 1, 0},
       {"on its edge", 540 + 149, 960 + 99, false, 1, 0},
       {"beside it", 540 + 160, 960, false, 0, 1},
-      {"on a panel over a button", 540, 960 + 600, false, 0, 1},
+      {"on the icon drawn over it", 540 + 20, 960 + 20, false, 1, 0},
+      {"on a modal panel over a button", 540, 960 + 600, false, 0, 1},
+      {"on a decoration drawn over a button", 540, 960 - 600, false, 1, 0},
+      {"on that decoration beside the button", 540 + 250, 960 - 600, false, 0, 1},
       {"on a button that is not interactable", 540, 960, true, 0, 1},
   };
   for (const Case& c : cases) {

@@ -33,6 +33,7 @@ ALLOWED = {
         "src/engine/backends/system_device.cpp": "the engine's device backend",
         "src/app/window_main.cpp": "the window program wires the SDL backends together",
         "tests/render/": "tests of the SDL backends drive them with SDL events and surfaces",
+        "tests/controls/": "presses every control through the window's SDL input path",
         "bench/render/render_bench.cpp": "its baseline is a bare SDL frame",
     },
 }

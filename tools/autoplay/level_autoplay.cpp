@@ -135,6 +135,7 @@ int run_level_autoplay(const LevelAutoplayOptions& options, std::ostream& out, s
   runtime_options.records_url = options.records_url;
   runtime_options.data_dir = options.data_dir;
   runtime_options.register_types = register_game_types;
+  runtime_options.make_sprites = make_game_sprites;
   std::string error;
   auto runtime = HeadlessRuntime::create(std::move(runtime_options), error);
   if (!runtime) {

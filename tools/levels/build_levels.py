@@ -80,7 +80,7 @@ CAMERA_Z = -10.0
 # the jump ahead leans a little, and the view never swings far.
 CAMERA_ROLL = 0.5
 # The level's sign stands this far below the middle of its first framing.
-SIGN_DROP = 6.6
+SIGN_DROP = 7.4
 
 # Drawn size of a round sprite per unit of body radius (the image's side in
 # world units at scale 1; the body is the unit disc).
@@ -722,7 +722,7 @@ def controller(levels):
         "shadow": "UI/shadow", "lose_camera_nebula": "LoseCamera/nebula",
         "internet_lose_window": "UI/internet_lose_window", "lose_System": "UI/lose_System",
         "last_anim": "UI/last_anim", "last_win_music": "Sounds/last_win_music",
-        "finish_btn": "UI/finish_btn", "press_to_start_btn": "UI/menu_indicators/press_to_start_btn",
+        "finish_btn": "UI/finish_btn", "press_to_start_btn": "UI/start_to_play_btn/press_to_start_btn",
         "level_mode_prefab_raw": "board_row",
         "Level_Mode_Records_content": "UI/raiting_system/board/content",
         "Level_Mode_Records_content_2": "UI/lose_System/board/content",
@@ -789,25 +789,41 @@ def stat_panel(name, x, caption, value):
             text_object("value", [0.5, 0.5], [0, -16], [230, 80], value, 64, CREAM, True)]}
 
 
+def with_child(obj, child):
+    obj["children"].append(child)
+    return obj
+
+
+def mirror(name, x, prefix, source):
+    """A line under the board that repeats a counter of the run's screen."""
+    return {"name": name, "components": [
+        rect([0.5, 0], [x, 548], [420, 76]),
+        label("", 48, CREAM, True),
+        {"type": "TextMirror", "source": source, "prefix": prefix}]}
+
+
 def board(title):
     return {"name": "board", "components": [rect([0.5, 0.5], [0, -20], [820, 620], background="ui_panel", alpha=0.92)],
             "children": [
                 text_object("title", [0.5, 1], [0, -60], [760, 70], title, 46, GOLD, True),
                 # Rows are stacked top down as the board draws them.
                 {"name": "content", "components": [rect([0.5, 1], [0, -115], [760, 500]),
-                                                   {"type": "UiVerticalLayout"}]}]}
+                                                   {"type": "UiVerticalLayout",
+                                                    "empty_text": "No times yet"}]}]}
 
 
 def ui():
     objects = [
         {"name": "UI", "children": [
-            # Between runs: the game's name and how to play.
+            # Between runs: the game's name; how to play goes with the first
+            # PLAY only, so that no panel after a run repeats it.
             {"name": "menu_indicators", "children": [
-                {"name": "logo", "components": [rect([0.5, 1], [0, -150], [580, 338], background="logo")]},
-                {"name": "press_to_start_btn", "components": [
-                    rect([0.5, 0], [0, 548], [960, 76]),
-                    label("Tap anywhere to leap from planet to planet", 42, LAVENDER)]}]},
-            button("start_to_play_btn", [0.5, 0], [0, 360], [560, 180], "press_to_play", "PLAY", "icon_play"),
+                {"name": "logo", "components": [rect([0.5, 1], [0, -150], [580, 338], background="logo")]}]},
+            with_child(button("start_to_play_btn", [0.5, 0], [0, 360], [560, 180], "press_to_play", "PLAY",
+                              "icon_play"),
+                       {"name": "press_to_start_btn", "components": [
+                           rect([0.5, 1], [0, 8], [960, 76], pivot=[0.5, 0]),
+                           label("Tap anywhere to leap from planet to planet", 42, LAVENDER)]}),
             button("next_btn", [0.5, 0], [0, 360], [560, 180], "Next", "NEXT", "icon_next", active=False),
             button("finish_btn", [0.5, 0], [0, 360], [560, 180], "menu_btn", "FINISH", "icon_home", active=False),
             # During a run: time, planets left, best time, and the fuse.
@@ -831,14 +847,18 @@ def ui():
                             42, LAVENDER),
                 board("TIMES TO BEAT"),
                 button("retry_btn", [0.5, 0], [0, 360], [560, 180], "press_to_play", "RETRY", "icon_retry")]},
-            # After a won level: the board.
+            # After a won level: the run's time and the best beside it, and
+            # the board.
             {"name": "raiting_system", "active": False, "children": [
                 text_object("title", [0.5, 1], [0, -500], [1000, 130], "LEVEL CLEAR", 104, GOLD, True),
-                board("TOP TIMES")]},
-            # Between two themes: the next sector fades in under it.
+                board("TOP TIMES"),
+                mirror("run_time", -220, "TIME ", "UI/gamepay_indicators/time_panel/value"),
+                mirror("best_time", 220, "BEST ", "UI/gamepay_indicators/best_panel/value")]},
+            # Between two themes: the next sector fades in under it; the tap
+            # that lifts it must not fall through to a control beneath.
             {"name": "shadow", "active": False, "components": [
                 rect([0.5, 0.5], [0, 0], [1080, 1920], color=[0.0, 0.0, 0.02], alpha=0.8, fill=True,
-                     sorting_order=50)],
+                     sorting_order=50, blocks_presses=True)],
              "children": [
                  text_object("title", [0.5, 0.5], [0, 80], [1000, 140], "NEW SECTOR", 110, GOLD, True),
                  text_object("hint", [0.5, 0.5], [0, -40], [1000, 70], "Tap to fly on", 48, LAVENDER)]},
@@ -871,7 +891,7 @@ def ui():
                                       "No connection: records will wait", 40, CREAM, True)]},
             {"name": "loading", "active": False, "components": [
                 rect([0.5, 0.5], [0, 0], [1080, 1920], color=[0.01, 0.01, 0.03], alpha=0.92, fill=True,
-                     sorting_order=60)],
+                     sorting_order=60, blocks_presses=True)],
              "children": [text_object("text", [0.5, 0.5], [0, 0], [900, 120], "Loading...", 80, CREAM, True)]}]}]
     return {"objects": objects}
 

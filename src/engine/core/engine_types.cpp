@@ -9,6 +9,7 @@
 #include "engine/components/sprite_renderer.h"
 #include "engine/components/text_field.h"
 #include "engine/components/text_label.h"
+#include "engine/components/text_mirror.h"
 #include "engine/components/ui_rect.h"
 #include "engine/components/ui_vertical_layout.h"
 #include "engine/physics.h"
@@ -30,6 +31,7 @@ void register_engine_types(TypeRegistry& types) {
   types.add<ParticleEmitter>();
   types.add<UiRect>();
   types.add<UiVerticalLayout>();
+  types.add<TextMirror>();
 }
 
 }  // namespace orbit

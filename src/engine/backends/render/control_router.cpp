@@ -35,7 +35,7 @@ bool route_press(Scene& scene, const Viewport& viewport, Vec2 position) {
       node.button->press();
       return true;
     }
-    if (node.draws) break;
+    if (node.blocks) break;
   }
   set_focus(scene, nullptr);
   return false;

@@ -3,12 +3,12 @@
 // The topmost rectangle under the press decides. When it carries an active,
 // interactable Button, the button is pressed (its operation runs now); when
 // it carries an active TextField, the field takes the focus and is pressed.
-// Either way the press is the control's and is not the frame's tap. A
-// rectangle that draws something (a panel) and is no control stops the
-// search: a press on a panel over a button does not reach the button, and is
-// a tap. Rectangles that draw nothing (layout groups, bare labels) let
-// presses through. Every press moves the text focus: to the field pressed,
-// or away from every field.
+// Either way the press is the control's and is not the frame's tap.
+// Drawings that are no control (a button's icon, a frame, a label) let the
+// press through to the control beneath them; a rectangle that blocks presses
+// (a modal window, a dimmer) stops the search, and the press is a tap.
+// Every press moves the text focus: to the field pressed, or away from every
+// field.
 #pragma once
 
 #include "backends/render/viewport.h"

@@ -14,6 +14,8 @@
 #include "engine/components/text_field.h"
 #include "engine/components/text_label.h"
 #include "engine/components/ui_rect.h"
+#include "engine/components/ui_vertical_layout.h"
+#include "backends/render/camera_view.h"
 #include "engine/scene.h"
 
 namespace orbit::render {
@@ -84,18 +86,38 @@ WorldPose pose_of(const SceneObject& o) {
   return p;
 }
 
+// Calls `draw(centre)` for every tile of a w x h world-unit sprite laid
+// edge to edge from `origin` in a frame turned by `angle` degrees that
+// touches the output rectangle `bounds`. The tile count is capped so that a
+// tiny tiled sprite cannot stall a frame.
+template <typename Draw>
+void for_each_tile(const WorldView& view, const Rect& bounds, Vec2 origin, float angle, float w,
+                   float h, Draw&& draw) {
+  constexpr int kMaxTiles = 256;
+  if (w <= 0 || h <= 0) return;
+  const Vec2 corners[4] = {view.to_world({bounds.x, bounds.y}),
+                           view.to_world({bounds.x + bounds.w, bounds.y}),
+                           view.to_world({bounds.x, bounds.y + bounds.h}),
+                           view.to_world({bounds.x + bounds.w, bounds.y + bounds.h})};
+  float lo_x = 1e30f, hi_x = -1e30f, lo_y = 1e30f, hi_y = -1e30f;
+  for (const Vec2& c : corners) {
+    const Vec2 local = rotate(c - origin, -angle);
+    lo_x = std::min(lo_x, local.x), hi_x = std::max(hi_x, local.x);
+    lo_y = std::min(lo_y, local.y), hi_y = std::max(hi_y, local.y);
+  }
+  const int i0 = static_cast<int>(std::floor(lo_x / w + 0.5f)),
+            i1 = static_cast<int>(std::floor(hi_x / w + 0.5f));
+  const int j0 = static_cast<int>(std::floor(lo_y / h + 0.5f)),
+            j1 = static_cast<int>(std::floor(hi_y / h + 0.5f));
+  if (static_cast<int64_t>(i1 - i0 + 1) * (j1 - j0 + 1) > kMaxTiles) return;
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i)
+      draw(origin + rotate({static_cast<float>(i) * w, static_cast<float>(j) * h}, angle));
+}
+
 bool visible(const Rect& area, Vec2 centre, float radius) {
   return centre.x + radius >= area.x && centre.x - radius <= area.x + area.w &&
          centre.y + radius >= area.y && centre.y - radius <= area.y + area.h;
-}
-
-Camera* drawing_camera(const std::vector<Component*>& order) {
-  Camera* best = nullptr;
-  for (Component* c : order) {
-    auto* cam = dynamic_cast<Camera*>(c);
-    if (cam && cam->active_and_enabled() && (!best || cam->depth() > best->depth())) best = cam;
-  }
-  return best;
 }
 
 }  // namespace
@@ -185,9 +207,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
   SDL_RenderFillRect(renderer_, &area);
   if (!camera) return;
 
-  const Transform& ct = camera->transform();
-  const WorldView view(viewport, ct.position().xy(), ct.rotation().z_degrees(),
-                       camera->half_height());
+  const WorldView view = camera_view(*camera, viewport);
   const float ppu = view.pixels_per_unit();
   const double now = scene.time();
 
@@ -230,26 +250,32 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
         const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
         const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
         if (alpha <= 0 || (w < 0.5f && h < 0.5f)) break;
-        const Vec2 c = view.to_output(wp.position);
-        if (!visible(bounds, c, 0.5f * std::hypot(w, h))) break;
         SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
         if (!tex) break;
-        const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
         const int flip =
             (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
         const double angle = -(wp.angle - view.roll_degrees());
         const Vec3 tint = scale(sr.tint(), wp.tint);
-        if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip) {
-          modulate(tex, tint, alpha);
-          SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
-        } else if (software_ && w > static_cast<float>(e->sprite->width())) {
-          draw_turned_large(tex, e->sprite->width(), e->sprite->height(), dst, angle, flip, tint,
-                            alpha, viewport);
-        } else {
-          modulate(tex, tint, alpha);
-          SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr,
-                            static_cast<SDL_RendererFlip>(flip));
-        }
+        auto draw_at = [&](Vec2 world_centre) {
+          const Vec2 c = view.to_output(world_centre);
+          if (!visible(bounds, c, 0.5f * std::hypot(w, h))) return;
+          const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+          if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip) {
+            modulate(tex, tint, alpha);
+            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+          } else if (software_ && w > static_cast<float>(e->sprite->width())) {
+            draw_turned_large(tex, e->sprite->width(), e->sprite->height(), dst, angle, flip, tint,
+                              alpha, viewport);
+          } else {
+            modulate(tex, tint, alpha);
+            SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr,
+                              static_cast<SDL_RendererFlip>(flip));
+          }
+        };
+        if (sr.tiled())
+          for_each_tile(view, bounds, wp.position, wp.angle, w / ppu, h / ppu, draw_at);
+        else
+          draw_at(wp.position);
         break;
       }
       case Kind::Particles: {
@@ -344,6 +370,14 @@ void SceneRenderer::draw_node(Scene& scene, const Viewport& viewport, const UiNo
     fill(node.area, tint, alpha);
 
   if (node.field) draw_field(scene, viewport, node);
+  if (node.empty_stack) {
+    const UiVerticalLayout& stack = *node.empty_stack;
+    const float px = stack.empty_text_size() * s;
+    // In the first rows' place, under the padding.
+    const Rect line{node.area.x, node.area.y + stack.padding() * s, node.area.w, px * 2.0f};
+    draw_text(stack.empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
+              scale(stack.empty_text_color(), node.tint), node.alpha, 0.0f);
+  }
   if (node.label && !node.label->text().empty()) {
     const TextLabel& l = *node.label;
     Rect area = node.area;

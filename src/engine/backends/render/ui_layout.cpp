@@ -133,6 +133,7 @@ class Builder {
     node.rotation = pose.rotation;
     node.frame = pose.frame;
     node.draws = !r.background().name.empty() || r.fill();
+    node.blocks = r.blocks_presses();
     Parent next{node.scale, inherited.alpha * pose.alpha, node.tint, 0};
     if (node.button) {
       node.disabled = !node.button->interactable();
@@ -145,7 +146,10 @@ class Builder {
     const int me = static_cast<int>(layout.nodes.size());
     layout.nodes.push_back(node);
     if (auto* stack = active_on<UiVerticalLayout>(o)) {
+      const size_t before = layout.nodes.size();
       place_stacked(e.children, me, mine, next, *stack, layout);
+      if (layout.nodes.size() == before && !stack->empty_text().empty())
+        layout.nodes[static_cast<size_t>(me)].empty_stack = stack;
     } else {
       place_all(e.children, me, mine, next, layout);
     }

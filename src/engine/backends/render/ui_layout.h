@@ -23,6 +23,7 @@ class UiRect;
 class Button;
 class TextField;
 class TextLabel;
+class UiVerticalLayout;
 }  // namespace orbit
 
 namespace orbit::render {
@@ -33,16 +34,19 @@ struct UiNode {
   Button* button = nullptr;    // on the same object, when active
   TextField* field = nullptr;  // on the same object, when active
   TextLabel* label = nullptr;  // on the same object, when active
-  int parent = -1;             // index in the layout, -1: the canvas
-  Rect area;                   // output pixels
-  float scale = 1;             // accumulated animator scale (text sizes follow it)
-  float alpha = 1;             // accumulated: animators, a disabled button's dimming
-  Vec3 tint{1, 1, 1};          // accumulated animator tint
-  float rotation = 0;          // the object's own animator turn, degrees
-  int frame = -1;              // the object's own animator frame, -1: none
-  bool pressed = false;        // a button showing its pressed look
-  bool disabled = false;       // a button that is not interactable
-  bool draws = false;          // has a background or a fill: it stops presses
+  // A vertical layout that stacks nothing and has a text to say so.
+  const UiVerticalLayout* empty_stack = nullptr;
+  int parent = -1;        // index in the layout, -1: the canvas
+  Rect area;              // output pixels
+  float scale = 1;        // accumulated animator scale (text sizes follow it)
+  float alpha = 1;        // accumulated: animators, a disabled button's dimming
+  Vec3 tint{1, 1, 1};     // accumulated animator tint
+  float rotation = 0;     // the object's own animator turn, degrees
+  int frame = -1;         // the object's own animator frame, -1: none
+  bool pressed = false;   // a button showing its pressed look
+  bool disabled = false;  // a button that is not interactable
+  bool draws = false;     // has a background or a fill
+  bool blocks = false;    // keeps presses from the controls beneath it
 };
 
 struct UiLayout {

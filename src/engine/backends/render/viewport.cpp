@@ -27,12 +27,15 @@ Vec2 Viewport::to_canvas(Vec2 output) const {
 }
 
 WorldView::WorldView(const Viewport& viewport, Vec2 camera_position, float roll_degrees,
-                     float half_height)
-    : centre_(viewport.area().centre()), camera_(camera_position), roll_(roll_degrees) {
+                     float half_height, Vec2 view_offset)
+    : centre_(viewport.area().centre()), roll_(roll_degrees) {
   const float r = roll_degrees / kDegreesPerRadian;
   cos_ = std::cos(r);
   sin_ = std::sin(r);
   ppu_ = viewport.area().h / (2.0f * std::max(half_height, 1e-3f));
+  // The world point drawn at the centre of the picture.
+  camera_ = camera_position + Vec2{view_offset.x * cos_ - view_offset.y * sin_,
+                                   view_offset.x * sin_ + view_offset.y * cos_};
 }
 
 Vec2 WorldView::to_output(Vec2 world) const {

@@ -47,10 +47,12 @@ class Viewport {
   float scale_ = 1;
 };
 
-// The camera's view of the world: position, roll and half-height.
+// The camera's view of the world: position, roll, half-height, and the
+// offset of the picture's centre in the camera's turned frame.
 class WorldView {
  public:
-  WorldView(const Viewport& viewport, Vec2 camera_position, float roll_degrees, float half_height);
+  WorldView(const Viewport& viewport, Vec2 camera_position, float roll_degrees, float half_height,
+            Vec2 view_offset = {0, 0});
 
   // Output pixels per world unit.
   float pixels_per_unit() const { return ppu_; }

@@ -9,7 +9,8 @@ void SpriteRenderer::describe(Reflector<SpriteRenderer>& r) {
       .field("tint", &SpriteRenderer::tint_)
       .field("alpha", &SpriteRenderer::alpha_)
       .field("size", &SpriteRenderer::size_)
-      .field("frame", &SpriteRenderer::frame_);
+      .field("frame", &SpriteRenderer::frame_)
+      .field("tiled", &SpriteRenderer::tiled_);
 }
 
 }  // namespace orbit

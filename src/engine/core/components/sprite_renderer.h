@@ -1,4 +1,7 @@
-// Draws a sprite of the generated library at its object's pose.
+// Draws a sprite of the generated library at its object's pose. A tiled
+// sprite repeats edge to edge over the whole view (star layers that a
+// backdrop carries across an endless course), anchored at the object's pose
+// and turned with it.
 #pragma once
 
 #include "engine/component.h"
@@ -25,6 +28,7 @@ class SpriteRenderer : public Component {
   // The sprite frame shown when no animator sets one.
   int32_t frame_index() const { return frame_; }
   void set_frame_index(int32_t f) { frame_ = f; }
+  bool tiled() const { return tiled_; }
 
  private:
   SpriteName sprite_;
@@ -33,6 +37,7 @@ class SpriteRenderer : public Component {
   float alpha_ = 1;
   Vec3 size_{1, 1, 0};
   int32_t frame_ = 0;
+  bool tiled_ = false;
 };
 
 }  // namespace orbit

@@ -12,7 +12,8 @@ void UiRect::describe(Reflector<UiRect>& r) {
       .field("color", &UiRect::color_)
       .field("alpha", &UiRect::alpha_)
       .field("sorting_order", &UiRect::sorting_order_)
-      .field("fill", &UiRect::fill_);
+      .field("fill", &UiRect::fill_)
+      .field("blocks_presses", &UiRect::blocks_presses_);
 }
 
 }  // namespace orbit

@@ -8,8 +8,12 @@
 // What it draws: the `background` sprite stretched over the rectangle (nine-
 // sliced when the sprite has slice insets), tinted by `color` and `alpha`.
 // Without a background it draws nothing unless `fill` is set, which paints
-// the rectangle in `color` and `alpha` (dimmers, flat bars). A rectangle that
-// draws something also stops presses from reaching controls beneath it.
+// the rectangle in `color` and `alpha` (dimmers, flat bars).
+//
+// Presses go to the topmost control under them, through any drawing above
+// it (a button's own icon, a decorative frame), unless a rectangle above
+// the control has `blocks_presses` set: a modal window, a full-screen dimmer
+// or the loading screen, which keep the controls they cover out of reach.
 #pragma once
 
 #include "engine/component.h"
@@ -33,6 +37,7 @@ class UiRect : public Component {
   float alpha() const { return alpha_; }
   int32_t sorting_order() const { return sorting_order_; }
   bool fill() const { return fill_; }
+  bool blocks_presses() const { return blocks_presses_; }
 
  private:
   Vec3 anchor_{0.5f, 0.5f, 0};
@@ -44,6 +49,7 @@ class UiRect : public Component {
   float alpha_ = 1;
   int32_t sorting_order_ = 0;
   bool fill_ = false;
+  bool blocks_presses_ = false;
 };
 
 }  // namespace orbit
