@@ -27,7 +27,8 @@
 #include "autoplay/window_autoplay.h"
 #include "backends/http_curl.h"
 #include "backends/offscreen/offscreen.h"
-#include "backends/sound/sdl_audio_output.h"
+#include "backends/runtime.h"
+#include "backends/sound/deferred_audio_output.h"
 #include "backends/system_device.h"
 #include "backends/window/game_window.h"
 #include "build_settings.h"
@@ -39,7 +40,6 @@
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/reflection.h"
-#include "backends/runtime.h"
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
 #include "storage/sound_settings.h"
@@ -55,6 +55,7 @@ struct Options {
   bool offline = false;
   AdMode ads = AdMode::house;
   bool mute = false;
+  bool verbose = false;
   std::optional<std::filesystem::path> screenshot;
   std::optional<int> frames;
   bool autoplay = false;
@@ -106,7 +107,12 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
              "advertisements: loaded at once and shown as nothing,\nthe house interstitial "
              "(default), or none at all",
              ads);
-  line.flag("--mute", "no sound this run (the stored setting is kept)", o.mute);
+  line.flag("--mute", "no sound this run (the stored setting is kept); no audio device is opened",
+            o.mute);
+  line.flag("--verbose",
+            "the game's log on the terminal too (it always goes to orbithop.log in "
+            "the data folder)",
+            o.verbose);
   line.value("--size", "WxH", "window size in pixels (default 540x960)", size);
   line.value("--screenshot", "FILE", "draw N frames (--frames, default 1), save a PNG, exit",
              screenshot);
@@ -190,19 +196,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const SoundLibrary sounds;
-  SdlAudioOutput* audio = nullptr;
+  DeferredAudioOutput* audio = nullptr;
   RuntimeSpec spec;
   spec.data_dir = data_dir;
   spec.log_file = true;
-  spec.echo_log = true;
+  // The terminal shows the program's own messages; the game's log goes to
+  // the data folder's orbithop.log (and here too with --verbose).
+  spec.echo_log = options.verbose;
   spec.device = DeviceKind::system;
   spec.offline = options.offline;
   spec.build = options.build;
   spec.ads = options.ads;
   spec.seed = options.seed;
   spec.register_types = register_game_types;
-  spec.open_sound = [&](Log& log, std::string& why) -> std::unique_ptr<AudioOutput> {
-    auto out = SdlAudioOutput::open(sounds, log, why);
+  // The device opens only when the settings first want sound (see
+  // DeferredAudioOutput): a muted start touches no audio device.
+  spec.open_sound = [&](Log& log, std::string&) -> std::unique_ptr<AudioOutput> {
+    auto out = std::make_unique<DeferredAudioOutput>(sounds, log);
     audio = out.get();
     return out;
   };

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "app/game_types.h"
-#include "engine/components/button.h"
-#include "engine/components/text_field.h"
 #include "backends/headless_runtime.h"
 #include "backends/render/control_router.h"
 #include "backends/render/ui_layout.h"
 #include "backends/scenario/interpreter.h"
-#include "engine/scene.h"
 #include "backends/window/input.h"
+#include "engine/components/button.h"
+#include "engine/components/text_field.h"
+#include "engine/scene.h"
 
 namespace orbit {
 namespace {

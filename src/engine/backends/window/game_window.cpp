@@ -11,7 +11,7 @@
 #include "backends/render/control_router.h"
 #include "backends/render/scene_renderer.h"
 #include "backends/render/ui_layout.h"
-#include "backends/sound/sdl_audio_output.h"
+#include "backends/sound/deferred_audio_output.h"
 #include "build_settings.h"
 #include "engine/ads/house_ad_provider.h"
 #include "engine/art/png_writer.h"
@@ -173,7 +173,7 @@ bool GameWindow::save_screenshot(Log& log) {
 }
 
 int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
-                    SdlAudioOutput* audio, const FrameHooks& hooks) {
+                    DeferredAudioOutput* audio, const FrameHooks& hooks) {
   render::SceneRenderer drawer(renderer_, sprites, &log, build::font_path);
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0)

@@ -32,7 +32,7 @@ class Log;
 class Scene;
 class SpriteSource;
 class HouseAdProvider;
-class SdlAudioOutput;
+class DeferredAudioOutput;
 
 namespace window {
 
@@ -69,7 +69,7 @@ class GameWindow {
   // Runs the game until the window closes (or the screenshot is written).
   // `ads` and `audio` may be null. Returns the program's exit status.
   int run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
-          SdlAudioOutput* audio, const FrameHooks& hooks);
+          DeferredAudioOutput* audio, const FrameHooks& hooks);
 
  private:
   GameWindow() = default;
