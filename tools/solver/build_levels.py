@@ -142,7 +142,7 @@ LEVELS.append(dict(
 # 1: a little farther, the other way round.
 LEVELS.append(dict(
     title="LEVEL 2", hint="Planets turn both ways: wait for your moment",
-    stages=course(4, R=1.5, spin=1.05, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
+    stages=course(4, R=1.5, spin=1.2, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
 
 # 2: a winding course of seven.
 LEVELS.append(dict(
