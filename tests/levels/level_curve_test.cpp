@@ -5,6 +5,7 @@
 // replays checked in: a level changed and solved again rewrites both).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>

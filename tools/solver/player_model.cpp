@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <random>
 #include <sstream>
 
@@ -101,7 +103,7 @@ float hero_angle(LevelRun& run, int32_t stage) {
   SceneObject* hero = run.game().player.get();
   if (!planet || !hero) return 0;
   const Vec3 d = hero->transform().position() - planet->transform().position();
-  return static_cast<float>(std::atan2(d.y, d.x) * 180.0 / M_PI);
+  return static_cast<float>(std::atan2(d.y, d.x) * 180.0 / std::numbers::pi);
 }
 
 MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, double sigma,
