@@ -61,6 +61,12 @@ TEST(PlayerModel, PlansTheFirstLevelAndItsSteadyPlayerWinsEveryRun) {
   const MonteCarlo wild = monte_carlo(plan, options, 30, 6, 7);
   EXPECT_EQ(wild.runs, 6);
   EXPECT_LT(wild.wins, 6);
+  EXPECT_EQ(wild.died, 0);
+  // Every lost run is put down to the stage it was lost at.
+  ASSERT_EQ(wild.lost_at.size(), plan.stages.size() + 1);
+  int32_t lost = 0;
+  for (int32_t n : wild.lost_at) lost += n;
+  EXPECT_EQ(wild.wins + lost, wild.runs);
 }
 
 TEST(PlayerModel, ALevelNoTapGetsThroughHasNoPlanAndNoChance) {

@@ -39,15 +39,17 @@ double wrapped(double degrees) {
 // turns to where the plan's middle tap stood, and taps then, off by a draw
 // of its error. A tap it would make before the hero is held is made on the
 // first frame it can be (a tap in flight does nothing; a player taps again).
-bool play_once(LevelRun& run, const PlayerPlan& plan, double sigma, std::mt19937_64& random) {
+// The stage the run was lost at, or kWon.
+constexpr int32_t kWon = -1;
+int32_t play_once(LevelRun& run, const PlayerPlan& plan, double sigma, std::mt19937_64& random) {
   std::normal_distribution<double> error(0.0, sigma);
-  if (!run_to_first_landing(run)) return false;
+  if (!run_to_first_landing(run)) return 0;
   for (const PlayerStage& p : plan.stages) {
     // Held from this frame; two more show which way the planet turns it (a
     // frame may pass without a physics step, two never do).
     const double before = hero_angle(run, p.stage);
     for (int n = 0; n < 2 && run.playing() && run.standing_on() == p.stage; ++n) run.frame();
-    if (!run.playing() || run.standing_on() != p.stage) return false;
+    if (!run.playing() || run.standing_on() != p.stage) return p.stage;
     const double now = hero_angle(run, p.stage);
     const planet_script* planet = run.planet(p.stage)->get<planet_script>();
     const double rate = planet ? std::fabs(planet->speed) / kFixedStep * run.frame_time() : 0;
@@ -67,10 +69,10 @@ bool play_once(LevelRun& run, const PlayerPlan& plan, double sigma, std::mt19937
     }
     const double at = aim + error(random);
     const int64_t tap = std::max(run.frames(), static_cast<int64_t>(std::llround(at)));
-    if (follow_tap(run, p.stage, tap).ending != Ending::Landed) return false;
+    if (follow_tap(run, p.stage, tap).ending != Ending::Landed) return p.stage;
   }
   for (int64_t n = 0; n < kWinFrames && run.playing(); ++n) run.frame();
-  return run.won();
+  return run.won() ? kWon : run.final_stage();
 }
 
 }  // namespace
@@ -117,6 +119,14 @@ MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, doub
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(n));
     return play_once(run, plan, sigma, random);
   };
+  out.lost_at.assign(plan.stages.size() + 1, 0);
+  auto count = [&](int32_t lost) {
+    ++out.runs;
+    if (lost == kWon)
+      ++out.wins;
+    else
+      ++out.lost_at[std::min(static_cast<size_t>(std::max(lost, 0)), out.lost_at.size() - 1)];
+  };
   const int32_t jobs = std::max(1, options.jobs);
   for (int32_t begin = 0; begin < runs; begin += jobs) {
     struct Child {
@@ -126,23 +136,28 @@ MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, doub
     std::vector<Child> children;
     for (int32_t n = begin; n < std::min(runs, begin + jobs); ++n) {
       const pid_t pid = options.jobs > 0 ? fork() : -1;
-      // The child's verdict is its exit status; it leaves by _exit so that
-      // nothing the parent has buffered is written twice.
-      if (pid == 0) _exit(play(n, start) ? 0 : 1);
+      // The child's verdict is its exit status (0 won, else 1 + the stage
+      // it was lost at); it leaves by _exit so that nothing the parent has
+      // buffered is written twice.
+      if (pid == 0) _exit(std::min(play(n, start) + 1, 250));
       if (pid > 0) {
         children.push_back({pid, n});
         continue;
       }
       LevelRun run({options.scenes_dir, options.level, options.seed});
-      ++out.runs;
-      out.wins += run.ok() && play(n, run);
+      if (run.ok())
+        count(play(n, run));
+      else
+        ++out.died;
     }
     for (const Child& c : children) {
       int status = 0;
       while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
       }
-      ++out.runs;
-      out.wins += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (WIFEXITED(status))
+        count(WEXITSTATUS(status) - 1);
+      else
+        ++out.died;
     }
   }
   return out;

@@ -56,6 +56,8 @@ double level_chance(const std::vector<int64_t>& widths, double sigma);
 struct MonteCarlo {
   int32_t runs = 0;
   int32_t wins = 0;
+  std::vector<int32_t> lost_at;  // runs lost at each stage (the last: at the win)
+  int32_t died = 0;              // runs whose process ended without a verdict
   double chance() const { return runs > 0 ? static_cast<double>(wins) / runs : 0; }
 };
 

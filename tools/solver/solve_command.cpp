@@ -215,8 +215,17 @@ int solve(const std::vector<std::string>& args) {
                 << " frames: " << percent(s.window_chances.back()) << " from the windows";
       if (sigma_text) {
         s.played.push_back(solver::monte_carlo(s.plan, options, sigma, runs, options.seed));
-        std::cout << ", " << percent(s.played.back().chance()) << " in play ("
-                  << s.played.back().wins << " of " << s.played.back().runs << " runs won)";
+        const solver::MonteCarlo& mc = s.played.back();
+        std::cout << ", " << percent(mc.chance()) << " in play (" << mc.wins << " of " << mc.runs
+                  << " runs won)";
+        std::ostringstream lost;
+        for (size_t stage = 0; stage < mc.lost_at.size(); ++stage)
+          if (mc.lost_at[stage] > 0) lost << " " << stage << ":" << mc.lost_at[stage];
+        if (!lost.str().empty()) std::cout << "; lost at stage:runs" << lost.str();
+        if (mc.died > 0) {
+          std::cout << "; " << mc.died << " runs ended without a verdict";
+          status = 1;
+        }
       }
       std::cout << "\n";
     }
