@@ -4,6 +4,11 @@
 // Box2D world (40 spinning kinematic planets with sensor fields pulling one
 // dynamic body, the same force loop, no engine) measured in the same run.
 //
+// The player model's Monte Carlo (a few hundred runs of every level with
+// taps drawn from a player with 3 frames of error) runs here too, not in the
+// tests: it prints each level's chance beside the window estimate, and its
+// cost per run against a plain replay of the same levels.
+//
 // The heaviest level is picked at start: every replay is played and the one
 // with the most wall time per simulated second is benchmarked.
 #include <benchmark/benchmark.h>
@@ -16,11 +21,13 @@
 #include <vector>
 
 #include "autoplay/level_autoplay.h"
+#include "content/level_table.h"
 #include "engine/math.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
+#include "solver/player_model.h"
 #include "support/bare_world.h"
 #include "support/ratio_reporter.h"
 
@@ -109,6 +116,40 @@ void BM_SolveAll(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveAll)->Name("solve_all")->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
+constexpr int32_t kPlayerRuns = 300;
+
+struct PlayerRow {
+  double windows = 0;
+  solver::MonteCarlo played;
+};
+std::vector<PlayerRow> player_rows;
+
+void BM_PlayerModel(benchmark::State& state) {
+  solver::SolveOptions options;
+  options.scenes_dir = ORBIT_SCENES_DIR;
+  options.jobs = solver::default_jobs();
+  for (auto _ : state) {
+    player_rows.clear();
+    for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
+      options.level = level;
+      std::ostringstream quiet;
+      const solver::PlayerPlan plan = solver::plan_player(options, quiet);
+      if (!plan.complete) state.SkipWithError("the player model finds no way through a level");
+      std::vector<int64_t> widths;
+      for (const solver::PlayerStage& s : plan.stages) widths.push_back(s.width());
+      player_rows.push_back({solver::level_chance(widths, solver::kCurveSigma),
+                             solver::monte_carlo(plan, options, solver::kCurveSigma, kPlayerRuns,
+                                                 solver::kReplaySeed)});
+    }
+  }
+  state.counters["jobs"] = options.jobs;
+}
+BENCHMARK(BM_PlayerModel)
+    ->Name("player_model_all")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kSecond);
+
 void BM_BareBox2DStep(benchmark::State& state) {
   bench::BareWorld world;
   for (auto _ : state) world.step();
@@ -143,6 +184,23 @@ int main(int argc, char** argv) {
   const double solve = reporter.seconds("solve_all/iterations:1/repeats:1");
   if (solve > 0)
     std::printf("\n%-52s %8.1f s\n", "solve --all (every level, no replays written)", solve);
+  const double player = reporter.seconds("player_model_all/iterations:1/repeats:1");
+  if (player > 0) {
+    std::printf("\n%-52s %8.1f s\n", "player model, every level (plan and Monte Carlo)", player);
+    // The baseline: one plain replay of every level, back to back.
+    double replays = 0;
+    for (int32_t level = 0; level < level_table::kLevelCount; ++level)
+      replays +=
+          wall_per_simulated_second(level) * static_cast<double>(play_length(level)) * kFrameTime;
+    if (replays > 0)
+      std::printf("%-52s %8.2f\n", "player model / plain replays of every level, per run",
+                  player / kPlayerRuns / replays);
+    std::printf("chance to win at sigma %.0f frames, from the windows / in %d runs:\n",
+                solver::kCurveSigma, kPlayerRuns);
+    for (size_t l = 0; l < player_rows.size(); ++l)
+      std::printf("  level %2zu %6.1f%% / %5.1f%%\n", l + 1, player_rows[l].windows * 100,
+                  player_rows[l].played.chance() * 100);
+  }
   const double bare = reporter.seconds("bare_box2d_step");
   if (heaviest >= 0 && bare > 0) {
     const double replay_sim = static_cast<double>(play_length(heaviest)) * kFrameTime;

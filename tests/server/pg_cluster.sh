@@ -43,7 +43,20 @@ case "$cmd" in
         { cat "$work/initdb.log" >&2; exit 1; }
       echo "$work" >"$state/work"
     fi
-    running && { cat "$state/url"; exit 0; }
+    # Started means accepting connections: pg_ctl can return while the server
+    # is still recovering or coming up on a loaded machine.
+    ready() {
+      for _ in $(seq 300); do
+        "$bin/pg_isready" -q -h 127.0.0.1 -p "$1" && return 0
+        sleep 0.1
+      done
+      echo "pg_cluster: PostgreSQL on port $1 does not accept connections" >&2
+      return 1
+    }
+    if running; then
+      ready "$(cat "$work/port")" && { cat "$state/url"; exit 0; }
+      exit 1
+    fi
     port="$(cat "$work/port" 2>/dev/null || true)"
     for _ in 1 2 3 4 5 6 7 8; do
       [ -n "$port" ] || port=$(( 20000 + RANDOM % 30000 ))
@@ -51,6 +64,7 @@ case "$cmd" in
       if pg_ctl -o "-p $port -k $work/sock -c listen_addresses=127.0.0.1 -c max_connections=200" \
           -l "$work/server.log" -w -t 60 start >/dev/null 2>&1; then
         echo "$port" | "${as_pg[@]}" tee "$work/port" >/dev/null
+        ready "$port" || exit 1
         echo "postgresql://postgres@127.0.0.1:$port/postgres" | tee "$state/url"
         exit 0
       fi

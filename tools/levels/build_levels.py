@@ -166,6 +166,10 @@ WIDE = [-52, 53, -50, 55, -52, 50, -55, 52]
 
 # ---------------------------------------------------------------------------
 # The fifteen courses. Each introduces one idea or combines earlier ones.
+# From level 9 on the spins stay near level 9's and the planets grow a
+# little: a later level is harder for what it combines, and every one stays
+# within reach of a player whose taps are 3 frames off (the curve that
+# `orbithop-sim solve --all` checks and docs/levels.md shows).
 
 LEVELS = []
 
@@ -177,7 +181,7 @@ LEVELS.append(dict(
 # 1: a little farther, the other way round.
 LEVELS.append(dict(
     title="LEVEL 2", hint="Planets turn both ways: wait for your moment",
-    stages=course(4, R=1.5, spin=1.05, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
+    stages=course(4, R=1.5, spin=1.2, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
 
 # 2: a winding course of seven.
 LEVELS.append(dict(
@@ -233,12 +237,12 @@ LEVELS.append(dict(
 # 8: faster spins.
 LEVELS.append(dict(
     title="LEVEL 9", hint="Faster spins: sharper timing",
-    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.2, 2.3, 2.4], leans=WIDE, dists=[7.6, 7.8, 7.8])))
+    stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.1, 2.2, 2.3], leans=WIDE, dists=[7.6, 7.8, 7.8])))
 
 # 9: the short fuse (5 s) on moving ground.
 LEVELS.append(dict(
     title="LEVEL 10", hint="Five seconds of fuse: no time to admire the view",
-    stages=course(10, R=[1.3, 1.2, 1.2, 1.2], spin=[2.2, 2.3], leans=WIND, dists=[7.8, 8.0, 8.0],
+    stages=course(10, R=[1.3, 1.2, 1.2, 1.2], spin=[2.3, 2.35], leans=WIND, dists=[7.8, 8.0, 8.0],
                   kinds={1: dict(kind="explosive", T=5), 3: dict(kind="moving", amp=1.2, mspeed=0.022),
                          4: dict(kind="explosive", T=5), 6: dict(kind="explosive", T=5),
                          7: dict(kind="moving", amp=1.3, mspeed=0.025)})))
@@ -246,55 +250,59 @@ LEVELS.append(dict(
 # 10: rocks and black holes together.
 LEVELS.append(dict(
     title="LEVEL 11", hint="Rocks and holes: pick your moment and your line",
-    stages=course(20, R=[1.3, 1.2, 1.2, 1.2], spin=[2.3, 2.4], leans=WIDE, dists=[8.0, 8.2, 8.2],
+    stages=course(20, R=[1.3, 1.3, 1.2, 1.3], spin=[2.3, 2.4], leans=WIDE, dists=[8.0, 8.2, 8.2],
                   kinds={4: dict(kind="explosive", T=7), 9: dict(kind="moving", amp=1.2, mspeed=0.022),
                          14: dict(kind="explosive", T=5)}),
-    hazards=[rocks(1, speed=0.075), hole(3, side=1), rocks(5, speed=0.08, side=-1),
-             hole(7, side=-1), rocks(10, speed=0.08), hole(12, side=1),
-             rocks(15, speed=0.085, side=-1), hole(17, side=-1)]))
+    hazards=[rocks(1, pace=1.38, speed=0.075), hole(3, side=1, off=2.4, dist=8.4),
+             rocks(5, pace=1.38, speed=0.08, side=-1), hole(7, side=-1, off=2.4, dist=8.4),
+             rocks(10, pace=1.38, speed=0.08), hole(12, side=1, off=2.4, dist=8.4),
+             rocks(15, pace=1.38, speed=0.085, side=-1), hole(17, side=-1, off=2.4, dist=8.4)]))
 
 # 11: moving and explosive planets woven together.
 LEVELS.append(dict(
     title="LEVEL 12", hint="Everything moves, some of it explodes",
-    stages=course(25, R=[1.2, 1.2, 1.1, 1.2], spin=[2.6, 2.7], leans=WIDE, dists=[8.2, 8.4, 8.6],
+    stages=course(25, R=[1.3, 1.2, 1.2, 1.3], spin=[2.3, 2.4], leans=WIDE, dists=[8.2, 8.4, 8.6],
                   kinds={2: dict(kind="moving", amp=1.3, mspeed=0.025), 4: dict(kind="explosive", T=7),
                          7: dict(kind="moving", amp=1.4, mspeed=0.028), 9: dict(kind="explosive", T=5),
                          12: dict(kind="moving", amp=1.5, mspeed=0.03), 14: dict(kind="explosive", T=5),
                          17: dict(kind="moving", amp=1.5, mspeed=0.03), 19: dict(kind="explosive", T=5),
                          22: dict(kind="moving", amp=1.6, mspeed=0.032)}),
-    hazards=[hole(5, side=1), hole(10, side=-1), hole(15, side=1), hole(20, side=-1)]))
+    hazards=[hole(5, side=1, off=2.4, dist=8.4), hole(10, side=-1, off=2.4, dist=8.4), hole(15, side=1, off=2.4, dist=8.4),
+             hole(20, side=-1, off=2.4, dist=8.4)]))
 
 # 12: rocks over moving and explosive planets.
 LEVELS.append(dict(
     title="LEVEL 13", hint="Dodge the rocks on shifting ground",
-    stages=course(18, R=[1.2, 1.1, 1.1, 1.2], spin=[2.8, 2.9], leans=WIDE, dists=[8.4, 8.6, 8.8],
+    stages=course(18, R=[1.3, 1.2, 1.2, 1.3], spin=[2.55, 2.65], leans=WIDE, dists=[8.4, 8.6, 8.8],
                   kinds={3: dict(kind="moving", amp=1.4, mspeed=0.028), 5: dict(kind="explosive", T=5),
                          9: dict(kind="moving", amp=1.5, mspeed=0.03), 12: dict(kind="explosive", T=5),
                          15: dict(kind="moving", amp=1.6, mspeed=0.032)}),
-    hazards=[rocks(1, speed=0.08), rocks(4, speed=0.085, side=-1),
-             rocks(7, speed=0.09), rocks(10, speed=0.09, side=-1),
-             rocks(13, speed=0.095), rocks(16, speed=0.095, side=-1)]))
+    hazards=[rocks(1, pace=1.38, speed=0.08), rocks(4, pace=1.38, speed=0.085, side=-1),
+             rocks(7, pace=1.38, speed=0.09), rocks(10, pace=1.38, speed=0.09, side=-1),
+             rocks(13, pace=1.38, speed=0.095), rocks(16, pace=1.38, speed=0.095, side=-1)]))
 
 # 13: longer leaps, past black holes.
 LEVELS.append(dict(
     title="LEVEL 14", hint="Long leaps past the dark",
-    stages=course(15, R=[1.1, 1.1, 1.0, 1.1], spin=[3.1, 3.2], leans=WIDE, dists=[9.6, 9.8, 10.0],
+    stages=course(15, R=[1.3, 1.3, 1.2, 1.3], spin=[1.95, 2.0], leans=WIDE, dists=[9.6, 9.8, 10.0],
                   kinds={4: dict(kind="explosive", T=5), 8: dict(kind="moving", amp=1.5, mspeed=0.03),
                          11: dict(kind="explosive", T=5)}),
-    hazards=[hole(1, side=1), hole(3, side=-1), hole(5, side=1), hole(7, side=-1), hole(9, side=1),
-             hole(10, side=-1), hole(12, side=1), hole(13, side=-1)]))
+    hazards=[hole(1, side=1, off=2.4, dist=8.4), hole(3, side=-1, off=2.4, dist=8.4), hole(5, side=1, off=2.4, dist=8.4),
+             hole(7, side=-1, off=2.4, dist=8.4), hole(9, side=1, off=2.4, dist=8.4), hole(10, side=-1, off=2.4, dist=8.4),
+             hole(12, side=1, off=2.4, dist=8.4), hole(13, side=-1, off=2.4, dist=8.4)]))
 
 # 14: the last course: everything at once.
 LEVELS.append(dict(
     title="LEVEL 15", hint="The last stretch home",
-    stages=course(20, R=[1.1, 1.1, 1.0, 1.1], spin=[3.3, 3.4], leans=WIDE, dists=[9.0, 9.2, 9.4],
+    stages=course(20, R=[1.3, 1.3, 1.2, 1.3], spin=[2.35, 2.45], leans=WIDE, dists=[9.0, 9.2, 9.4],
                   kinds={2: dict(kind="moving", amp=1.5, mspeed=0.03), 4: dict(kind="explosive", T=5),
                          7: dict(kind="moving", amp=1.6, mspeed=0.032), 9: dict(kind="explosive", T=5),
                          12: dict(kind="moving", amp=1.6, mspeed=0.034), 15: dict(kind="explosive", T=5),
                          17: dict(kind="moving", amp=1.7, mspeed=0.034)}),
-    hazards=[rocks(0, speed=0.09), hole(3, side=1), rocks(5, speed=0.095, side=-1),
-             hole(8, side=-1), rocks(10, speed=0.1), hole(13, side=1),
-             rocks(15, speed=0.1, side=-1), hole(18, side=-1)]))
+    hazards=[rocks(0, pace=1.38, speed=0.09), hole(3, side=1, off=2.4, dist=8.4),
+             rocks(5, pace=1.38, speed=0.095, side=-1), hole(8, side=-1, off=2.4, dist=8.4),
+             rocks(10, pace=1.38, speed=0.1), hole(13, side=1, off=2.4, dist=8.4),
+             rocks(15, pace=1.38, speed=0.1, side=-1), hole(18, side=-1, off=2.4, dist=8.4)]))
 
 
 # ---------------------------------------------------------------------------

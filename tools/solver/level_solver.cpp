@@ -7,60 +7,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <sstream>
 
+#include "bodies/planet_script.h"
 #include "bodies/player_script.h"
 #include "engine/scene_object.h"
 #include "level/gameplay_script.h"
+#include "engine/scene.h"
+#include "engine/scene_object.h"
+#include "solver/player_model.h"
+#include "solver/tap_trial.h"
 
 namespace orbit::solver {
 
 namespace {
-
-// A flight that has not landed after 2.4 s is lost by drifting; by this
-// many frames the loss has come whatever happened.
-constexpr int64_t kFlightFrames = 200;
-// The first planet catches the falling hero well within this.
-constexpr int64_t kFirstLandingFrames = 300;
-// The win comes in the physics step after the final landing.
-constexpr int64_t kWinFrames = 30;
-
-enum class Ending : int32_t {
-  Landed,  // held by the next planet
-  Missed,  // lost in flight, or never took off
-  Fell,    // no longer standing (or no longer playing) by the tap's frame
-};
-
-struct Outcome {
-  Ending ending = Ending::Missed;
-  int64_t arrived = 0;
-};
-
-// From a run whose hero stands on `stage`: runs on to frame `tap`, taps,
-// and follows the flight to its end.
-Outcome follow_tap(LevelRun& run, int32_t stage, int64_t tap) {
-  while (run.frames() < tap) {
-    if (!run.playing() || run.standing_on() != stage) return {Ending::Fell, run.frames()};
-    run.frame();
-  }
-  if (!run.playing() || run.standing_on() != stage) return {Ending::Fell, run.frames()};
-  run.frame(true);
-  for (int64_t n = 0; n < kFlightFrames; ++n) {
-    if (run.stage() == stage + 1 && run.standing_on() == stage + 1)
-      return {Ending::Landed, run.frames() - 1};
-    if (!run.playing()) break;
-    run.frame();
-  }
-  return {Ending::Missed, run.frames()};
-}
 
 class Search {
  public:
   Search(const SolveOptions& options, std::ostream& log) : options_(options), log_(log) {}
 
   Solution run();
+  PlayerPlan plan();
 
  private:
   struct Window {
@@ -73,7 +43,8 @@ class Search {
   std::unique_ptr<LevelRun> rebuilt_to(int32_t stage);
   std::vector<Outcome> try_taps(int32_t stage, const std::vector<int64_t>& taps);
   std::vector<Outcome> fork_taps(int32_t stage, const std::vector<int64_t>& taps);
-  std::optional<Window> find_window(int32_t stage, int64_t from);
+  // The next window from frame `from` that opens before frame `limit`.
+  std::optional<Window> find_window(int32_t stage, int64_t from, int64_t limit);
   std::optional<Window> nth_window(int32_t stage, size_t n);
   static void fail(Solution& out, const std::string& why);
 
@@ -168,8 +139,7 @@ std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>
   return out;
 }
 
-std::optional<Search::Window> Search::find_window(int32_t stage, int64_t from) {
-  const int64_t limit = landings_[static_cast<size_t>(stage)] + 1 + options_.max_wait_frames;
+std::optional<Search::Window> Search::find_window(int32_t stage, int64_t from, int64_t limit) {
   const int64_t step = std::max(1, options_.scan_step);
   const size_t batch = static_cast<size_t>(std::max(8, options_.jobs));
 
@@ -215,7 +185,8 @@ std::optional<Search::Window> Search::nth_window(int32_t stage, size_t n) {
   std::vector<Window>& known = windows_[static_cast<size_t>(stage)];
   int64_t from = known.empty() ? landings_[static_cast<size_t>(stage)] + 1 : known.back().last + 1;
   while (known.size() <= n) {
-    std::optional<Window> next = find_window(stage, from);
+    std::optional<Window> next = find_window(
+        stage, from, landings_[static_cast<size_t>(stage)] + 1 + options_.max_wait_frames);
     if (!next) return std::nullopt;
     from = next->last + 1;
     if (next->last - next->first + 1 >= options_.min_window) {
@@ -226,6 +197,64 @@ std::optional<Search::Window> Search::nth_window(int32_t stage, size_t n) {
     }
   }
   return known[n];
+}
+
+PlayerPlan Search::plan() {
+  PlayerPlan out;
+  out.level = options_.level;
+  run_ = fresh_run();
+  if (!run_->ok() || !run_to_first_landing(*run_)) {
+    out.failure = run_->ok() ? "the hero does not land on the first planet" : run_->error();
+    return out;
+  }
+  const int32_t last = run_->final_stage();
+  landings_.assign(1, run_->frames() - 1);
+  for (int32_t s = 0; s < last; ++s) {
+    const int64_t landed = landings_[static_cast<size_t>(s)];
+    // Once round, and the same windows come again: the model looks no
+    // further (an explosive planet may end the stand sooner).
+    const planet_script* planet = run_->planet(s)->get<planet_script>();
+    const double turn = planet ? std::fabs(planet->speed) / kFixedStep * run_->frame_time() : 0;
+    const int64_t round = turn > 0 ? static_cast<int64_t>(std::ceil(360.0 / turn)) : 0;
+    // When rocks close every window of the first turn, the next turn.
+    const int64_t turn_frames = std::clamp<int64_t>(round, 1, options_.max_wait_frames);
+    std::optional<Window> best;
+    int32_t count = 0;
+    int64_t from = landed + 1;
+    for (int64_t limit = landed + 1 + turn_frames;
+         !best && error_.empty() && limit <= landed + 1 + options_.max_wait_frames;
+         limit += turn_frames) {
+      while (const std::optional<Window> w = find_window(s, from, limit)) {
+        from = w->last + 1;
+        if (w->last - w->first + 1 < options_.min_window) continue;
+        ++count;
+        if (!best || w->last - w->first > best->last - best->first) best = w;
+      }
+      from = std::max(from, limit);
+    }
+    if (!error_.empty() || !best) {
+      out.failure = !error_.empty() ? error_
+                                    : "no window from stage " + std::to_string(s) +
+                                          " opens before the hero must leave";
+      return out;
+    }
+    PlayerStage ps{s, landed, best->first, best->last, count, (best->first + best->last) / 2, 0};
+    while (run_->frames() < ps.tap && run_->playing()) run_->frame();
+    ps.aim_angle = hero_angle(*run_, s);
+    const Outcome o = follow_tap(*run_, s, ps.tap);
+    if (o.ending != Ending::Landed) {
+      out.failure = "the middle tap at frame " + std::to_string(ps.tap) +
+                    " landed in its trial but not in the run";
+      return out;
+    }
+    log_ << "  stage " << s << " -> " << s + 1 << ": " << count << " window"
+         << (count == 1 ? "" : "s") << ", the widest frames " << ps.first << "-" << ps.last << " ("
+         << ps.width() << "), tap " << ps.tap << ", held at " << o.arrived << "\n";
+    out.stages.push_back(ps);
+    landings_.push_back(o.arrived);
+  }
+  out.complete = true;
+  return out;
 }
 
 void Search::fail(Solution& out, const std::string& why) {
@@ -245,12 +274,9 @@ Solution Search::run() {
   const int32_t last = run_->final_stage();
 
   // Stage 0 needs no tap: the run starts in free fall onto the first planet.
-  while (!(run_->stage() == 0 && run_->standing_on() == 0)) {
-    if (!run_->playing() || run_->frames() > kFirstLandingFrames) {
-      fail(out, "the hero does not land on the first planet");
-      return out;
-    }
-    run_->frame();
+  if (!run_to_first_landing(*run_)) {
+    fail(out, "the hero does not land on the first planet");
+    return out;
   }
   out.first_landing = run_->frames() - 1;
   landings_.assign(1, out.first_landing);
@@ -370,6 +396,10 @@ int default_jobs() {
 
 Solution solve_level(const SolveOptions& options, std::ostream& log) {
   return Search(options, log).run();
+}
+
+PlayerPlan plan_player(const SolveOptions& options, std::ostream& log) {
+  return Search(options, log).plan();
 }
 
 std::filesystem::path replay_path(const std::filesystem::path& scenes_dir, int32_t level) {

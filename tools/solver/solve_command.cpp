@@ -17,6 +17,7 @@
 #include "sim/sim_command.h"
 #include "solver/level_solver.h"
 #include "solver/level_survey.h"
+#include "solver/player_model.h"
 
 namespace orbit::sim {
 
@@ -27,7 +28,28 @@ using solver::Solution;
 struct Solved {
   Solution solution;
   solver::LevelSurvey survey;
+  solver::PlayerPlan plan;
+  std::vector<double> window_chances;      // one per sigma
+  std::vector<solver::MonteCarlo> played;  // one per sigma, when asked for
 };
+
+// The sigmas of --player-sigma: "3" or "2,3,4", each above 0 and at most 30.
+bool parse_sigmas(const std::string& text, std::vector<double>& out) {
+  std::istringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    char* end = nullptr;
+    const double v = std::strtod(item.c_str(), &end);
+    if (item.empty() || *end != '\0' || !(v > 0 && v <= 30)) return false;
+    out.push_back(v);
+  }
+  return !out.empty();
+}
+
+std::vector<int64_t> plan_widths(const solver::PlayerPlan& plan) {
+  std::vector<int64_t> w;
+  for (const solver::PlayerStage& s : plan.stages) w.push_back(s.width());
+  return w;
+}
 
 std::string fixed(double v, int decimals) {
   char text[32];
@@ -54,11 +76,19 @@ std::string write_and_check(const Solution& s, const std::filesystem::path& scen
   return "";
 }
 
-void print_table(const std::vector<Solved>& all, std::ostream& out) {
+std::string percent(double chance) {
+  return fixed(chance * 100, 1) + "%";
+}
+
+void print_table(const std::vector<Solved>& all, const std::vector<double>& sigmas,
+                 std::ostream& out) {
   out << "| Level | Stages | Hazards (new ones in bold) | Best time | Narrowest window | Median "
          "window "
-         "| Fastest spin | Typical jump |\n"
-      << "|---|---|---|---|---|---|---|---|\n";
+         "| Fastest spin | Typical jump |";
+  for (double sigma : sigmas) out << " Won at σ = " << fixed(sigma, 0) << " |";
+  out << "\n|---|---|---|---|---|---|---|---|";
+  for (size_t i = 0; i < sigmas.size(); ++i) out << "---|";
+  out << "\n";
   std::vector<solver::LevelSurvey> before;
   for (const Solved& l : all) {
     const Solution& s = l.solution;
@@ -68,7 +98,13 @@ void print_table(const std::vector<Solved>& all, std::ostream& out) {
         << (s.won ? std::to_string(s.narrowest()) + " frames" : "-") << " | "
         << (s.won ? fixed(s.median_width(), 1) + " frames" : "-") << " | "
         << fixed(l.survey.fastest_spin, 0) << " deg/s | " << fixed(l.survey.typical_jump, 1)
-        << " |\n";
+        << " |";
+    for (size_t i = 0; i < sigmas.size(); ++i) {
+      out << " " << (l.plan.complete ? percent(l.window_chances[i]) : "-");
+      if (i < l.played.size()) out << " / " << percent(l.played[i].chance());
+      out << " |";
+    }
+    out << "\n";
     before.push_back(l.survey);
   }
 
@@ -90,7 +126,7 @@ void print_table(const std::vector<Solved>& all, std::ostream& out) {
 
 int solve(const std::vector<std::string>& args) {
   cli::CommandLine line(program_name(solve_command), solve_command.usage, solve_command.summary);
-  std::optional<std::string> scenes, replays, level_text, jobs_text;
+  std::optional<std::string> scenes, replays, level_text, jobs_text, sigma_text, runs_text;
   bool all = false, no_write = false;
   line.value("--level", "N", "the level index to solve, 0 to 14", level_text);
   line.flag("--all", "solve every level and print the table of docs/levels.md", all);
@@ -99,15 +135,32 @@ int solve(const std::vector<std::string>& args) {
              replays);
   line.flag("--no-write", "write no replay", no_write);
   line.value("--jobs", "N", "searches run at once (default: one per core)", jobs_text);
+  line.value("--player-sigma", "S[,S...]",
+             "a player's timing error in frames: their chance to win, from the windows and "
+             "played out (Monte Carlo)",
+             sigma_text);
+  line.value("--player-runs", "N", "played runs per level and error (default 300)", runs_text);
   if (const auto status = line.parse(args)) return *status;
-  std::optional<uint64_t> level, jobs;
+  std::optional<uint64_t> level, jobs, player_runs;
   if (level_text && !(level = cli::read_count(*level_text, 0, UINT64_MAX)))
     return line.fail("--level takes a whole number from 0, got '" + *level_text + "'");
   if (jobs_text && !(jobs = cli::read_count(*jobs_text, 0, UINT64_MAX)))
     return line.fail("--jobs takes a whole number from 0, got '" + *jobs_text + "'");
+  if (runs_text && !(player_runs = cli::read_count(*runs_text, 0, UINT64_MAX)))
+    return line.fail("--player-runs takes a whole number from 0, got '" + *runs_text + "'");
   if (all == level.has_value()) return line.fail("give --level N or --all");
   if (level && *level >= static_cast<uint64_t>(level_table::kLevelCount))
     return line.fail("no level " + std::to_string(*level) + " (0 to " + std::to_string(level_table::kLastLevel) + ")");
+
+  // Without --player-sigma: the window estimate at the three usual errors
+  // (skilled, ordinary, casual), and no Monte Carlo.
+  std::vector<double> sigmas;
+  if (sigma_text && !parse_sigmas(*sigma_text, sigmas)) {
+    return line.fail("--player-sigma wants frames above 0 and at most 30, comma-separated, not " +
+                     *sigma_text);
+  }
+  if (!sigma_text) sigmas = {2, 3, 4};
+  const int32_t runs = static_cast<int32_t>(std::min<uint64_t>(player_runs.value_or(300), 100000));
 
   solver::SolveOptions options;
   options.scenes_dir = scenes_dir(scenes);
@@ -121,7 +174,8 @@ int solve(const std::vector<std::string>& args) {
   for (int32_t l = first; l < end; ++l) {
     options.level = l;
     std::cout << "level " << l + 1 << " (index " << l << ")\n";
-    Solved s{solver::solve_level(options, std::cout), {}};
+    Solved s;
+    s.solution = solver::solve_level(options, std::cout);
     {
       solver::LevelRun look({options.scenes_dir, l, options.seed});
       if (look.ok()) s.survey = solver::survey_level(look);
@@ -147,6 +201,34 @@ int solve(const std::vector<std::string>& args) {
         }
       }
     }
+    std::cout << "  the player model (widest window before the hero must leave, tapped at its "
+                 "middle):\n";
+    s.plan = solver::plan_player(options, std::cout);
+    if (!s.plan.complete) {
+      std::cout << "  the player model finds no way through: " << s.plan.failure << "\n";
+      status = 1;
+    }
+    for (double sigma : sigmas) {
+      s.window_chances.push_back(solver::level_chance(plan_widths(s.plan), sigma));
+      if (!s.plan.complete) continue;
+      std::cout << "  player at sigma " << fixed(sigma, 1)
+                << " frames: " << percent(s.window_chances.back()) << " from the windows";
+      if (sigma_text) {
+        s.played.push_back(solver::monte_carlo(s.plan, options, sigma, runs, options.seed));
+        const solver::MonteCarlo& mc = s.played.back();
+        std::cout << ", " << percent(mc.chance()) << " in play (" << mc.wins << " of " << mc.runs
+                  << " runs won)";
+        std::ostringstream lost;
+        for (size_t stage = 0; stage < mc.lost_at.size(); ++stage)
+          if (mc.lost_at[stage] > 0) lost << " " << stage << ":" << mc.lost_at[stage];
+        if (!lost.str().empty()) std::cout << "; lost at stage:runs" << lost.str();
+        if (mc.died > 0) {
+          std::cout << "; " << mc.died << " runs ended without a verdict";
+          status = 1;
+        }
+      }
+      std::cout << "\n";
+    }
     std::cout.flush();
     solved.push_back(std::move(s));
   }
@@ -154,7 +236,27 @@ int solve(const std::vector<std::string>& args) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (all) {
     std::cout << "\n";
-    print_table(solved, std::cout);
+    print_table(solved, sigmas, std::cout);
+    std::vector<double> chances;
+    std::vector<solver::CurveEntry> entries;
+    for (const Solved& s : solved) {
+      chances.push_back(solver::level_chance(plan_widths(s.plan), solver::kCurveSigma));
+      entries.push_back(
+          {s.solution.level,
+           solver::file_checksum(solver::replay_path(options.scenes_dir, s.solution.level)),
+           plan_widths(s.plan)});
+    }
+    const std::vector<std::string> faults = solver::curve_faults(chances);
+    std::cout << "\nthe curve at sigma " << fixed(solver::kCurveSigma, 0)
+              << " frames: " << (faults.empty() ? "holds" : "broken") << "\n";
+    for (const std::string& f : faults) std::cout << "  " << f << "\n";
+    if (!no_write && !replays && status == 0) {
+      const auto table = solver::curve_table_path(options.scenes_dir);
+      std::ofstream out(table, std::ios::binary | std::ios::trunc);
+      out << solver::curve_table_text(entries);
+      std::cout << (out ? "wrote " : "cannot write ") << table.string() << "\n";
+      if (!out) status = 1;
+    }
   }
   std::cout << "\nsolved " << solved.size() << " level" << (solved.size() == 1 ? "" : "s") << " in "
             << fixed(took, 1) << " s\n";
@@ -164,7 +266,11 @@ int solve(const std::vector<std::string>& args) {
 }  // namespace
 
 const SimCommand solve_command{
-    "solve", "--level N | --all [--scenes DIR] [--replays DIR] [--no-write] [--jobs N]",
-    "search winning taps for levels, print each stage's tap window, write the replays", solve};
+    "solve",
+    "--level N | --all [--scenes DIR] [--replays DIR] [--no-write] [--jobs N] "
+    "[--player-sigma S[,S...]] [--player-runs N]",
+    "search winning taps for levels, print each stage's tap window and a player's chance to win, "
+    "write the replays",
+    solve};
 
 }  // namespace orbit::sim
