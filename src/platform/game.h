@@ -9,8 +9,10 @@
 //   4. components' frame steps, in hierarchy order;
 //   5. due delayed calls in due order, then routines whose transfer
 //      completed, in completion order;
-//   6. draw (orbithop only); end of frame: removals take effect, then a
-//      requested scene load replaces the scene.
+//   6. draw (orbithop only); end of frame: removals take effect, the
+//      frame's stored settings go to their writer (never waiting on the
+//      disk), then a requested scene load replaces the scene; every load
+//      first waits until the stored settings are on disk.
 #pragma once
 
 #include <functional>
@@ -41,6 +43,8 @@ class Game : public SceneDirector {
   void request_load(std::string scene_name) override;
 
   void run_frame(float dt, FrameInput input);
+  // Waits until every stored setting is on disk (focus loss, quit).
+  void flush_settings();
 
   Scene* scene() { return scene_.get(); }
   const SceneCatalog& catalog() const { return catalog_; }

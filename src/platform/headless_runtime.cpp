@@ -1,6 +1,8 @@
 // Headless runtime wiring.
 #include "platform/headless_runtime.h"
 
+#include <cstdlib>
+
 #include "build_settings.h"
 #include "platform/engine_types.h"
 #include "platform/http_curl.h"
@@ -55,6 +57,7 @@ void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path
     std::filesystem::create_directories(*dir, ec);
   }
   settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
+  if (dir && !termination_) termination_ = std::make_unique<TerminationSignal>();
 }
 
 void HeadlessRuntime::use_records(const std::string& url) {
@@ -84,6 +87,10 @@ bool HeadlessRuntime::set_ads_mode(AdMode mode, std::string& error) {
 }
 
 void HeadlessRuntime::frame(bool tap) {
+  if (const int signal = TerminationSignal::caught()) {
+    settings_.flush();
+    std::_Exit(128 + signal);
+  }
   // Advertisements load and their overlay's clock runs on game time.
   if (house_ads_) house_ads_->advance(frame_time);
   FrameInput input;

@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/reflection.h"
 #include "platform/settings_store.h"
+#include "platform/termination_signal.h"
 
 namespace orbit {
 
@@ -75,6 +76,9 @@ class HeadlessRuntime {
   RuntimeOptions options_;
   Log log_;
   SettingsStore settings_;
+  // Caught while the settings live in a file, so a signal cannot cut a run
+  // short before they are saved.
+  std::unique_ptr<TerminationSignal> termination_;
   SimDevice device_;
   std::unique_ptr<HttpClient> http_;
   TypeRegistry types_;

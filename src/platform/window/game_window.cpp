@@ -206,6 +206,8 @@ int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdP
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
+            // A phone may end a hidden game without a word.
+            game.flush_settings();
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
@@ -214,6 +216,7 @@ int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdP
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             unfocused = true;
+            game.flush_settings();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             unfocused = false;
@@ -303,6 +306,8 @@ int GameWindow::run(Game& game, const SpriteLibrary& sprites, Log& log, HouseAdP
       std::this_thread::sleep_until(deadline);
     }
   }
+  // Quit, including SIGTERM and SIGINT, which SDL turns into a quit event.
+  game.flush_settings();
   game.set_draw_hook({});
   game.set_control_router({});
   if (typing_) SDL_StopTextInput();
