@@ -29,6 +29,7 @@ namespace records {
 struct UserAuth {
   std::int64_t id = 0;
   std::string token_hash;
+  std::string nonce_hash;  // of the registration nonce; empty without one
 };
 
 class Boards {
@@ -47,6 +48,8 @@ class Boards {
   // better than the one held, so racing writers cannot lower a board.
   void add_user(const StoredUser& user, std::string_view name_key);
   bool add_best(const StoredBest& best);
+  // A retried registration's fresh token, kept by the store.
+  void replace_token(std::string_view name_key, const std::string& token_hash);
 
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }

@@ -26,6 +26,7 @@ struct StoredUser {
   std::int64_t id = 0;
   std::string name;
   std::string token_hash;
+  std::string nonce_hash;  // of its registration nonce; empty without one
 };
 
 struct StoredBest {
@@ -44,9 +45,18 @@ struct NewUser {
   std::string name;
   std::string name_key;  // the name folded for uniqueness (rules.h)
   std::string token_hash;
+  std::string nonce_hash;  // SHA-256 of the registration nonce, or empty
 };
 
-using Write = std::variant<NewUser, StoredBest>;
+// A retried registration: a fresh token for the user, applied only while
+// the user's registration nonce hash is still `nonce_hash`.
+struct NewToken {
+  std::int64_t user_id = 0;
+  std::string nonce_hash;
+  std::string token_hash;
+};
+
+using Write = std::variant<NewUser, StoredBest, NewToken>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, or the best was not better

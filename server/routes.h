@@ -63,6 +63,8 @@ class Routes {
  private:
   std::optional<Reply> registration(const Request& request,
                                     const std::shared_ptr<ReplySink>& later);
+  std::optional<Reply> retry_registration(const std::string& name_key, const std::string& nonce,
+                                          const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
   Reply level_rating(const Request& request);

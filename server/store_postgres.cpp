@@ -17,7 +17,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -36,6 +36,14 @@ CREATE TABLE endless_bests (
   user_id BIGINT PRIMARY KEY REFERENCES users(id),
   score BIGINT NOT NULL,
   seq BIGINT NOT NULL
+);
+)sql",
+    // Registration nonces (hashed), so that a retry of a registration whose
+    // reply was lost gets a fresh token instead of "taken".
+    R"sql(
+CREATE TABLE registration_nonces (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id),
+  nonce_hash TEXT NOT NULL
 );
 )sql",
 };
@@ -96,7 +104,15 @@ constexpr Statement kUpsertEndless = {
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
     "WHERE excluded.score > endless_bests.score",
     3};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless};
+constexpr Statement kInsertNonce = {
+    "insert_nonce", "INSERT INTO registration_nonces (user_id, nonce_hash) VALUES ($1, $2)", 2};
+constexpr Statement kReplaceToken = {
+    "replace_token",
+    "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
+    "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
+    3};
+constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless, kInsertNonce,
+                                     kReplaceToken};
 
 class PostgresStore final : public RecordStore {
  public:
@@ -126,7 +142,9 @@ class PostgresStore final : public RecordStore {
     auto query = [&](const char* sql) {
       return PgResult(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
     };
-    PgResult users = query("SELECT id, name, token_hash FROM users");
+    PgResult users = query(
+        "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+        "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
     PgResult levels = query("SELECT user_id, level_index, tenths, seq FROM level_bests");
     PgResult endless = query("SELECT user_id, score, seq FROM endless_bests");
     for (const PgResult* r : {&users, &levels, &endless}) {
@@ -141,8 +159,8 @@ class PostgresStore final : public RecordStore {
       return std::stoll(PQgetvalue(r.get(), row, col));
     };
     for (int i = 0; i < PQntuples(users.get()); ++i)
-      snap.users.push_back(
-          {integer(users, i, 0), PQgetvalue(users.get(), i, 1), PQgetvalue(users.get(), i, 2)});
+      snap.users.push_back({integer(users, i, 0), PQgetvalue(users.get(), i, 1),
+                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3)});
     for (int i = 0; i < PQntuples(levels.get()); ++i)
       snap.bests.push_back({integer(levels, i, 0), static_cast<int>(integer(levels, i, 1)),
                             integer(levels, i, 2), integer(levels, i, 3)});
@@ -267,7 +285,20 @@ class PostgresStore final : public RecordStore {
     PgResult r = run(conn, kInsertUser, std::array{user.name, user.name_key, user.token_hash});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "adding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{false, 0};
-    return WriteOutcome{true, std::stoll(PQgetvalue(r.get(), 0, 0))};
+    const std::int64_t id = std::stoll(PQgetvalue(r.get(), 0, 0));
+    if (!user.nonce_hash.empty()) {
+      PgResult n = run(conn, kInsertNonce, std::array{std::to_string(id), user.nonce_hash});
+      if (!n || PQresultStatus(n.get()) != PGRES_COMMAND_OK)
+        return pg_error(conn, "adding a registration nonce");
+    }
+    return WriteOutcome{true, id};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const NewToken& token) {
+    PgResult r = run(conn, kReplaceToken,
+                     std::array{token.token_hash, std::to_string(token.user_id), token.nonce_hash});
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return pg_error(conn, "replacing a token");
+    return WriteOutcome{std::string_view(PQcmdTuples(r.get())) != "0", token.user_id};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const StoredBest& best) {

@@ -56,6 +56,8 @@ void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
   }
+  // The same file may be opened again: what this store holds goes first.
+  settings_.flush();
   settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
   if (dir && !termination_) termination_ = std::make_unique<TerminationSignal>();
 }

@@ -140,14 +140,19 @@ void SettingsStore::set(std::string_view key, SettingsValue v) {
 void SettingsStore::commit() {
   if (!writer_) return;
   report_problems();
-  if (!dirty_) return;
+  // While the writer still holds an unwritten copy, the changes wait for a
+  // later frame: one copy per write however often values change.
+  if (!dirty_ || !writer_->ready()) return;
   writer_->submit(values_);
   dirty_ = false;
 }
 
 void SettingsStore::flush() {
   if (!writer_) return;
-  commit();
+  if (dirty_) {
+    writer_->submit(values_);
+    dirty_ = false;
+  }
   writer_->wait();
   report_problems();
 }

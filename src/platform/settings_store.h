@@ -46,6 +46,9 @@ class SettingsStore {
                             std::unique_ptr<SettingsWriter> writer = nullptr);
 
   // One store per file: a copy would write the same file behind its back.
+  // The store replaced by a move is flushed first; flush before opening the
+  // same file again, or the new store reads what the old one has not yet
+  // written.
   SettingsStore(SettingsStore&&) noexcept;
   SettingsStore& operator=(SettingsStore&&) noexcept;
   SettingsStore(const SettingsStore&) = delete;
@@ -64,8 +67,9 @@ class SettingsStore {
   void set_float(std::string_view key, float v);
   void set_string(std::string_view key, std::string v);
 
-  // Hands the changes made since the last commit to the writer, and logs
-  // writes that failed since then. Never waits.
+  // Hands the changes made since the last commit to the writer (or keeps
+  // them for the next commit while the writer still holds an unwritten
+  // copy), and logs writes that failed since then. Never waits.
   void commit();
   // Commits and waits until the values are on disk (or their write failed).
   void flush();

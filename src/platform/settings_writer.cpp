@@ -3,6 +3,7 @@
 // is done.
 #include "platform/settings_writer.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,9 +35,12 @@ class FileWriter final : public SettingsWriter {
       std::lock_guard lock(mutex_);
       pending_ = std::move(values);
       ++submitted_;
+      waiting_.store(true, std::memory_order_relaxed);
     }
     wake_.notify_all();
   }
+
+  bool ready() const override { return !waiting_.load(std::memory_order_relaxed); }
 
   void wait() override {
     std::unique_lock lock(mutex_);
@@ -57,6 +61,7 @@ class FileWriter final : public SettingsWriter {
       if (!pending_) return;  // stopping, and everything is written
       SettingsValues values = std::move(*pending_);
       pending_.reset();
+      waiting_.store(false, std::memory_order_relaxed);
       const uint64_t generation = submitted_;
       lock.unlock();
 
@@ -75,6 +80,8 @@ class FileWriter final : public SettingsWriter {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::optional<SettingsValues> pending_;
+  // pending_ is set; read without the lock by ready().
+  std::atomic<bool> waiting_{false};
   uint64_t submitted_ = 0;
   uint64_t written_ = 0;
   bool stopping_ = false;

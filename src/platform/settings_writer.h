@@ -1,7 +1,9 @@
 // Where the settings store's values go to be kept: the store hands over a
 // whole copy of its values and never waits for the disk; a writer keeps the
 // newest copy it was given. A copy not yet written when a newer one arrives
-// is dropped, so a burst of changes costs one write.
+// is dropped, so a burst of changes costs one write. The store hands over a
+// copy only when the writer is ready for one, so values that change every
+// frame cost one copy per write, not one per frame.
 //
 // The desktop and phone builds write the settings file on a thread of their
 // own (make_file_writer); a build without threads supplies its own writer.
@@ -23,6 +25,8 @@ class SettingsWriter {
 
   // Never blocks on the disk.
   virtual void submit(SettingsValues values) = 0;
+  // No copy is waiting to be written: a new one would not be dropped.
+  virtual bool ready() const = 0;
   // Returns once every copy submitted before the call is written (or its
   // write has failed). Safe from any thread.
   virtual void wait() = 0;

@@ -23,6 +23,12 @@ void insert_edless_record::success_action(const WebRequest&) {
   log().write("insert edless record");
 }
 
+void insert_edless_record::failure_action(const WebRequest& failed) {
+  if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
+  settle_endless_record(settings(), score_);
+  log().write(refusal_line(failed));
+}
+
 GetRecords<eless_player_script>::GetRecords(eless_player_script& owner)
     : OwnedExchangeRoutine(owner, Method::get) {}
 

@@ -25,6 +25,12 @@ void InsertRecordToServer::success_action(const WebRequest&) {
   owner().start_routine(std::make_unique<GetLevelRaitingNumerator>(owner(), owner().level_index));
 }
 
+void InsertRecordToServer::failure_action(const WebRequest& failed) {
+  if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
+  settle_level_record(settings(), level_, record_);
+  log().write(refusal_line(failed));
+}
+
 GetLevelRaitingNumerator::GetLevelRaitingNumerator(gameplay_script& owner, int32_t level)
     : OwnedExchangeRoutine(owner, Method::get), level_(level) {}
 

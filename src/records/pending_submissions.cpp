@@ -30,6 +30,11 @@ class ResubmitLevelRecord final : public ExchangeRoutine {
     settle_level_record(settings(), level_, record_);
     log().write("record insert succes");
   }
+  void failure_action(const WebRequest& failed) override {
+    if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
+    settle_level_record(settings(), level_, record_);
+    log().write(refusal_line(failed));
+  }
 
   int32_t level_;
   std::string record_;
@@ -49,6 +54,11 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
   void success_action(const WebRequest&) override {
     settle_endless_record(settings(), score_);
     log().write("insert edless record");
+  }
+  void failure_action(const WebRequest& failed) override {
+    if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
+    settle_endless_record(settings(), score_);
+    log().write(refusal_line(failed));
   }
 
   int32_t score_ = 0;

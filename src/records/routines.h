@@ -25,10 +25,12 @@ class registration_script;
 
 namespace orbit::records {
 
-// Registration of the name field's text. Success stores the server's secret
-// with the first accepted name and lets the owner store the name and leave
-// for the intro; failure (a taken or refused name, no network) goes to the
-// owner, which logs the text and shows `already_txt`.
+// Registration of the name field's text as it is when sent. Success hands
+// the owner that name and the server's secret, which the first success
+// stores together before leaving for the intro; failure (a taken or refused
+// name, no network) goes to the owner, which logs the text and shows
+// `already_txt`. Every try of one name carries the same registration nonce
+// until the server has answered it for good (wire.h).
 class SendRegDate final : public OwnedExchangeRoutine<registration_script> {
  public:
   explicit SendRegDate(registration_script& owner);
@@ -36,11 +38,17 @@ class SendRegDate final : public OwnedExchangeRoutine<registration_script> {
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
-  void failure_action(const std::string& error_text) override;
+  void failure_action(const WebRequest& failed) override;
+  // Forgets the stored name and nonce if they are still this try's.
+  void end_registration();
+
+  std::string name_;
+  std::string nonce_;
 };
 
 // Submission of a won run's time ("0.0") for its level. Success logs
 // "record insert succes" and fetches the board of the owner's level again.
+// A refusal for good ends the pending flag (submission.h).
 class InsertRecordToServer final : public OwnedExchangeRoutine<gameplay_script> {
  public:
   InsertRecordToServer(gameplay_script& owner, int32_t level, float time);
@@ -48,6 +56,7 @@ class InsertRecordToServer final : public OwnedExchangeRoutine<gameplay_script> 
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
 
   int32_t level_;
   std::string record_;
@@ -66,7 +75,8 @@ class GetLevelRaitingNumerator final : public OwnedExchangeRoutine<gameplay_scri
   int32_t level_;
 };
 
-// Submission of an endless score. Success logs "insert edless record".
+// Submission of an endless score. Success logs "insert edless record"; a
+// refusal for good ends the pending flag.
 class insert_edless_record final : public OwnedExchangeRoutine<eless_player_script> {
  public:
   insert_edless_record(eless_player_script& owner, int32_t score);
@@ -74,6 +84,7 @@ class insert_edless_record final : public OwnedExchangeRoutine<eless_player_scri
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
 
   int32_t score_;
 };

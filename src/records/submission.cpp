@@ -21,6 +21,16 @@ std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_
           {kTokenField, settings.get_string(keys::user_token)}};
 }
 
+bool refused_for_good(const WebRequest& failed) {
+  if (failed.network_error()) return false;
+  const long status = failed.status();
+  return status == 400 || status == 403 || status == 409;
+}
+
+std::string refusal_line(const WebRequest& failed) {
+  return failed.error() + "; the server refused the record, it is not sent again";
+}
+
 void mark_level_record_pending(SettingsStore& settings, int32_t level) {
   const std::string key = keys::level_record_pending(level);
   if (settings.get_int(key) != 1) settings.set_int(key, 1);
