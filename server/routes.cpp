@@ -151,13 +151,15 @@ std::optional<Reply> Routes::retry_registration(const std::string& key, const st
   if (!token) return text(500, kEx, "could not create a token; try again later");
   NewToken change{user->id, user->nonce_hash, token_hash(*token)};
   std::string hash = change.token_hash;
-  writer_.submit(std::move(change), [this, later, key, hash = std::move(hash),
-                                     token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
-    if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
-    if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
-    boards_.replace_token(key, hash);
-    later->send(text(200, kEx, std::move(token)));
-  });
+  writer_.submit(std::move(change),
+                 [this, later, key, hash = std::move(hash),
+                  token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
+                   if (!outcome)
+                     return later->send(text(500, kEx, "could not save; try again later"));
+                   if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
+                   boards_.replace_token(key, hash);
+                   later->send(text(200, kEx, std::move(token)));
+                 });
   return std::nullopt;
 }
 

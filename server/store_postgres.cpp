@@ -297,7 +297,8 @@ class PostgresStore final : public RecordStore {
   static Result<WriteOutcome> apply_one(PGconn* conn, const NewToken& token) {
     PgResult r = run(conn, kReplaceToken,
                      std::array{token.token_hash, std::to_string(token.user_id), token.nonce_hash});
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return pg_error(conn, "replacing a token");
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+      return pg_error(conn, "replacing a token");
     return WriteOutcome{std::string_view(PQcmdTuples(r.get())) != "0", token.user_id};
   }
 

@@ -1,16 +1,22 @@
 // What stored settings cost a frame: the endless bot plays the shipped scene
-// storing three values every frame (what a landing past the best stores, in
-// every frame rather than once a second), over a settings file on disk and
-// over a store that keeps values in memory only, beside the same frames
-// storing nothing. The file is written off the frame, so the frame with the
-// file costs what the frame with the memory-only store costs; a last run
-// waits for the disk inside every frame, as a store written on the frame's
-// own thread would.
+// over a settings file on disk, once with only the game's own stores (a
+// landing past the best) and once storing three more values every frame,
+// what such a landing stores, in every frame rather than once a second. The
+// file is written on the writer's thread, so the two should cost the same.
+// For comparison: the same three stores every frame into a store that keeps
+// values in memory only, and into the file waiting for the disk inside every
+// frame, as a store written on the frame's own thread would.
+//
+// These frames run thousands of times faster than real time, so the writer
+// is busy without a pause in both file runs; that is what the memory-only
+// run shows beside them (run it on two cores: make bench does).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/game_types.h"
 #include "endless/endless_autopilot.h"
@@ -75,20 +81,29 @@ BENCHMARK(BM_NoStores)->Name("endless_frame_storing_nothing");
 BENCHMARK(BM_StoresInMemory)->Name("endless_frame_storing_3_values_in_memory");
 BENCHMARK(BM_Stores)->Name("endless_frame_storing_3_values");
 // Milliseconds a frame: a fixed count keeps the run short.
-BENCHMARK(BM_StoresWaited)->Name("endless_frame_storing_3_values_waiting_for_disk")->Iterations(300);
+BENCHMARK(BM_StoresWaited)
+    ->Name("endless_frame_storing_3_values_waiting_for_disk")
+    ->Iterations(300);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The runs take turns, so that a neighbour's burst on this shared machine
+  // falls on all of them alike rather than on one.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   orbit::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.print_ratio("frame storing 3 values, file / memory only",
-                       "endless_frame_storing_3_values", "endless_frame_storing_3_values_in_memory",
+  reporter.print_ratio("frame storing 3 values / game's own stores",
+                       "endless_frame_storing_3_values", "endless_frame_storing_nothing",
                        "1 within noise");
-  reporter.print_ratio("frame storing 3 values, file / storing nothing",
-                       "endless_frame_storing_3_values", "endless_frame_storing_nothing");
+  reporter.print_ratio("frame storing 3 values, file / memory only",
+                       "endless_frame_storing_3_values",
+                       "endless_frame_storing_3_values_in_memory");
   reporter.print_ratio("same, waiting for the disk / storing nothing",
                        "endless_frame_storing_3_values_waiting_for_disk",
                        "endless_frame_storing_nothing");

@@ -1,6 +1,7 @@
 // Headless runtime wiring.
 #include "platform/headless_runtime.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "build_settings.h"
@@ -91,6 +92,7 @@ bool HeadlessRuntime::set_ads_mode(AdMode mode, std::string& error) {
 void HeadlessRuntime::frame(bool tap) {
   if (const int signal = TerminationSignal::caught()) {
     settings_.flush();
+    std::fprintf(stderr, "stopped by signal %d; the stored settings are saved\n", signal);
     std::_Exit(128 + signal);
   }
   // Advertisements load and their overlay's clock runs on game time.

@@ -145,8 +145,7 @@ void remove_stale_temporaries(const fs::path& file) {
   fs::directory_iterator it(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-    {
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
       std::error_code ignored;
       fs::remove(it->path(), ignored);
     }

@@ -79,8 +79,9 @@ SettingsStore SettingsStore::open(const fs::path& file, Log& log,
     if (why.empty()) {
       store.values_ = std::move(decoded.values);
       for (const auto& key : decoded.unreadable_keys)
-        log.write("settings: " + file.string() + " holds no int, float or string value under key \"" +
-                  key + "\"; it reads as zero");
+        log.write("settings: " + file.string() +
+                  " holds no int, float or string value under key \"" + key +
+                  "\"; it reads as zero");
     }
   }
   if (!why.empty()) {

@@ -6,10 +6,10 @@
 
 namespace orbit::keys {
 
-inline constexpr const char* username = "username";        // string: the registered user name
-inline constexpr const char* level_index = "level_index";  // int: level to play, 0-14
+inline constexpr const char* username = "username";            // string: the registered user name
+inline constexpr const char* level_index = "level_index";      // int: level to play, 0-14
 inline constexpr const char* edless_record = "edless_record";  // int: best endless score
-inline constexpr const char* first_login = "first_login";  // int: 2 once ads have started once
+inline constexpr const char* first_login = "first_login";      // int: 2 once ads have started once
 // string: the secret the records server gave at registration; proves that
 // records sent under the stored user name are the player's own.
 inline constexpr const char* user_token = "user_token";

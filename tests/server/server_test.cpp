@@ -27,7 +27,9 @@ const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 void drop_postgres_tables(const std::string& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
   ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-  PQclear(PQexec(conn, "DROP TABLE IF EXISTS registration_nonces, level_bests, endless_bests, users, schema_version"));
+  PQclear(PQexec(conn,
+                 "DROP TABLE IF EXISTS registration_nonces, level_bests, endless_bests, users, "
+                 "schema_version"));
   PQfinish(conn);
 }
 
