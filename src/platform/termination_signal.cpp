@@ -11,6 +11,9 @@ namespace {
 volatile std::sig_atomic_t caught_signal = 0;
 struct sigaction previous_term {};
 struct sigaction previous_int {};
+// Runtimes come and go on the main thread; the first installs, the last
+// restores.
+int alive = 0;
 
 extern "C" void note_signal(int sig) {
   caught_signal = sig;
@@ -19,6 +22,7 @@ extern "C" void note_signal(int sig) {
 }  // namespace
 
 TerminationSignal::TerminationSignal() {
+  if (alive++ > 0) return;
   struct sigaction action {};
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);
@@ -30,6 +34,7 @@ TerminationSignal::TerminationSignal() {
 }
 
 TerminationSignal::~TerminationSignal() {
+  if (--alive > 0) return;
   sigaction(SIGTERM, &previous_term, nullptr);
   sigaction(SIGINT, &previous_int, nullptr);
 }

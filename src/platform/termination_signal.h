@@ -4,9 +4,9 @@
 // (HeadlessRuntime::frame). The window program needs none of this: SDL
 // turns both signals into a quit event.
 //
-// While one of these is alive the two signals are caught; the handlers that
-// were there before come back when it goes. The caught signal lives in one
-// flag of this file, the only state a signal handler may touch.
+// While any of these is alive the two signals are caught; the handlers that
+// were there before come back when the last one goes (main thread only). The caught signal lives in
+// one flag of this file, the only state a signal handler may touch.
 #pragma once
 
 namespace orbit {

@@ -24,9 +24,8 @@ void insert_edless_record::success_action(const WebRequest&) {
 }
 
 void insert_edless_record::failure_action(const WebRequest& failed) {
-  if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
-  settle_endless_record(settings(), score_);
-  log().write(refusal_line(failed));
+  if (!settle_refused_endless_record(failed, settings(), log(), score_))
+    ExchangeRoutine::failure_action(failed);
 }
 
 GetRecords<eless_player_script>::GetRecords(eless_player_script& owner)

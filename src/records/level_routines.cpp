@@ -26,9 +26,8 @@ void InsertRecordToServer::success_action(const WebRequest&) {
 }
 
 void InsertRecordToServer::failure_action(const WebRequest& failed) {
-  if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
-  settle_level_record(settings(), level_, record_);
-  log().write(refusal_line(failed));
+  if (!settle_refused_level_record(failed, settings(), log(), level_, record_))
+    ExchangeRoutine::failure_action(failed);
 }
 
 GetLevelRaitingNumerator::GetLevelRaitingNumerator(gameplay_script& owner, int32_t level)

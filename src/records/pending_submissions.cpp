@@ -31,9 +31,8 @@ class ResubmitLevelRecord final : public ExchangeRoutine {
     log().write("record insert succes");
   }
   void failure_action(const WebRequest& failed) override {
-    if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
-    settle_level_record(settings(), level_, record_);
-    log().write(refusal_line(failed));
+    if (!settle_refused_level_record(failed, settings(), log(), level_, record_))
+      ExchangeRoutine::failure_action(failed);
   }
 
   int32_t level_;
@@ -56,9 +55,8 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
     log().write("insert edless record");
   }
   void failure_action(const WebRequest& failed) override {
-    if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
-    settle_endless_record(settings(), score_);
-    log().write(refusal_line(failed));
+    if (!settle_refused_endless_record(failed, settings(), log(), score_))
+      ExchangeRoutine::failure_action(failed);
   }
 
   int32_t score_ = 0;

@@ -1,6 +1,7 @@
 // Record submission forms and the pending flags.
 #include "records/submission.h"
 
+#include "platform/log.h"
 #include "platform/settings_store.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
@@ -27,8 +28,28 @@ bool refused_for_good(const WebRequest& failed) {
   return status == 400 || status == 403 || status == 409;
 }
 
-std::string refusal_line(const WebRequest& failed) {
-  return failed.error() + "; the server refused the record, it is not sent again";
+namespace {
+
+void log_refusal(const WebRequest& failed, Log& log) {
+  log.write(failed.error() + "; the server refused the record, it is not sent again");
+}
+
+}  // namespace
+
+bool settle_refused_level_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                 int32_t level, const std::string& sent_record) {
+  if (!refused_for_good(failed)) return false;
+  settle_level_record(settings, level, sent_record);
+  log_refusal(failed, log);
+  return true;
+}
+
+bool settle_refused_endless_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                   int32_t sent_score) {
+  if (!refused_for_good(failed)) return false;
+  settle_endless_record(settings, sent_score);
+  log_refusal(failed, log);
+  return true;
 }
 
 void mark_level_record_pending(SettingsStore& settings, int32_t level) {

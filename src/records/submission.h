@@ -19,8 +19,9 @@
 #include "platform/http.h"
 
 namespace orbit {
+class Log;
 class SettingsStore;
-}
+}  // namespace orbit
 
 namespace orbit::records {
 
@@ -32,8 +33,12 @@ std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_
 
 // A refusal that no later try can change: 400, 403 or 409.
 bool refused_for_good(const WebRequest& failed);
-// The one log line of such a refusal.
-std::string refusal_line(const WebRequest& failed);
+// After a failed submission: a refusal for good settles the value sent and
+// writes its one log line (true); any other failure is left to the caller.
+bool settle_refused_level_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                 int32_t level, const std::string& sent_record);
+bool settle_refused_endless_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                   int32_t sent_score);
 
 void mark_level_record_pending(SettingsStore& settings, int32_t level);
 // The server took or refused for good `sent_record` ("0.0") for `level`.

@@ -318,6 +318,8 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
   // Nothing is waiting any more: the next start sends nothing.
   resubmit_pending_records(again.game());
   EXPECT_EQ(again.fixture.scene().pending_routines(), 0u);
+  // The settings writer must be done with the folder before it goes.
+  again.settings().flush();
   std::filesystem::remove_all(data);
 }
 
