@@ -17,7 +17,7 @@ void Boards::load(const Snapshot& snapshot) {
     board.ranking.clear();
   }
   for (const StoredUser& user : snapshot.users) {
-    users_by_key_[name_key(user.name)] = UserAuth{user.id, user.token_hash};
+    users_by_key_[name_key(user.name)] = UserAuth{user.id, user.token_hash, user.nonce_hash};
     names_[user.id] = user.name;
   }
   std::int64_t last_seq = 0;
@@ -54,8 +54,14 @@ bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const
 
 void Boards::add_user(const StoredUser& user, std::string_view key) {
   std::unique_lock lock(mutex_);
-  users_by_key_[std::string(key)] = UserAuth{user.id, user.token_hash};
+  users_by_key_[std::string(key)] = UserAuth{user.id, user.token_hash, user.nonce_hash};
   names_[user.id] = user.name;
+}
+
+void Boards::replace_token(std::string_view key, const std::string& token_hash) {
+  std::unique_lock lock(mutex_);
+  auto it = users_by_key_.find(std::string(key));
+  if (it != users_by_key_.end()) it->second.token_hash = token_hash;
 }
 
 bool Boards::improve(Board& board, const Rank& rank) {

@@ -30,6 +30,7 @@ namespace records {
 struct UserAuth {
   std::int64_t id = 0;
   std::string token_hash;
+  std::string nonce_hash;  // of the registration nonce; empty without one
 };
 
 class Boards {
@@ -52,6 +53,8 @@ class Boards {
   // processes wrote to it. Bests only improve, so keeping the better of the
   // two for each user makes the top shown the store's.
   void merge_top(int board, const std::vector<RankedBest>& rows);
+  // A retried registration's fresh token, kept by the store.
+  void replace_token(std::string_view name_key, const std::string& token_hash);
 
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }

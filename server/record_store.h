@@ -37,6 +37,7 @@ struct StoredUser {
   std::int64_t id = 0;
   std::string name;
   std::string token_hash;
+  std::string nonce_hash;  // of its registration nonce; empty without one
 };
 
 struct StoredBest {
@@ -61,6 +62,7 @@ struct NewUser {
   std::string name;
   std::string name_key;  // the name folded for uniqueness (rules.h)
   std::string token_hash;
+  std::string nonce_hash;  // SHA-256 of the registration nonce, or empty
 };
 
 // Reads that travel with the writes, so that they see every commit before
@@ -70,7 +72,15 @@ struct FindUser {
 };
 struct Probe {};  // answers when the store can run a query
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe>;
+// A retried registration: a fresh token for the user, applied only while
+// the user's registration nonce hash is still `nonce_hash`.
+struct NewToken {
+  std::int64_t user_id = 0;
+  std::string nonce_hash;
+  std::string token_hash;
+};
+
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found

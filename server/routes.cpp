@@ -124,23 +124,72 @@ std::optional<Reply> Routes::registration(const Request& request,
   if (!name) return text(400, kEx, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, kEx, *problem);
   std::string key = name_key(*name);
-  if (boards_.name_taken(key)) return text(409, kEx, "username is taken");
+  // Optional: games that send none, and a nonce of "", register as before.
+  const std::string* nonce = form_field(*form, "registration_nonce");
+  if (nonce && nonce->empty()) nonce = nullptr;
+  if (boards_.name_taken(key)) {
+    if (nonce) return retry_registration(key, *nonce, later);
+    return text(409, kEx, "username is taken");
+  }
   auto token = new_token();
   if (!token) return text(500, kEx, "could not create a token; try again later");
 
-  NewUser user{*name, key, token_hash(*token)};
-  StoredUser stored{0, user.name, user.token_hash};
+  NewUser user{*name, key, token_hash(*token), nonce ? token_hash(*nonce) : std::string()};
+  StoredUser stored{0, user.name, user.token_hash, user.nonce_hash};
+  std::string sent_nonce = nonce ? *nonce : std::string();
   writer_.submit(std::move(user),
                  [this, later, stored = std::move(stored), key = std::move(key),
+                  sent_nonce = std::move(sent_nonce),
                   token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
                    if (!outcome)
                      return later->send(text(500, kEx, "could not save; try again later"));
+                   if (!outcome->applied && shared_store_ && !sent_nonce.empty())
+                     return retry_registration_from_store(key, sent_nonce, later);
                    if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
                    stored.id = outcome->user_id;
                    boards_.add_user(stored, key);
                    later->send(text(200, kEx, std::move(token)));
                  });
   return std::nullopt;
+}
+
+// A registration sent again with the nonce of the one that made the user:
+// that one's reply never reached the game, so this one gets a fresh token,
+// which replaces the token nobody received. Only the nonce's hash is kept,
+// like the token's; any other nonce finds the name taken.
+std::optional<Reply> Routes::retry_registration(const std::string& key, const std::string& nonce,
+                                                const std::shared_ptr<ReplySink>& later) {
+  constexpr Exchange kEx = Exchange::registration;
+  auto user = boards_.find_user(key);
+  if (!user || user->nonce_hash.empty() || !token_matches(nonce, user->nonce_hash))
+    return text(409, kEx, "username is taken");
+  auto token = new_token();
+  if (!token) return text(500, kEx, "could not create a token; try again later");
+  NewToken change{user->id, user->nonce_hash, token_hash(*token)};
+  std::string hash = change.token_hash;
+  writer_.submit(std::move(change),
+                 [this, later, key, hash = std::move(hash),
+                  token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
+                   if (!outcome)
+                     return later->send(text(500, kEx, "could not save; try again later"));
+                   if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
+                   boards_.replace_token(key, hash);
+                   later->send(text(200, kEx, std::move(token)));
+                 });
+  return std::nullopt;
+}
+
+// The name was taken through another server of a shared store, so this one
+// has not seen the user yet: the store knows it, and its nonce.
+void Routes::retry_registration_from_store(const std::string& key, const std::string& nonce,
+                                           const std::shared_ptr<ReplySink>& later) {
+  writer_.submit(FindUser{key}, [this, later, key, nonce](Result<WriteOutcome> outcome) {
+    constexpr Exchange kEx = Exchange::registration;
+    if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
+    if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
+    boards_.add_user(outcome->found, key);
+    if (auto reply = retry_registration(key, nonce, later)) later->send(std::move(*reply));
+  });
 }
 
 std::optional<Reply> Routes::insert_record(const Request& request,
@@ -188,7 +237,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
     if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
     if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
     boards_.add_user(outcome->found, key);
-    UserAuth user{outcome->found.id, outcome->found.token_hash};
+    UserAuth user{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
     if (auto reply = submit_best(user, key, token, board, value, ex, later))
       later->send(std::move(*reply));
   });

@@ -75,6 +75,10 @@ class Routes {
  private:
   std::optional<Reply> registration(const Request& request,
                                     const std::shared_ptr<ReplySink>& later);
+  std::optional<Reply> retry_registration(const std::string& name_key, const std::string& nonce,
+                                          const std::shared_ptr<ReplySink>& later);
+  void retry_registration_from_store(const std::string& key, const std::string& nonce,
+                                     const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
   // `key` is the user's name as the limits and the boards key it.

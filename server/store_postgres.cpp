@@ -22,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -75,6 +75,14 @@ CREATE TRIGGER level_bests_truncate_announce AFTER TRUNCATE ON level_bests
   FOR EACH STATEMENT EXECUTE FUNCTION records_announce();
 CREATE TRIGGER endless_bests_truncate_announce AFTER TRUNCATE ON endless_bests
   FOR EACH STATEMENT EXECUTE FUNCTION records_announce();
+)sql",
+    // Registration nonces (hashed), so that a retry of a registration whose
+    // reply was lost gets a fresh token instead of "taken".
+    R"sql(
+CREATE TABLE registration_nonces (
+  user_id BIGINT PRIMARY KEY REFERENCES users(id),
+  nonce_hash TEXT NOT NULL
+);
 )sql",
 };
 
@@ -143,7 +151,9 @@ constexpr Statement kUpsertEndless = {
     "WHERE excluded.score > endless_bests.score RETURNING seq",
     2};
 constexpr Statement kFindUser = {"find_user",
-                                 "SELECT id, name, token_hash FROM users WHERE name_key = $1", 1};
+                                 "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+                                 "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
+                                 "WHERE name_key = $1", 1};
 constexpr Statement kTopLevel = {
     "top_level",
     "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
@@ -154,8 +164,18 @@ constexpr Statement kTopEndless = {
     "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
     "JOIN users u ON u.id = b.user_id ORDER BY b.score DESC, b.seq LIMIT $1",
     1};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless,
-                                     kFindUser,   kTopLevel,    kTopEndless};
+// A batch run again after a lost connection may meet its own nonce row.
+constexpr Statement kInsertNonce = {"insert_nonce",
+                                    "INSERT INTO registration_nonces (user_id, nonce_hash) "
+                                    "VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING",
+                                    2};
+constexpr Statement kReplaceToken = {
+    "replace_token",
+    "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
+    "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
+    3};
+constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless, kFindUser,
+                                     kTopLevel,   kTopEndless,  kInsertNonce,   kReplaceToken};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -359,7 +379,9 @@ class PostgresStore final : public RecordStore {
     auto query = [&](const char* sql) {
       return PgResult(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
     };
-    PgResult users = query("SELECT id, name, token_hash FROM users");
+    PgResult users = query(
+        "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+        "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
     PgResult levels = query("SELECT user_id, level_index, tenths, seq FROM level_bests");
     PgResult endless = query("SELECT user_id, score, seq FROM endless_bests");
     for (const PgResult* r : {&users, &levels, &endless}) {
@@ -372,7 +394,7 @@ class PostgresStore final : public RecordStore {
     command_ok(conn, "COMMIT");
     for (int i = 0; i < PQntuples(users.get()); ++i)
       snap.users.push_back({integer(users.get(), i, 0), PQgetvalue(users.get(), i, 1),
-                            PQgetvalue(users.get(), i, 2)});
+                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3)});
     for (int i = 0; i < PQntuples(levels.get()); ++i)
       snap.bests.push_back({integer(levels.get(), i, 0),
                             static_cast<int>(integer(levels.get(), i, 1)),
@@ -453,7 +475,21 @@ class PostgresStore final : public RecordStore {
     PgResult r = run(conn, kInsertUser, std::array{user.name, user.name_key, user.token_hash});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "adding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
-    return WriteOutcome{true, integer(r.get(), 0, 0), 0, {}};
+    const std::int64_t id = integer(r.get(), 0, 0);
+    if (!user.nonce_hash.empty()) {
+      PgResult n = run(conn, kInsertNonce, std::array{std::to_string(id), user.nonce_hash});
+      if (!n || PQresultStatus(n.get()) != PGRES_COMMAND_OK)
+        return pg_error(conn, "adding a registration nonce");
+    }
+    return WriteOutcome{true, id, 0, {}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const NewToken& token) {
+    PgResult r = run(conn, kReplaceToken,
+                     std::array{token.token_hash, std::to_string(token.user_id), token.nonce_hash});
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+      return pg_error(conn, "replacing a token");
+    return WriteOutcome{std::string_view(PQcmdTuples(r.get())) != "0", token.user_id, 0, {}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const StoredBest& best) {
@@ -473,7 +509,9 @@ class PostgresStore final : public RecordStore {
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
     std::int64_t id = integer(r.get(), 0, 0);
-    return WriteOutcome{true, id, 0, {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2)}};
+    return WriteOutcome{true, id, 0,
+                        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2),
+                         PQgetvalue(r.get(), 0, 3)}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {

@@ -18,7 +18,7 @@ namespace {
 
 // Schema history. Entry i moves the schema from version i to i + 1; entries
 // are never edited once released, only appended.
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
@@ -37,6 +37,14 @@ CREATE TABLE endless_bests (
   user_id INTEGER PRIMARY KEY REFERENCES users(id),
   score INTEGER NOT NULL,
   seq INTEGER NOT NULL
+);
+)sql",
+    // Registration nonces (hashed), so that a retry of a registration whose
+    // reply was lost gets a fresh token instead of "taken".
+    R"sql(
+CREATE TABLE registration_nonces (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  nonce_hash TEXT NOT NULL
 );
 )sql",
 };
@@ -121,7 +129,7 @@ class SqliteStore final : public RecordStore {
       Run run(select_users_);
       int rc;
       while ((rc = run.step()) == SQLITE_ROW)
-        snap.users.push_back({run.integer(0), run.text(1), run.text(2)});
+        snap.users.push_back({run.integer(0), run.text(1), run.text(2), run.text(3)});
       if (rc != SQLITE_DONE) return failure("reading users");
     }
     {
@@ -240,9 +248,18 @@ class SqliteStore final : public RecordStore {
          "INSERT INTO endless_bests (user_id, score, seq) VALUES (?1, ?2, ?3) "
          "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
          "WHERE excluded.score > endless_bests.score"},
-        {&select_users_, "SELECT id, name, token_hash FROM users"},
-        {&find_user_, "SELECT id, name, token_hash FROM users WHERE name_key = ?1"},
+        {&select_users_,
+         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
+        {&find_user_,
+         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
+         "WHERE name_key = ?1"},
         {&probe_, "SELECT count(*) FROM schema_version"},
+        {&insert_nonce_, "INSERT INTO registration_nonces (user_id, nonce_hash) VALUES (?1, ?2)"},
+        {&replace_token_,
+         "UPDATE users SET token_hash = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM "
+         "registration_nonces WHERE user_id = ?2 AND nonce_hash = ?3)"},
         {&select_level_bests_, "SELECT user_id, level_index, tenths, seq FROM level_bests"},
         {&select_endless_bests_, "SELECT user_id, score, seq FROM endless_bests"},
     };
@@ -258,9 +275,22 @@ class SqliteStore final : public RecordStore {
     Run run(insert_user_);
     run.bind(1, user.name).bind(2, user.name_key).bind(3, user.token_hash);
     int rc = run.step();
-    if (rc == SQLITE_ROW) return WriteOutcome{true, run.integer(0), 0, {}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
-    return failure("adding a user");
+    if (rc != SQLITE_ROW) return failure("adding a user");
+    const std::int64_t id = run.integer(0);
+    if (!user.nonce_hash.empty()) {
+      Run nonce(insert_nonce_);
+      nonce.bind(1, id).bind(2, user.nonce_hash);
+      if (nonce.step() != SQLITE_DONE) return failure("adding a registration nonce");
+    }
+    return WriteOutcome{true, id, 0, {}};
+  }
+
+  Result<WriteOutcome> apply_one(const NewToken& token) {
+    Run run(replace_token_);
+    run.bind(1, token.token_hash).bind(2, token.user_id).bind(3, token.nonce_hash);
+    if (run.step() != SQLITE_DONE) return failure("replacing a token");
+    return WriteOutcome{sqlite3_changes(db_.get()) > 0, token.user_id, 0, {}};
   }
 
   Result<WriteOutcome> apply_one(const StoredBest& best) {
@@ -281,7 +311,8 @@ class SqliteStore final : public RecordStore {
     run.bind(1, find.name_key);
     int rc = run.step();
     if (rc == SQLITE_ROW)
-      return WriteOutcome{true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2)}};
+      return WriteOutcome{true, run.integer(0), 0,
+                          {run.integer(0), run.text(1), run.text(2), run.text(3)}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("looking up a user");
   }
@@ -299,6 +330,7 @@ class SqliteStore final : public RecordStore {
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
   Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
+  Statement insert_nonce_, replace_token_;
 };
 
 }  // namespace

@@ -135,16 +135,17 @@ TEST_F(RegistrationTest, FailureLogsTheErrorTextAndShowsAlreadyTaken) {
   EXPECT_FALSE(f().runtime().settings().has(keys::username));
 }
 
-TEST_F(RegistrationTest, FirstSuccessStoresTheFieldsTextAndLeavesForTheIntroLaterOnesDoNothing) {
+TEST_F(RegistrationTest, FirstSuccessStoresTheSentNameWithItsSecretAndLeavesForTheIntro) {
   open();
-  field().set_text("ann");
-  script().registration_accepted();
+  field().set_text("bob");  // edited after "ann" was sent
+  script().registration_accepted("ann", "secret-of-ann");
   EXPECT_EQ(f().runtime().settings().get_string(keys::username), "ann");
+  EXPECT_EQ(f().runtime().settings().get_string(keys::user_token), "secret-of-ann");
   EXPECT_TRUE(f().active("Loading"));
   EXPECT_TRUE(script().once);
-  field().set_text("bob");
-  script().registration_accepted();
+  script().registration_accepted("bob", "secret-of-bob");
   EXPECT_EQ(f().runtime().settings().get_string(keys::username), "ann");
+  EXPECT_EQ(f().runtime().settings().get_string(keys::user_token), "secret-of-ann");
   EXPECT_EQ(f().log(), std::vector<std::string>{"registration succes"});
   f().frame();
   EXPECT_EQ(f().scene_name(), "IntroScen");

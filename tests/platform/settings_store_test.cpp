@@ -179,41 +179,52 @@ TEST_F(SettingsStoreTest, ReadsAHandWrittenFileInTheDocumentedFormat) {
   EXPECT_TRUE(log_.lines().empty());
 }
 
-TEST_F(SettingsStoreTest, WritesAtomicallyLeavingOnlyAPrivateFile) {
+TEST_F(SettingsStoreTest, WritesAtomicallyLeavingOnlyAPrivateFileAndItsBackup) {
   SettingsStore store = SettingsStore::open(file_, log_);
   store.set_string("user_token", "secret");
-  store.set_int("level_index", 2);
+  store.flush();
   EXPECT_EQ(dir_entries(), std::vector<std::string>{"settings.json"});
-  struct stat st {};
-  ASSERT_EQ(stat(file_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 077, 0u) << "the file may hold the records token";
+  store.set_int("level_index", 2);
+  store.flush();
+  EXPECT_EQ(dir_entries(), (std::vector<std::string>{"settings.json", "settings.json.bak"}));
+  for (const fs::path& f : {file_, fs::path(file_.string() + ".bak")}) {
+    struct stat st {};
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << f << " may hold the records token";
+  }
+  // The backup is the file as it was before the last replace.
+  SettingsStore backup = SettingsStore::open(file_.string() + ".bak", log_);
+  EXPECT_EQ(backup.get_string("user_token"), "secret");
+  EXPECT_FALSE(backup.has("level_index"));
 }
 
-struct CorruptCase {
-  const char* name;
-  std::string contents;
-};
+TEST_F(SettingsStoreTest, ASetChangesMemoryAtOnceAndTheFileOnlyAfterACommit) {
+  SettingsStore store = SettingsStore::open(file_, log_);
+  store.set_int("edless_record", 7);
+  store.set_float("level_0_record", 3.5f);
+  EXPECT_EQ(store.get_int("edless_record"), 7);
+  EXPECT_FALSE(fs::exists(file_)) << "a set must not reach the disk inside the frame";
+  store.commit();
+  store.flush();
+  SettingsStore reader = SettingsStore::open(file_, log_);
+  EXPECT_EQ(reader.get_int("edless_record"), 7);
+  EXPECT_EQ(reader.get_float("level_0_record"), 3.5f);
+  EXPECT_TRUE(log_.lines().empty());
+}
 
-const CorruptCase kCorrupt[] = {
+// Text that is no JSON object at all: nothing in it can be trusted.
+const std::pair<const char*, std::string> kNotJson[] = {
     {"garbage", "\x01\x02 not json at all"},
     {"empty", ""},
     {"truncated", R"({"username": {"string": "ann"}, "level_index": {"in)"},
     {"top level array", R"([{"int": 1}])"},
-    {"bare value", R"({"level_index": 3})"},
-    {"unknown kind", R"({"level_index": {"double": 3}})"},
-    {"two kinds", R"({"level_index": {"int": 3, "float": 3.0}})"},
-    {"int holding a fraction", R"({"level_index": {"int": 3.5}})"},
-    {"int out of range", R"({"level_index": {"int": 2147483648}})"},
-    {"float holding a bool", R"({"level_0_record": {"float": true}})"},
-    {"float holding other text", R"({"level_0_record": {"float": "fast"}})"},
-    {"string holding a number", R"({"username": {"string": 5}})"},
     {"invalid UTF-8", "{\"username\": {\"string\": \"\xff\xfe\"}}"},
 };
 
-TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
-  for (const auto& c : kCorrupt) {
-    SCOPED_TRACE(c.name);
-    write_text(file_, c.contents);
+TEST_F(SettingsStoreTest, AFileThatIsNotJsonIsMovedAsideAndTheStoreStartsEmpty) {
+  for (const auto& [name, contents] : kNotJson) {
+    SCOPED_TRACE(name);
+    write_text(file_, contents);
     log_.clear();
     {
       SettingsStore store = SettingsStore::open(file_, log_);
@@ -222,7 +233,7 @@ TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
       EXPECT_FALSE(store.has("username"));
       EXPECT_FALSE(store.has("level_index"));
       EXPECT_FALSE(fs::exists(file_));
-      EXPECT_EQ(read_text(file_.string() + ".corrupt"), c.contents);
+      EXPECT_EQ(read_text(file_.string() + ".corrupt"), contents);
 
       store.set_int("level_index", 5);
     }
@@ -230,6 +241,66 @@ TEST_F(SettingsStoreTest, ACorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(reopened.get_int("level_index"), 5);
     EXPECT_EQ(log_.lines().size(), 1u);
     fs::remove(file_.string() + ".corrupt");
+  }
+}
+
+TEST_F(SettingsStoreTest, AFileThatIsNotJsonGivesWayToTheBackup) {
+  {
+    SettingsStore store = SettingsStore::open(file_, log_);
+    store.set_string("username", "ann");
+    store.set_string("user_token", "secret");
+    store.flush();
+    store.set_float("level_0_record", 2.5f);
+  }
+  // The newest file torn by something outside the game.
+  write_text(file_, R"({"username": {"string": "ann"}, "level_0_rec)");
+  SettingsStore store = SettingsStore::open(file_, log_);
+  ASSERT_EQ(log_.lines().size(), 1u);
+  EXPECT_NE(log_.lines()[0].find("using the backup"), std::string::npos) << log_.lines()[0];
+  EXPECT_EQ(store.get_string("username"), "ann");
+  EXPECT_EQ(store.get_string("user_token"), "secret");
+  EXPECT_EQ(store.get_float("level_0_record"), 0.0f) << "stored after the backup was made";
+
+  // The next write keeps the backup's values.
+  store.set_int("level_index", 1);
+  store.flush();
+  SettingsStore reopened = SettingsStore::open(file_, log_);
+  EXPECT_EQ(reopened.get_string("user_token"), "secret");
+  EXPECT_EQ(reopened.get_int("level_index"), 1);
+  EXPECT_EQ(log_.lines().size(), 1u);
+}
+
+// One member of the wrong shape among good ones: it reads as zero, once in
+// the log, and nothing else is lost.
+const std::pair<const char*, std::string> kBadValues[] = {
+    {"bare value", R"("level_index": 3)"},
+    {"unknown kind", R"("level_index": {"double": 3})"},
+    {"two kinds", R"("level_index": {"int": 3, "float": 3.0})"},
+    {"int holding a fraction", R"("level_index": {"int": 3.5})"},
+    {"int holding text", R"("level_index": {"int": "12"})"},
+    {"int out of range", R"("level_index": {"int": 2147483648})"},
+    {"float holding a bool", R"("level_index": {"float": true})"},
+    {"float holding other text", R"("level_index": {"float": "fast"})"},
+    {"string holding a number", R"("level_index": {"string": 5})"},
+};
+
+TEST_F(SettingsStoreTest, AnUnreadableValueReadsAsZeroAndEveryOtherIsKept) {
+  for (const auto& [name, member] : kBadValues) {
+    SCOPED_TRACE(name);
+    write_text(file_, R"({"username": {"string": "ann"}, )" + member +
+                          R"(, "user_token": {"string": "secret"}, "edless_record": {"int": 12}})");
+    log_.clear();
+    SettingsStore store = SettingsStore::open(file_, log_);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find("\"level_index\""), std::string::npos) << log_.lines()[0];
+    EXPECT_EQ(log_.lines()[0].find("secret"), std::string::npos);
+    EXPECT_EQ(store.get_int("level_index"), 0);
+    EXPECT_EQ(store.get_float("level_index"), 0.0f);
+    EXPECT_EQ(store.get_string("level_index"), "");
+    EXPECT_EQ(store.get_string("username"), "ann");
+    EXPECT_EQ(store.get_string("user_token"), "secret");
+    EXPECT_EQ(store.get_int("edless_record"), 12);
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{"settings.json"}) << "nothing moved aside";
   }
 }
 
@@ -254,6 +325,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideToo) {
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_TRUE(fs::is_directory(file_.string() + ".corrupt"));
   store.set_string("username", "ann");
+  store.flush();
   EXPECT_EQ(SettingsStore::open(file_, log_).get_string("username"), "ann");
 }
 
@@ -266,9 +338,11 @@ TEST_F(SettingsStoreTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {
   EXPECT_TRUE(log_.lines().empty());
 
   store.set_float("level_0_record", 2.34f);
+  store.flush();
   ASSERT_EQ(log_.lines().size(), 1u);
   EXPECT_NE(log_.lines()[0].find(file.string()), std::string::npos) << log_.lines()[0];
   store.set_string("username", "ann");
+  store.flush();
   EXPECT_EQ(log_.lines().size(), 2u);
 
   EXPECT_EQ(store.get_float("level_0_record"), 2.34f);

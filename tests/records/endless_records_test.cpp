@@ -204,7 +204,7 @@ TEST_F(RecordsEndless, EachLandingAboveTheBestSubmitsItsCountAndEqualOnesNothing
   EXPECT_EQ(settings().get_int(keys::edless_record_pending), 0);
 }
 
-TEST_F(RecordsEndless, ASubmissionTheServerRefusesIsLoggedAndTheBestStays) {
+TEST_F(RecordsEndless, ASubmissionTheServerRefusesIsLoggedOnceTheBestStaysAndIsNotSentAgain) {
   LoopbackServer server([](Exchange& ex, const SeenRequest& r) {
     if (r.method == "POST") return ex.reply(403, "Forbidden", "unknown user or wrong token");
     ex.reply(200, "OK", "");
@@ -216,8 +216,9 @@ TEST_F(RecordsEndless, ASubmissionTheServerRefusesIsLoggedAndTheBestStays) {
   ASSERT_TRUE(testing::settle(fixture_));
   EXPECT_EQ(settings().get_int(keys::edless_record), 3);
   EXPECT_FALSE(has_log("insert edless record"));
-  EXPECT_EQ(log().size(), 1u);
-  EXPECT_EQ(settings().get_int(keys::edless_record_pending), 1) << "kept for the next start";
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_NE(log()[0].find("not sent again"), std::string::npos) << log()[0];
+  EXPECT_EQ(settings().get_int(keys::edless_record_pending), 0) << "a 403 never turns into a 200";
 }
 
 TEST_F(RecordsEndless, AcceptedByTheRealServerTheScoreJoinsTheBoard) {

@@ -39,8 +39,8 @@ class ProbeRoutine final : public OwnedExchangeRoutine<probe_owner> {
     if (method_ == Method::get) return http().get(url);
     return http().post_form(url, {{"username", "anna"}});
   }
-  void failure_action(const std::string& error_text) override {
-    OwnedExchangeRoutine::failure_action(error_text);
+  void failure_action(const WebRequest& failed) override {
+    OwnedExchangeRoutine::failure_action(failed);
     owner().outcomes.push_back("failure");
   }
   void success_action(const WebRequest& reply) override {

@@ -2,7 +2,11 @@
 // (the server's secret kept with the accepted name, a taken name refused)
 // and the menu's record holder from the endless rating, including a reply
 // too short for both labels and a scene left while the fetch waits.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +109,94 @@ TEST_F(RecordsRegistration, ATakenNameOrNoNetworkShowsAlreadyAndStoresNothing) {
     ASSERT_EQ(log().size(), 1u) << "the error text, once";
     EXPECT_NE(log()[0].find(c.logged), std::string::npos) << log()[0];
   }
+}
+
+TEST_F(RecordsRegistration, TheStoredNameIsTheOneSentWhateverTheFieldHoldsAtTheReply) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  fixture_.runtime().use_records(server.base());
+  fixture_.frame();
+  fixture_.get<TextField>("field").set_text("Alice");
+  fixture_.get<registration_script>("registration").Registration();
+  // The player taps the field and types another name before the reply.
+  fixture_.get<registration_script>("registration").OnPressField();
+  fixture_.get<TextField>("field").set_text("Bobby");
+  ASSERT_TRUE(testing::settle(fixture_));
+
+  EXPECT_EQ(settings().get_string(keys::username), "Alice");
+  const std::string token = settings().get_string(keys::user_token);
+  EXPECT_EQ(settings().get_string(keys::registration_nonce), "") << "answered for good";
+  // A later submission with the stored pair is the player's own.
+  testing::Seeder seeder(server.base());
+  EXPECT_EQ(seeder.endless_record(settings().get_string(keys::username), token, 3), 200);
+  EXPECT_EQ(seeder.endless_record("Bobby", token, 3), 403);
+}
+
+// Sends a request on to the real server and returns its raw reply.
+std::string forward(const std::string& base, const SeenRequest& r) {
+  const int port = std::stoi(base.substr(base.rfind(':') + 1));
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = r.method + " " + r.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                "Content-Type: " + r.content_type +
+                                "\r\nContent-Length: " + std::to_string(r.body.size()) +
+                                "\r\nConnection: close\r\n\r\n" + r.body;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, size_t(n));
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+// The server completes a registration whose reply never reaches the game
+// (a proxy drops it). The game's next try of the same registration ends
+// with the name and a secret the server accepts; another install trying
+// the same name still finds it taken.
+TEST_F(RecordsRegistration, ARegistrationWhoseReplyWasLostSucceedsWhenTriedAgain) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  std::atomic<bool> drop{true};
+  std::atomic<int> completed{0};
+  LoopbackServer proxy([&](Exchange& ex, const SeenRequest& r) {
+    const std::string reply = forward(server.base(), r);
+    if (reply.compare(0, 12, "HTTP/1.1 200") == 0) ++completed;
+    if (drop) return ex.hang_up();
+    ex.send(reply);
+    ex.hang_up();
+  });
+  fixture_.runtime().use_records(proxy.base());
+  fixture_.frame();
+  register_name("Alice");
+  EXPECT_EQ(completed, 1) << "the server registered the name";
+  EXPECT_TRUE(shown("already"));
+  EXPECT_EQ(settings().get_string(keys::username), "");
+  EXPECT_EQ(settings().get_string(keys::registration_name), "Alice");
+  const std::string nonce = settings().get_string(keys::registration_nonce);
+  EXPECT_EQ(nonce.size(), 32u);
+  for (const auto& line : log()) EXPECT_EQ(line.find(nonce), std::string::npos) << "logged nonce";
+
+  drop = false;
+  fixture_.get<registration_script>("registration").OnPressField();
+  register_name("Alice");
+  EXPECT_EQ(completed, 2);
+  EXPECT_TRUE(has_log("registration succes"));
+  EXPECT_EQ(settings().get_string(keys::username), "Alice");
+  const std::string token = settings().get_string(keys::user_token);
+  EXPECT_EQ(settings().get_string(keys::registration_nonce), "");
+
+  testing::Seeder seeder(server.base());
+  EXPECT_EQ(seeder.endless_record("Alice", token, 3), 200);
+  EXPECT_EQ(seeder.register_player("alice"), "") << "still taken for everyone else";
+  EXPECT_EQ(seeder.endless_record("Alice", token, 4), 200) << "and the secret still holds";
 }
 
 // The menu with every slot, label and panel its start needs.

@@ -318,7 +318,51 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
   // Nothing is waiting any more: the next start sends nothing.
   resubmit_pending_records(again.game());
   EXPECT_EQ(again.fixture.scene().pending_routines(), 0u);
+  // The settings writer must be done with the folder before it goes.
+  again.settings().flush();
   std::filesystem::remove_all(data);
+}
+
+// Whether a best goes on waiting after a failed submission depends on what
+// the failure says: refused for good ends it, anything a later try may get
+// past keeps it, first submission and resubmission alike.
+TEST(RecordsLevel, ARefusedBestIsNotSentAgainAFailedOneIs) {
+  std::atomic<int> status{0};
+  LoopbackServer server([&](Exchange& ex, const SeenRequest& r) {
+    if (r.method != "POST") return ex.reply(200, "OK", "");
+    if (status == 0) return ex.hang_up();
+    ex.reply(status, "Status", "from the script");
+  });
+  const struct {
+    int status;  // 0: no reply at all
+    int32_t pending_after;
+  } cases[] = {{403, 0}, {400, 0}, {409, 0}, {500, 1}, {503, 1}, {429, 1}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("status " + std::to_string(c.status));
+    status = c.status;
+    LevelScene level(server.base(), 3);
+    level.settings().set_string(keys::username, "anna");
+    level.start();
+    ASSERT_TRUE(level.settle());
+    level.fixture.runtime().log().clear();
+
+    level.win_in(4.0f);
+    ASSERT_TRUE(level.settle());
+    EXPECT_EQ(level.settings().get_int(keys::level_record_pending(3)), c.pending_after);
+    ASSERT_EQ(level.log().size(), 1u) << "one line for the failure";
+    EXPECT_EQ(level.log()[0].find("not sent again") != std::string::npos, c.pending_after == 0)
+        << level.log()[0];
+
+    // The next start sends it again only while it waits; a resubmission
+    // refused for good ends it the same way.
+    level.settings().set_int(keys::edless_record, 9);
+    level.settings().set_int(keys::edless_record_pending, 1);
+    resubmit_pending_records(level.game());
+    EXPECT_EQ(level.fixture.scene().pending_routines(), c.pending_after == 1 ? 2u : 1u);
+    ASSERT_TRUE(level.settle());
+    EXPECT_EQ(level.settings().get_int(keys::edless_record_pending), c.pending_after);
+    EXPECT_EQ(level.settings().get_int(keys::level_record_pending(3)), c.pending_after);
+  }
 }
 
 }  // namespace

@@ -135,6 +135,40 @@ TEST_P(RecordsServerTest, RegistrationAnswersATokenThatOwnsTheName) {
   EXPECT_EQ(endless_board(), "anna/12/");
 }
 
+// A registration whose reply was lost is tried again with the same nonce:
+// the server hands out a fresh token, which replaces the one nobody got,
+// also after a restart. Any other nonce, or none, finds the name taken.
+TEST_P(RecordsServerTest, ARetriedRegistrationWithItsNonceGetsAFreshToken) {
+  auto register_with = [&](const std::string& name, const std::string& nonce) {
+    return client_->post(kBase + "registration.php",
+                         "username=" + name + "&active_index=0&registration_nonce=" + nonce);
+  };
+  HttpReply lost = register_with("anna", "n0nce");
+  ASSERT_EQ(lost.status, 200u) << lost.body;
+  HttpReply retry = register_with("ANNA", "n0nce");
+  ASSERT_EQ(retry.status, 200u) << retry.body;
+  EXPECT_EQ(retry.body.size(), 43u);
+  EXPECT_NE(retry.body, lost.body);
+  EXPECT_EQ(insert_endless("anna", "5", lost.body).status, 403u) << "the lost token is replaced";
+  EXPECT_EQ(insert_endless("anna", "5", retry.body).status, 200u);
+
+  for (const char* other : {"other", "n0nc", ""}) {
+    HttpReply refused = register_with("anna", other);
+    EXPECT_EQ(refused.status, 409u) << other;
+    EXPECT_EQ(refused.body, "username is taken");
+  }
+  EXPECT_EQ(register_user("anna").status, 409u);
+  // A name registered without a nonce cannot be taken over with one.
+  token_for("bob");
+  EXPECT_EQ(register_with("bob", "anything").status, 409u);
+
+  restart();
+  HttpReply after = register_with("anna", "n0nce");
+  ASSERT_EQ(after.status, 200u) << after.body;
+  EXPECT_EQ(insert_endless("anna", "6", retry.body).status, 403u);
+  EXPECT_EQ(insert_endless("anna", "6", after.body).status, 200u);
+}
+
 TEST_P(RecordsServerTest, TakenNameIsRefusedInAnyAsciiCase) {
   token_for("Anna");
   for (const char* again : {"Anna", "anna", "ANNA", "aNnA"}) {

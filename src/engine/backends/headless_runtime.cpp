@@ -1,6 +1,9 @@
 // Headless runtime: the shared runtime with the simulated device.
 #include "backends/headless_runtime.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "backends/offscreen/offscreen.h"
 
 namespace orbit {
@@ -34,13 +37,24 @@ HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
     : Runtime(headless_spec(options)),
       game_(std::make_unique<Game>(services(), std::move(catalog))) {
   if (options.make_sprites) screenshot_hook = make_screenshot_hook(options.make_sprites);
+  if (options.data_dir) termination_ = std::make_unique<TerminationSignal>();
 }
 
 HeadlessRuntime::~HeadlessRuntime() {
   game_.reset();
 }
 
+void HeadlessRuntime::use_settings_dir(const std::optional<std::filesystem::path>& dir) {
+  Runtime::use_settings_dir(dir);
+  if (dir && !termination_) termination_ = std::make_unique<TerminationSignal>();
+}
+
 void HeadlessRuntime::frame(bool tap) {
+  if (const int signal = TerminationSignal::caught()) {
+    settings().flush();
+    std::fprintf(stderr, "stopped by signal %d; the stored settings are saved\n", signal);
+    std::_Exit(128 + signal);
+  }
   FrameInput input;
   input.pressed = tap;
   game_->run_frame(frame_time, input);

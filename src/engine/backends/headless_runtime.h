@@ -20,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/reflection.h"
 #include "backends/runtime.h"
+#include "engine/termination_signal.h"
 #include "engine/settings_store.h"
 
 namespace orbit {
@@ -61,8 +62,13 @@ class HeadlessRuntime : public Runtime {
   void frame(bool tap = false);
   void frames(int n);
 
+  // As Runtime's, and while the settings live in a file a termination
+  // signal ends the run only once they are saved.
+  void use_settings_dir(const std::optional<std::filesystem::path>& dir);
+
  private:
   std::unique_ptr<Game> game_;
+  std::unique_ptr<TerminationSignal> termination_;
 };
 
 }  // namespace orbit

@@ -20,7 +20,6 @@ namespace orbit {
 namespace {
 
 constexpr long kConnectTimeoutMs = 10'000;
-constexpr long kTransferTimeoutMs = 30'000;
 constexpr size_t kMaxReplyBytes = 1 << 20;
 constexpr int kIdlePollMs = 1000;
 
@@ -73,7 +72,10 @@ bool configure(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, kTransferTimeoutMs);
+  // No limit on the transfer itself: a reply the server is still working on
+  // may carry a registration's secret. Leaving the scene cancels it; TCP
+  // keepalive notices a peer that has gone from the network.
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
 #endif

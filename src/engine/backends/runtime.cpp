@@ -82,6 +82,8 @@ void Runtime::use_settings_dir(const std::optional<std::filesystem::path>& dir) 
     std::error_code ec;
     std::filesystem::create_directories(*dir, ec);
   }
+  // The same file may be opened again: what this store holds goes first.
+  settings_.flush();
   settings_ = dir ? SettingsStore::open(*dir / "settings.json", log_) : SettingsStore::in_memory();
 }
 

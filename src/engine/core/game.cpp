@@ -2,6 +2,7 @@
 #include "engine/game.h"
 
 #include "engine/log.h"
+#include "engine/settings_store.h"
 
 namespace orbit {
 
@@ -16,6 +17,7 @@ Game::~Game() {
 }
 
 bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors) {
+  flush_settings();
   const SceneEntry* entry = scene_name == "@start" ? &catalog_.start() : catalog_.find(scene_name);
   if (!entry) {
     const std::string msg = "load: no scene named '" + std::string(scene_name) + "' in the build";
@@ -80,12 +82,17 @@ void Game::run_frame(float dt, FrameInput input) {
   if (draw_) draw_(scene);
   // End of frame.
   scene.end_frame();
+  if (services_.settings) services_.settings->commit();
   if (pending_load_) {
     std::string name = std::move(*pending_load_);
     pending_load_.reset();
     load(name);
   }
   if (services_.ads) services_.ads->advance(dt);
+}
+
+void Game::flush_settings() {
+  if (services_.settings) services_.settings->flush();
 }
 
 }  // namespace orbit

@@ -9,9 +9,11 @@
 //   4. components' frame steps, in hierarchy order;
 //   5. due delayed calls in due order, then routines whose transfer
 //      completed, in completion order;
-//   6. draw (orbithop only); end of frame: removals take effect, then a
-//      requested scene load replaces the scene; the ad provider's clock
-//      moves on by the frame time.
+//   6. draw (orbithop only); end of frame: removals take effect, the
+//      frame's stored settings go to their writer (never waiting on the
+//      disk), then a requested scene load replaces the scene (every load
+//      first waits until the stored settings are on disk); the ad
+//      provider's clock moves on by the frame time.
 //
 // While a full-screen advertisement is up (the house interstitial) the
 // frame is paused: the provider's clock moves on, a press goes to the ad,
@@ -55,6 +57,8 @@ class Game : public SceneDirector {
   // True while a full-screen advertisement holds the game: the next frame
   // is a paused one.
   bool paused_for_ad() const;
+  // Waits until every stored setting is on disk (focus loss, quit).
+  void flush_settings();
 
   Scene* scene() { return scene_.get(); }
   const SceneCatalog& catalog() const { return catalog_; }

@@ -1,37 +1,36 @@
 // The game's persistent key/value store: int32, float and string values
-// under arbitrary UTF-8 keys, kept across runs in one JSON file.
+// under arbitrary UTF-8 keys, kept across runs in one JSON file (its format:
+// settings_codec.h).
 //
-// File format: one JSON object; each member is a key, its value an object
-// with exactly one member naming the kind:
-//   {"edless_record": {"int": 12}, "level_0_record": {"float": 2.34},
-//    "username": {"string": "ann"}}
-// Floats are written as the shortest decimal that reads back to the same
-// float (bit-exact); infinities and NaN, which JSON has no number for, are
-// written as the strings "inf", "-inf" and "nan". Text that is not valid
-// UTF-8 cannot be JSON: its bad bytes are written as U+FFFD (the value in
-// memory stays as given until the next start).
+// A set changes memory only, so reads see it at once and no frame ever
+// waits on the disk. At the end of each frame the game calls commit(),
+// which hands one copy of every change of that frame to the writer
+// (settings_writer.h), and flush() where the values must be on disk before
+// it goes on (a scene change, focus loss, quit, a termination signal). The
+// writer replaces the file atomically and keeps the copy it replaced as
+// FILE.bak, so a crash leaves the old values or the new ones, never a torn
+// file. The file is owner read/write only, since it may hold a secret (the
+// records token).
 //
-// Every set rewrites the whole file atomically (temporary file in the same
-// directory, fsync, rename, fsync of the directory), so a crash leaves either
-// the old file or the new one, never a torn one. The file is created owner
-// read/write only, since it may hold a secret (the records token).
+// Reading never costs the player more than what cannot be read: a value of
+// the wrong shape is left out (it reads as the zero of its kind) with one
+// log line, and every other value is kept. A file that is not JSON at all is
+// moved aside (never overwriting an earlier one) and the backup is used in
+// its place; one log line says which file and why. A failed write logs one
+// line and keeps the values in memory. Nothing here throws.
 //
-// A file that cannot be read or parsed must never cost the player more than
-// its contents: it is moved aside (never overwriting an earlier one), one log
-// line says which file and why, and the store starts empty. A failed write
-// logs one line and keeps the value in memory. Nothing here throws.
-//
-// Main thread only.
+// Main thread only (the writer has its own thread).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "engine/settings_codec.h"
+#include "engine/settings_writer.h"
 
 namespace orbit {
 
@@ -41,14 +40,21 @@ class SettingsStore {
  public:
   // A store that keeps values for this run only (headless runs, tests).
   static SettingsStore in_memory();
-  // `log` must outlive the store.
-  static SettingsStore open(const std::filesystem::path& file, Log& log);
+  // `log` must outlive the store. Without a writer the file is written on a
+  // background thread (make_file_writer).
+  static SettingsStore open(const std::filesystem::path& file, Log& log,
+                            std::unique_ptr<SettingsWriter> writer = nullptr);
 
   // One store per file: a copy would write the same file behind its back.
-  SettingsStore(SettingsStore&&) = default;
-  SettingsStore& operator=(SettingsStore&&) = default;
+  // The store replaced by a move is flushed first; flush before opening the
+  // same file again, or the new store reads what the old one has not yet
+  // written.
+  SettingsStore(SettingsStore&&) noexcept;
+  SettingsStore& operator=(SettingsStore&&) noexcept;
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
+  // Flushes.
+  ~SettingsStore();
 
   // An absent key, or one stored under another kind, reads as the kind's zero.
   int32_t get_int(std::string_view key) const;
@@ -61,18 +67,25 @@ class SettingsStore {
   void set_float(std::string_view key, float v);
   void set_string(std::string_view key, std::string v);
 
+  // Hands the changes made since the last commit to the writer (or keeps
+  // them for the next commit while the writer still holds an unwritten
+  // copy), and logs writes that failed since then. Never waits.
+  void commit();
+  // Commits and waits until the values are on disk (or their write failed).
+  void flush();
+
   std::optional<std::filesystem::path> file() const { return file_; }
 
  private:
-  using Value = std::variant<int32_t, float, std::string>;
+  SettingsStore();
+  void set(std::string_view key, SettingsValue v);
+  void report_problems();
 
-  SettingsStore() = default;
-  void set(std::string_view key, Value v);
-  void save();
-
-  std::map<std::string, Value, std::less<>> values_;
+  SettingsValues values_;
   std::optional<std::filesystem::path> file_;
   Log* log_ = nullptr;
+  std::unique_ptr<SettingsWriter> writer_;
+  bool dirty_ = false;
 };
 
 }  // namespace orbit

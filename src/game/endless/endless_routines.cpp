@@ -24,6 +24,11 @@ void insert_edless_record::success_action(const WebRequest&) {
   log().write("insert edless record");
 }
 
+void insert_edless_record::failure_action(const WebRequest& failed) {
+  if (!settle_refused_endless_record(failed, settings(), log(), score_))
+    ExchangeRoutine::failure_action(failed);
+}
+
 GetRecords<eless_player_script>::GetRecords(eless_player_script& owner)
     : OwnedExchangeRoutine(owner, Method::get) {}
 

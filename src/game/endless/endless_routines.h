@@ -14,7 +14,8 @@ class eless_player_script;
 
 namespace orbit::records {
 
-// Submission of an endless score. Success logs "insert edless record".
+// Submission of an endless score. Success logs "insert edless record"; a
+// refusal for good ends the pending flag.
 class insert_edless_record final : public OwnedExchangeRoutine<eless_player_script> {
  public:
   insert_edless_record(eless_player_script& owner, int32_t score);
@@ -22,6 +23,7 @@ class insert_edless_record final : public OwnedExchangeRoutine<eless_player_scri
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
 
   int32_t score_;
 };

@@ -1,8 +1,8 @@
 // The registration exchange with the records server, run as the records
 // client's SendRegDate routine: the field's text as "username" with
-// "active_index" 0. Its outcome comes back through registration_accepted()
-// (after the server's secret for the name is stored) or
-// registration_failed().
+// "active_index" 0 (and the registration nonce). Its outcome comes back
+// through registration_accepted(), with the name sent and the server's
+// secret, or registration_failed().
 #include <memory>
 
 #include "frontend/registration_routines.h"

@@ -84,9 +84,12 @@ void registration_script::registration_failed(const std::string& error_text) {
   set_active(already_txt, true);
 }
 
-void registration_script::registration_accepted() {
+void registration_script::registration_accepted(const std::string& sent_name,
+                                                const std::string& secret) {
   if (once) return;
-  settings().set_string(keys::username, username ? username->text() : std::string());
+  // Both in the same frame: they reach the disk in one write.
+  settings().set_string(keys::username, sent_name);
+  settings().set_string(keys::user_token, secret);
   set_active(loading, true);
   scene().request_load("IntroScen");
   log().write("registration succes");

@@ -6,7 +6,9 @@
 //
 // The name field may be pressed again while a registration is on its way, so
 // two can be in flight; `once` makes the first success the only one that
-// counts. The exchange itself lives in registration_records.cpp.
+// counts. The name stored is the one its request carried, never the field's
+// text at the reply: the secret belongs to that name alone. The exchange
+// itself lives in registration_records.cpp.
 #pragma once
 
 #include <string>
@@ -35,6 +37,8 @@ class registration_script : public Behaviour {
   Ref<SceneObject> loading;
   Ref<SceneObject> internet_lose_window;
   bool once = false;
+  // Run time, not a scene field: registrations sent and not yet answered.
+  int registrations_in_flight = 0;
 
   void OnPressField();
   void Registration();
@@ -42,8 +46,9 @@ class registration_script : public Behaviour {
   // Outcomes of the registration exchange, called by its routine.
   // Failure: the exchange's error text goes to the log, `already_txt` shows.
   void registration_failed(const std::string& error_text);
-  // Success: the first one stores the field's text and leaves for the intro.
-  void registration_accepted();
+  // Success: the first one stores the name that was sent and the server's
+  // secret for it, together, and leaves for the intro.
+  void registration_accepted(const std::string& sent_name, const std::string& secret);
 
   std::string validate() const override;
   void start() override;

@@ -26,6 +26,11 @@ void InsertRecordToServer::success_action(const WebRequest&) {
   owner().start_routine(std::make_unique<GetLevelRaitingNumerator>(owner(), owner().level_index));
 }
 
+void InsertRecordToServer::failure_action(const WebRequest& failed) {
+  if (!settle_refused_level_record(failed, settings(), log(), level_, record_))
+    ExchangeRoutine::failure_action(failed);
+}
+
 GetLevelRaitingNumerator::GetLevelRaitingNumerator(gameplay_script& owner, int32_t level)
     : OwnedExchangeRoutine(owner, Method::get), level_(level) {}
 

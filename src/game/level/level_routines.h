@@ -16,6 +16,7 @@ namespace orbit::records {
 
 // Submission of a won run's time ("0.0") for its level. Success logs
 // "record insert succes" and fetches the board of the owner's level again.
+// A refusal for good ends the pending flag (submission.h).
 class InsertRecordToServer final : public OwnedExchangeRoutine<gameplay_script> {
  public:
   InsertRecordToServer(gameplay_script& owner, int32_t level, float time);
@@ -23,6 +24,7 @@ class InsertRecordToServer final : public OwnedExchangeRoutine<gameplay_script> 
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
 
   int32_t level_;
   std::string record_;

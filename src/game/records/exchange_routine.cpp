@@ -36,8 +36,8 @@ void ExchangeRoutine::abandon() {
   if (progress_ == Progress::active || progress_ == Progress::waiting) release();
 }
 
-void ExchangeRoutine::failure_action(const std::string& error_text) {
-  log().write(error_text);
+void ExchangeRoutine::failure_action(const WebRequest& failed) {
+  log().write(failed.error());
 }
 
 HttpClient& ExchangeRoutine::http() const {
@@ -68,7 +68,7 @@ void ExchangeRoutine::second_step() {
     const bool failed =
         request_->network_error() || (method_ == Method::post && request_->http_error());
     if (failed) {
-      failure_action(request_->error());
+      failure_action(*request_);
     } else {
       success_action(*request_);
     }

@@ -57,7 +57,7 @@ class ExchangeRoutine : public RequestRoutine {
   virtual void success_action(const WebRequest& reply) = 0;
   // Logs the error text; exchanges with a failure action of their own
   // override it and log the text themselves.
-  virtual void failure_action(const std::string& error_text);
+  virtual void failure_action(const WebRequest& failed);
 
   Services& services() const { return services_; }
   HttpClient& http() const;

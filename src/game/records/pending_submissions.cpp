@@ -31,6 +31,10 @@ class ResubmitLevelRecord final : public ExchangeRoutine {
     settle_level_record(settings(), level_, record_);
     log().write("record insert succes");
   }
+  void failure_action(const WebRequest& failed) override {
+    if (!settle_refused_level_record(failed, settings(), log(), level_, record_))
+      ExchangeRoutine::failure_action(failed);
+  }
 
   int32_t level_;
   std::string record_;
@@ -50,6 +54,10 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
   void success_action(const WebRequest&) override {
     settle_endless_record(settings(), score_);
     log().write("insert edless record");
+  }
+  void failure_action(const WebRequest& failed) override {
+    if (!settle_refused_endless_record(failed, settings(), log(), score_))
+      ExchangeRoutine::failure_action(failed);
   }
 
   int32_t score_ = 0;

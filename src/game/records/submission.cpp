@@ -1,6 +1,7 @@
 // Record submission forms and the pending flags.
 #include "records/submission.h"
 
+#include "engine/log.h"
 #include "engine/settings_store.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
@@ -19,6 +20,36 @@ std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_
   return {{kUsernameField, settings.get_string(keys::username)},
           {kEndlessRecordField, format_whole(score)},
           {kTokenField, settings.get_string(keys::user_token)}};
+}
+
+bool refused_for_good(const WebRequest& failed) {
+  if (failed.network_error()) return false;
+  const long status = failed.status();
+  return status == 400 || status == 403 || status == 409;
+}
+
+namespace {
+
+void log_refusal(const WebRequest& failed, Log& log) {
+  log.write(failed.error() + "; the server refused the record, it is not sent again");
+}
+
+}  // namespace
+
+bool settle_refused_level_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                 int32_t level, const std::string& sent_record) {
+  if (!refused_for_good(failed)) return false;
+  settle_level_record(settings, level, sent_record);
+  log_refusal(failed, log);
+  return true;
+}
+
+bool settle_refused_endless_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                   int32_t sent_score) {
+  if (!refused_for_good(failed)) return false;
+  settle_endless_record(settings, sent_score);
+  log_refusal(failed, log);
+  return true;
 }
 
 void mark_level_record_pending(SettingsStore& settings, int32_t level) {

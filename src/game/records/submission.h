@@ -3,8 +3,13 @@
 // that keeps a best the server has not confirmed from being lost.
 //
 // The flag goes up before a best is sent and comes down only when the server
-// has taken the value that is still the stored best; a success for an older,
-// worse value leaves it up while a newer best is still on its way.
+// has decided on the value that is still the stored best: taken it, or
+// refused it for good (a value it will never take, a name or token it does
+// not know); a decision on an older, worse value leaves it up while a newer
+// best is still on its way. A failure that a later try may get past (no
+// reply, a timeout, a server error, a rate limit) leaves it up too, so the
+// best is sent again at the next start (pending_submissions.h); nothing is
+// posted forever.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +19,9 @@
 #include "engine/http.h"
 
 namespace orbit {
+class Log;
 class SettingsStore;
-}
+}  // namespace orbit
 
 namespace orbit::records {
 
@@ -25,8 +31,17 @@ std::vector<FormField> level_record_form(const SettingsStore& settings, const st
 // "username", "edless_record", then "token".
 std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score);
 
+// A refusal that no later try can change: 400, 403 or 409.
+bool refused_for_good(const WebRequest& failed);
+// After a failed submission: a refusal for good settles the value sent and
+// writes its one log line (true); any other failure is left to the caller.
+bool settle_refused_level_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                 int32_t level, const std::string& sent_record);
+bool settle_refused_endless_record(const WebRequest& failed, SettingsStore& settings, Log& log,
+                                   int32_t sent_score);
+
 void mark_level_record_pending(SettingsStore& settings, int32_t level);
-// The server took `sent_record` ("0.0") for `level`.
+// The server took or refused for good `sent_record` ("0.0") for `level`.
 void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record);
 void mark_endless_record_pending(SettingsStore& settings);
 void settle_endless_record(SettingsStore& settings, int32_t sent_score);

@@ -32,6 +32,11 @@ inline constexpr const char* kRecordField = "record";
 inline constexpr const char* kLevelIndexField = "level_index";
 inline constexpr const char* kEndlessRecordField = "edless_record";
 inline constexpr const char* kTokenField = "token";
+// Sent with a registration, after "active_index": the same random text for
+// every try of one registration, so that a server which completed a try
+// whose reply never arrived can answer the next try of it; a server that
+// does not know the field ignores it.
+inline constexpr const char* kRegistrationNonceField = "registration_nonce";
 
 // base + prefix + script, e.g. "http://127.0.0.1:8723/KORVU/Tiko_Brum_1.0/registration.php".
 std::string exchange_address(std::string_view base, std::string_view script);

@@ -21,6 +21,12 @@ inline constexpr const char* sound_muted = "sound_muted";
 // read both sound keys through storage/sound_settings.h, never directly.
 inline constexpr const char* sound_volume = "sound_volume";
 
+// string: the name of a registration sent but not yet answered for good,
+// and string: the random text sent with every try of it (records/wire.h).
+// Both are emptied when the server accepts or refuses the name.
+inline constexpr const char* registration_name = "registration_name";
+inline constexpr const char* registration_nonce = "registration_nonce";
+
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
 inline std::string level_record(int level_index) {
   return "level_" + std::to_string(level_index) + "_record";

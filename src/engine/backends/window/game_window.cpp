@@ -216,6 +216,8 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
             minimised = true;
+            // A phone may end a hidden game without a word.
+            game.flush_settings();
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
@@ -224,6 +226,7 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             unfocused = true;
+            game.flush_settings();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             unfocused = false;
@@ -304,6 +307,8 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
       std::this_thread::sleep_until(deadline);
     }
   }
+  // Quit, including SIGTERM and SIGINT, which SDL turns into a quit event.
+  game.flush_settings();
   game.set_draw_hook({});
   game.set_control_router({});
   game.set_ad_press_router({});
