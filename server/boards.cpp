@@ -12,12 +12,15 @@ void Boards::load(const Snapshot& snapshot) {
   std::unique_lock lock(mutex_);
   users_by_key_.clear();
   names_.clear();
+  ids_by_key_.clear();
   for (Board& board : boards_) {
     board.best_of.clear();
     board.ranking.clear();
   }
   for (const StoredUser& user : snapshot.users) {
-    users_by_key_[name_key(user.name)] = UserAuth{user.id, user.token_hash, user.nonce_hash};
+    std::string key = name_key(user.name);
+    users_by_key_[key] = UserAuth{user.id, user.token_hash, user.nonce_hash};
+    ids_by_key_[std::move(key)] = user.id;
     names_[user.id] = user.name;
   }
   std::int64_t last_seq = 0;
@@ -55,6 +58,7 @@ bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const
 void Boards::add_user(const StoredUser& user, std::string_view key) {
   std::unique_lock lock(mutex_);
   users_by_key_[std::string(key)] = UserAuth{user.id, user.token_hash, user.nonce_hash};
+  ids_by_key_[std::string(key)] = user.id;
   names_[user.id] = user.name;
 }
 
@@ -92,6 +96,7 @@ void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
   for (const RankedBest& row : rows) {
     const StoredBest& best = row.best;
     auto [name, fresh] = names_.try_emplace(best.user_id, row.name);
+    if (fresh) ids_by_key_.try_emplace(name_key(row.name), best.user_id);
     changed |= fresh;
     changed |= improve(board, Rank{sort_key(b, best.value), best.seq, best.user_id});
   }
@@ -101,6 +106,29 @@ void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
 std::size_t Boards::user_count() const {
   std::shared_lock lock(mutex_);
   return names_.size();
+}
+
+std::optional<Place> Boards::place(int b, std::string_view key) const {
+  std::shared_lock lock(mutex_);
+  auto user = ids_by_key_.find(std::string(key));
+  if (user == ids_by_key_.end()) return std::nullopt;
+  const Board& board = boards_[b];
+  auto best = board.best_of.find(user->second);
+  if (best == board.best_of.end()) return std::nullopt;
+  auto value = [b](const Rank& rank) {
+    std::int64_t key = std::get<0>(rank);
+    return b == kEndlessBoard ? -key : key;
+  };
+  Place place;
+  place.rank = board.ranking.order_of_key(best->second) + 1;
+  place.count = board.ranking.size();
+  place.value = value(best->second);
+  for (std::size_t r = place.rank - 1; r >= 1 && place.ahead.size() < kPlacesAhead; --r) {
+    const Rank& ahead = *board.ranking.find_by_order(r - 1);
+    auto name = names_.find(std::get<2>(ahead));
+    place.ahead.push_back({name == names_.end() ? std::string{} : name->second, value(ahead), r});
+  }
+  return place;
 }
 
 bool Boards::in_top(const Board& board, std::int64_t user_id) const {

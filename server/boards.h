@@ -7,7 +7,9 @@
 // so memory never shows a record that a restart would lose. On a shared
 // store this memory follows the store (store_follower.h). Readers on worker
 // threads keep a private copy of each board's text, refreshed when the
-// board's version moves (Boards::Reader).
+// board's version moves (Boards::Reader). Each board ranks every best, not
+// only its top, in an order-statistic tree (rank_tree.h), so a player's place
+// is a lookup too.
 #pragma once
 
 #include <array>
@@ -15,13 +17,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
+#include "place.h"
+#include "rank_tree.h"
 #include "record_store.h"
 #include "rules.h"
 
@@ -49,9 +52,9 @@ class Boards {
   // better than the one held, so racing writers cannot lower a board.
   void add_user(const StoredUser& user, std::string_view name_key);
   bool add_best(const StoredBest& best);
-  // Takes a board's top as a shared store ranks it now, after other
-  // processes wrote to it. Bests only improve, so keeping the better of the
-  // two for each user makes the top shown the store's.
+  // Takes rows of a board as a shared store holds them now (its top, or
+  // bests other processes announced). Bests only improve, so keeping the
+  // better of the two for each user makes the board shown the store's.
   void merge_top(int board, const std::vector<RankedBest>& rows);
   // A retried registration's fresh token, kept by the store.
   void replace_token(std::string_view name_key, const std::string& token_hash);
@@ -59,6 +62,10 @@ class Boards {
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }
   std::size_t user_count() const;
+
+  // The place of the user named by `name_key` on `board`, by the board's
+  // order and tie rule; nothing when the user has no best there.
+  std::optional<Place> place(int board, std::string_view name_key) const;
 
   // One per worker thread: not shared, not thread-safe itself.
   class Reader {
@@ -82,7 +89,7 @@ class Boards {
 
   struct Board {
     std::unordered_map<std::int64_t, Rank> best_of;
-    std::set<Rank> ranking;
+    RankTree<Rank> ranking;
     std::string text;
     std::atomic<std::uint64_t> version{0};
   };
@@ -99,6 +106,9 @@ class Boards {
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, UserAuth> users_by_key_;
   std::unordered_map<std::int64_t, std::string> names_;
+  // Every user with a known name, also those only seen on a shared store's
+  // boards (whose token this process never needed), for place lookups.
+  std::unordered_map<std::string, std::int64_t> ids_by_key_;
   std::array<Board, kBoardCount> boards_;
   std::atomic<std::int64_t> next_seq_{1};
 };

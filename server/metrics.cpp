@@ -14,7 +14,9 @@ std::string_view exchange_name(Exchange exchange) {
                                                                           "healthz",
                                                                           "metrics",
                                                                           "other",
-                                                                          "readyz"};
+                                                                          "readyz",
+                                                                          "get_level_place",
+                                                                          "get_edless_place"};
   return kNames[static_cast<std::size_t>(exchange)];
 }
 

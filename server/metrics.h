@@ -25,8 +25,10 @@ enum class Exchange : std::uint8_t {
   metrics,
   other,
   readyz,
+  get_level_place,
+  get_endless_place,
 };
-inline constexpr std::size_t kExchangeCount = 9;
+inline constexpr std::size_t kExchangeCount = 11;
 
 std::string_view exchange_name(Exchange exchange);
 

@@ -93,7 +93,9 @@ struct WriteOutcome {
 struct Changes {
   bool everything = false;  // reload it all (an outside edit, or news may be lost)
   std::bitset<kBoardCount> boards;
-  bool any() const { return everything || boards.any(); }
+  // Bests kept by any process, as announced, for the ranks below each top.
+  std::vector<RankedBest> bests;
+  bool any() const { return everything || boards.any() || !bests.empty(); }
 };
 
 class RecordStore {

@@ -63,6 +63,8 @@ std::optional<Reply> Routes::handle(const Request& request,
       {"get_level_raiting.php", Exchange::get_level_rating, Method::get},
       {"insert_edless_record.php", Exchange::insert_endless_record, Method::post},
       {"get_edless_raiting.php", Exchange::get_endless_rating, Method::get},
+      {"get_level_place.php", Exchange::get_level_place, Method::get},
+      {"get_edless_place.php", Exchange::get_endless_place, Method::get},
   };
   const Route* route = nullptr;
   static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
@@ -97,6 +99,10 @@ std::optional<Reply> Routes::handle(const Request& request,
       return level_rating(request);
     case Exchange::get_endless_rating:
       return endless_rating(request);
+    case Exchange::get_level_place:
+      return place(request, false);
+    case Exchange::get_endless_place:
+      return place(request, true);
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
     case Exchange::readyz:
@@ -292,6 +298,26 @@ Reply Routes::endless_rating(const Request& request) {
   reply.shared_body = readers_[request.worker]->text(kEndlessBoard);
   reply.cache_slot = kEndlessBoard;
   return reply;
+}
+
+Reply Routes::place(const Request& request, bool endless) {
+  const Exchange ex = endless ? Exchange::get_endless_place : Exchange::get_level_place;
+  std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return text(400, ex, query.error());
+  int board = kEndlessBoard;
+  if (!endless) {
+    const std::string* level = form_field(*query, "level_index");
+    if (!level) return text(400, ex, "level_index is missing");
+    auto index = parse_level_index(*level);
+    if (!index) return text(400, ex, index.error());
+    board = *index;
+  }
+  const std::string* name = form_field(*query, "username");
+  if (!name) return text(400, ex, "username is missing");
+  if (auto problem = name_problem(*name)) return text(400, ex, *problem);
+  return text(200, ex, format_place(board, boards_.place(board, name_key(*name))));
 }
 
 }  // namespace records

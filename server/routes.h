@@ -1,4 +1,6 @@
-// The records server's exchanges: five under the game's fixed prefix, plus
+// The records server's exchanges: five under the game's fixed prefix and the
+// two place exchanges (a player's rank on a level board or the endless one,
+// place.h) beside them, plus
 // /healthz (the process answers), /readyz (the store answers a query) and
 // /metrics. Each handler parses, validates, asks the boards or
 // queues a write, and formats a text/plain reply; no handler knows HTTP
@@ -88,6 +90,7 @@ class Routes {
   void readiness(const std::shared_ptr<ReplySink>& later);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
+  Reply place(const Request& request, bool endless);
 
   Boards& boards_;
   StoreWriter& writer_;

@@ -1,7 +1,9 @@
-// Board refreshes from a shared store; see store_follower.h.
+// Board and place refreshes from a shared store; see store_follower.h.
 #include "store_follower.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "log.h"
 
@@ -53,6 +55,7 @@ void StoreFollower::run() {
     failing = false;
     pending.everything |= news->everything;
     pending.boards |= news->boards;
+    std::move(news->bests.begin(), news->bests.end(), std::back_inserter(pending.bests));
     if (!pending.any() || Clock::now() < last_refresh + interval_) continue;
     last_refresh = Clock::now();
     if (!refresh(pending)) metrics_.store_error();
@@ -67,6 +70,14 @@ bool StoreFollower::refresh(Changes& pending) {
     pending = Changes{};
     return true;
   }
+  // Announced bests first: they keep every place current, not only the top.
+  // Merging keeps the better of two values, so replays and our own writes
+  // coming back change nothing.
+  std::array<std::vector<RankedBest>, kBoardCount> by_board;
+  for (RankedBest& row : pending.bests) by_board[row.best.board].push_back(std::move(row));
+  pending.bests.clear();
+  for (int b = 0; b < kBoardCount; ++b)
+    if (!by_board[b].empty()) boards_.merge_top(b, by_board[b]);
   for (int b = 0; b < kBoardCount; ++b) {
     if (!pending.boards.test(static_cast<std::size_t>(b))) continue;
     auto rows = store_.top(b, board_size_);

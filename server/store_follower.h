@@ -2,7 +2,9 @@
 // other server processes write too. A thread waits for the store's news of
 // changes and refreshes each changed board's top from the store, at most
 // once per interval, so a best committed by any server shows on this one's
-// boards within about one interval. When the news may have been lost (the
+// boards within about one interval. Every best kept is announced with its
+// row too, and those rows are merged in the same refresh, so each player's
+// place (not only the top) follows within the same bound. When the news may have been lost (the
 // listening connection died), or someone edited the store by hand,
 // everything is reloaded.
 #pragma once

@@ -87,6 +87,7 @@ CREATE TABLE registration_nonces (
 };
 
 constexpr const char* kChannel = "orbit_records";
+constexpr const char* kBestsChannel = "orbit_records_bests";
 
 // Any constant shared by every server instance: serialises their migrations.
 constexpr std::string_view kMigrationLock = "SELECT pg_advisory_xact_lock(727382001)";
@@ -127,6 +128,12 @@ struct Statement {
   int params;
 };
 
+// Every best kept is also announced, row and name, on a channel of its own
+// ("schema/board/user/value/seq/name", board a level index or "endless"):
+// the board news above says only which board moved, and a process keeping
+// every player's place needs the rows below the top too. Sent at commit,
+// so a batch rolled back announces nothing.
+//
 // A batch may be run twice (its connection died, perhaps after the commit):
 // the user the first run added, recognised by its token hash, counts as
 // added, and a best stored already is simply not better.
@@ -139,16 +146,24 @@ constexpr Statement kInsertUser = {
     3};
 constexpr Statement kUpsertLevel = {
     "upsert_level",
-    "INSERT INTO level_bests (user_id, level_index, tenths, seq) "
+    "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq) "
     "VALUES ($1, $2, $3, nextval('best_seq')) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths RETURNING seq",
+    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths "
+    "RETURNING user_id, level_index, tenths, seq) "
+    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
+    "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || u.name) "
+    "FROM up JOIN users u ON u.id = up.user_id",
     3};
 constexpr Statement kUpsertEndless = {
     "upsert_endless",
-    "INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, nextval('best_seq')) "
+    "WITH up AS (INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, "
+    "nextval('best_seq')) "
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-    "WHERE excluded.score > endless_bests.score RETURNING seq",
+    "WHERE excluded.score > endless_bests.score RETURNING user_id, score, seq) "
+    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
+    "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || u.name) "
+    "FROM up JOIN users u ON u.id = up.user_id",
     2};
 constexpr Statement kFindUser = {"find_user",
                                  "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
@@ -332,7 +347,8 @@ class PostgresStore final : public RecordStore {
     if (!conn) return Error{conn.error()};
     PgResult schema(PQexec(conn->get(), "SELECT current_schema()"));
     if (!schema || PQresultStatus(schema.get()) != PGRES_TUPLES_OK ||
-        PQgetisnull(schema.get(), 0, 0) || !command_ok(conn->get(), "LISTEN orbit_records"))
+        PQgetisnull(schema.get(), 0, 0) || !command_ok(conn->get(), "LISTEN orbit_records") ||
+        !command_ok(conn->get(), "LISTEN orbit_records_bests"))
       return pg_error(conn->get(), "listening for changes");
     schema_ = PQgetvalue(schema.get(), 0, 0);
     listener_ = std::move(*conn);
@@ -350,8 +366,10 @@ class PostgresStore final : public RecordStore {
     bool any = false;
     while (PGnotify* n = PQnotifies(listener_.get())) {
       std::string_view payload = n->extra;
-      if (std::string_view(n->relname) == kChannel && payload.size() > schema_.size() &&
-          payload.starts_with(schema_) && payload[schema_.size()] == '/') {
+      if (std::string_view(n->relname) == kBestsChannel) {
+        any |= take_best(payload, changes);
+      } else if (std::string_view(n->relname) == kChannel && payload.size() > schema_.size() &&
+                 payload.starts_with(schema_) && payload[schema_.size()] == '/') {
         std::string_view what = payload.substr(schema_.size() + 1);
         int board = -1;
         if (what == "endless") {
@@ -369,6 +387,36 @@ class PostgresStore final : public RecordStore {
       PQfreemem(n);
     }
     return any;
+  }
+
+  // One announced best of our schema into `changes`; false if it is not ours.
+  // A payload that does not parse asks for a reload rather than being lost.
+  bool take_best(std::string_view payload, Changes& changes) const {
+    if (payload.size() <= schema_.size() || !payload.starts_with(schema_) ||
+        payload[schema_.size()] != '/')
+      return false;
+    std::string_view rest = payload.substr(schema_.size() + 1);
+    auto field = [&rest]() {
+      std::size_t slash = rest.find('/');
+      std::string_view piece = rest.substr(0, slash);
+      rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+      return piece;
+    };
+    auto number = [](std::string_view text, std::int64_t& out) {
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+      return ec == std::errc{} && end == text.data() + text.size();
+    };
+    std::string_view board_text = field();
+    std::int64_t board = kEndlessBoard, user = 0, value = 0, seq = 0;
+    bool ok = (board_text == "endless" || number(board_text, board)) && board >= 0 &&
+              board < kBoardCount && number(field(), user) && number(field(), value) &&
+              number(field(), seq) && !rest.empty();
+    if (!ok) {
+      changes.everything = true;
+      return true;
+    }
+    changes.bests.push_back({{user, static_cast<int>(board), value, seq}, std::string(rest)});
+    return true;
   }
 
   static Result<Snapshot> load_on(PGconn* conn) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Load benchmark of orbithop-records beside nginx, both on loopback in the
 # same run: wrk at 64 and 256 keep-alive connections against the level
-# and endless rating GETs, the level record POST (SQLite store, valid tokens) and, as the
+# and endless rating GETs, the place GETs of random players among a million
+# ranked ones, the level record POST (SQLite store, valid tokens) and, as the
 # baseline, a 40-byte static file served by nginx with open_file_cache.
 # Servers are pinned to two cores and wrk to the others where the machine
 # has more than two. Prints req/s, p99 and the ratio to nginx.
@@ -10,7 +11,8 @@
 # env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (5),
 #        BENCH_THREADS (server threads and nginx workers, 2),
 #        BENCH_ACCESS_LOG=1 (the server logs every request to a file),
-#        BENCH_CONNS (the connection counts, "64 256")
+#        BENCH_CONNS (the connection counts, "64 256"),
+#        BENCH_PLACES (players ranked on level 0 and endless, 1000000)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -87,6 +89,27 @@ CONF
 "${pin_server[@]}" nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
 
+# A million ranked players, written straight into the store's file: the
+# server creates the schema on a first start, then the rows go in with one
+# statement each (names "place1".., ranked by random values; seq is their
+# submission order). The boards load them all when the server starts again.
+places="${BENCH_PLACES:-1000000}"
+if [ "$places" -gt 0 ]; then
+  "$server_bin" --listen 127.0.0.1:0 --db "sqlite:$work/records.db" --access-log off 2>"$work/schema.log" &
+  schema_pid=$!
+  for _ in $(seq 100); do grep -q "listening on" "$work/schema.log" 2>/dev/null && break; sleep 0.1; done
+  kill -TERM "$schema_pid" && wait "$schema_pid" || true
+  sqlite3 "$work/records.db" <<SQL
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $places)
+INSERT INTO users (id, name, name_key, token_hash) SELECT i, 'place' || i, 'place' || i, '-' FROM n;
+INSERT INTO level_bests (user_id, level_index, tenths, seq)
+  SELECT id, 0, 100 + abs(random() % 30000), id FROM users;
+INSERT INTO endless_bests (user_id, score, seq) SELECT id, abs(random() % 100000), $places + id FROM users;
+COMMIT;
+SQL
+fi
+
 # The records server on a fresh SQLite store, rate limits off (all load
 # comes from one address). Like nginx here it keeps no access log, unless
 # BENCH_ACCESS_LOG=1 sends its per-request lines to a file.
@@ -96,7 +119,7 @@ access_log=off
   --threads "$threads" --rate-limit 0 --name-rate-limit 0 --access-log "$access_log" \
   2>"$work/server.log" &
 server_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   grep -q "listening on" "$work/server.log" 2>/dev/null && break
   sleep 0.1
 done
@@ -127,7 +150,7 @@ while read -r name token; do
 done < <(head -20 "$work/users.txt")
 curl -s -K "$fill" >/dev/null
 
-export BENCH_DIR="$here" BENCH_USERS="$work/users.txt" BENCH_WRK_THREADS="$wrk_threads"
+export BENCH_DIR="$here" BENCH_USERS="$work/users.txt" BENCH_WRK_THREADS="$wrk_threads" BENCH_PLACES="$places"
 
 # run URL CONNECTIONS SCRIPT -> "req/s p99 non2xx errors"
 run() {
@@ -149,6 +172,11 @@ for conns in ${BENCH_CONNS:-64 256}; do
     read -r n_rps n_p99 n_bad n_err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
     read -r g_rps g_p99 g_bad g_err < <(run "$base/get_level_raiting.php?level_index=0" "$conns" get_level.lua)
     read -r e_rps e_p99 e_bad e_err < <(run "$base/get_edless_raiting.php" "$conns" get_endless.lua)
+    if [ "$places" -gt 0 ]; then
+      read -r q_rps q_p99 q_bad q_err < <(run "$base/get_edless_place.php" "$conns" get_place.lua)
+      rps[place]+="$q_rps " p99[place]+="$q_p99 " ratio[place]+="$(awk -v a="$q_rps" -v b="$n_rps" 'BEGIN { print a / b }') "
+      bad[place]=$(( ${bad[place]:-0} + q_bad + q_err ))
+    fi
     # Each POST run starts below the times of the runs before it, so that
     # every submission is a new best and reaches the store.
     export BENCH_START=$(( 35999 - 3000 * post_round ))
@@ -163,7 +191,9 @@ for conns in ${BENCH_CONNS:-64 256}; do
     bad[endless]=$(( ${bad[endless]:-0} + e_bad + e_err ))
     bad[post]=$(( ${bad[post]:-0} + p_bad + p_err ))
   done
-  for kind in nginx get endless post; do
+  kinds="nginx get endless"
+  [ "$places" -gt 0 ] && kinds+=" place"
+  for kind in $kinds post; do
     r=$(echo ${rps[$kind]} | median)
     p=$(echo ${p99[$kind]} | median)
     x=$([ "$kind" = nginx ] && echo 1 || echo ${ratio[$kind]} | median)
@@ -175,6 +205,12 @@ for conns in ${BENCH_CONNS:-64 256}; do
         if [ "$conns" = 64 ]; then
           if awk -v r="$x" -v p="$p" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="target met (>= 1.2x, p99 < 2 ms)"
           else note="TARGET MISSED (>= 1.2x, p99 < 2 ms)"; status=1; fi
+        fi ;;
+      place)
+        label="place GET ($places)"
+        if [ "$conns" = 64 ]; then
+          if awk -v r="$r" 'BEGIN { exit !(r >= 50000) }'; then note="target met (>= 50000/s)"
+          else note="TARGET MISSED (>= 50000/s)"; status=1; fi
         fi ;;
       post)
         label="record POST (SQLite)"

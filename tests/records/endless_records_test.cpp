@@ -253,3 +253,45 @@ TEST_F(RecordsEndless, AnUnconfirmedBestIsSentAgainOnTheNextStart) {
 
 }  // namespace
 }  // namespace orbit::records
+
+namespace orbit::records {
+namespace {
+
+// The endless board with the player's place from a real server: outside the
+// top ten their own row and the gap follow; inside it their row is lit.
+TEST_F(RecordsEndless, ThePlayersPlaceShowsUnderTheTopTenOrHighlightsTheirRow) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  testing::Seeder seeder(server.base());
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "player_" + std::to_string(i);
+    ASSERT_EQ(seeder.endless_record(name, seeder.register_player(name), 100 + i), 200);
+  }
+  const std::string token = seeder.register_player("Me_too");
+  ASSERT_EQ(seeder.endless_record("Me_too", token, 40), 200);
+  register_as("Me_too", token);
+  use(server.base());
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+  fixture_.frame();
+  std::vector<Row> board = rows();
+  ASSERT_EQ(board.size(), 12u);
+  EXPECT_EQ(board[10], (Row{"", "#13 of 13 \u00b7 you", "40"}));
+  EXPECT_EQ(board[11], (Row{"", "60 to pass player_0", ""}));
+
+  ASSERT_EQ(seeder.endless_record("Me_too", token, 110), 200);
+  hero().get_records();
+  ASSERT_TRUE(testing::settle(fixture_));
+  fixture_.frame();
+  board = rows();
+  ASSERT_EQ(board.size(), 11u) << "in the top ten: the gap alone follows";
+  EXPECT_EQ(board[2], (Row{"3", "Me_too", "110"}));
+  EXPECT_EQ(board[10], (Row{"", "tied with player_10, who got there first", ""}));
+  SceneObject& content = fixture_.object("board/content");
+  EXPECT_EQ(content.child(2).child(1).get<TextLabel>()->color().x,
+            eless_player_script::kOwnRowColor.x);
+  EXPECT_EQ(content.child(1).child(1).get<TextLabel>()->color().x, 1.0f);
+}
+
+}  // namespace
+}  // namespace orbit::records

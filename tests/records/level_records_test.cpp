@@ -195,11 +195,17 @@ TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) 
     EXPECT_EQ(level.settings().get_float(keys::level_record(c.level)), c.stored_after);
     EXPECT_EQ(level.game().my_level_record->text(), c.shown);
     const bool submits = *c.sent != '\0';
-    std::vector<SeenRequest> posts, gets;
-    for (const auto& r : server.requests()) (r.method == "POST" ? posts : gets).push_back(r);
+    std::vector<SeenRequest> posts, gets, places;
+    for (const auto& r : server.requests())
+      (r.method == "POST"                                          ? posts
+       : r.target.find("get_level_place.php") != std::string::npos ? places
+                                                                   : gets)
+          .push_back(r);
     ASSERT_EQ(posts.size(), submits ? 1u : 0u);
-    // A new best is fetched twice: at the win and once the server has it.
+    // A new best is fetched twice: at the win and once the server has it;
+    // the player's place goes with each board.
     ASSERT_EQ(gets.size(), submits ? 2u : 1u);
+    EXPECT_EQ(places.size(), gets.size());
     for (const auto& get : gets)
       EXPECT_EQ(get.target, "/KORVU/Tiko_Brum_1.0/get_level_raiting.php?level_index=" +
                                 std::to_string(c.level));
@@ -272,7 +278,8 @@ TEST(RecordsLevel, OddRepliesErrorStatusesAndALostNetwork) {
   EXPECT_EQ(level.settings().get_float(keys::level_record(0)), 5.0f) << "the best stays stored";
   EXPECT_EQ(level.settings().get_int(keys::level_record_pending(0)), 1);
 
-  // A rating answered with an error status is drawn like any reply.
+  // A rating answered with an error status is drawn like any reply; the
+  // place answered so (a server without the exchange) adds nothing.
   mode = 1;
   level.win_in(6.0f);
   ASSERT_TRUE(level.settle());
@@ -287,7 +294,7 @@ TEST(RecordsLevel, OddRepliesErrorStatusesAndALostNetwork) {
   level.start();
   EXPECT_EQ(level.boards(), (std::vector<Row>{{"no such", "exchange"}}));
   EXPECT_EQ(level.game().response, (std::vector<std::string>{"no such", "exchange"}));
-  EXPECT_EQ(level.log().size(), 2u);
+  EXPECT_EQ(level.log().size(), 3u) << "the rating's and the place's network errors";
 }
 
 TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
@@ -362,6 +369,68 @@ TEST(RecordsLevel, ARefusedBestIsNotSentAgainAFailedOneIs) {
     ASSERT_TRUE(level.settle());
     EXPECT_EQ(level.settings().get_int(keys::edless_record_pending), c.pending_after);
     EXPECT_EQ(level.settings().get_int(keys::level_record_pending(3)), c.pending_after);
+  }
+}
+
+}  // namespace
+}  // namespace orbit::records
+
+namespace orbit::records {
+namespace {
+
+// The player's place under the top ten, from a real server's place exchange:
+// outside the top ten their own row and the gap to the run ahead follow the
+// ten rows; inside it their row is highlighted and nothing is added but the gap.
+TEST(RecordsLevel, ThePlayersPlaceShowsUnderTheTopTenOrHighlightsTheirRow) {
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  testing::Seeder seeder(server.base());
+  for (int i = 0; i < 14; ++i) {
+    const std::string name = "player_" + std::to_string(i);
+    ASSERT_EQ(
+        seeder.level_record(name, seeder.register_player(name), std::to_string(10 + i) + ".5", 4),
+        200);
+  }
+  const struct {
+    const char* who;
+    const char* time;
+    std::vector<Row> under;  // rows after the top ten (or the ten with the player's)
+    int own_row;             // the highlighted row's index
+  } cases[] = {
+      {"Slow_one", "30.0", {{"#15 of 15 \u00b7 you", "30.0"}, {"6.5 s to pass player_13", ""}}, 10},
+      {"Quick_one", "11.0", {{"0.5 s to pass player_0", ""}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    ASSERT_EQ(seeder.level_record(c.who, seeder.register_player(c.who), c.time, 4), 200);
+    LevelScene scene(server.base(), 4);
+    scene.settings().set_string(keys::username, c.who);
+    scene.start();
+    scene.settings().set_float(keys::level_record(4), 1.0f);
+    scene.win_in(2.0f);  // slower than the stored best: only the fetches
+    ASSERT_TRUE(scene.settle());
+    scene.start();
+    std::vector<Row> rows = scene.boards();
+    ASSERT_EQ(rows.size(), 10 + c.under.size());
+    EXPECT_EQ(std::vector<Row>(rows.begin() + 10, rows.end()), c.under);
+    SceneObject& board = scene.fixture.object("Level_Mode_Records_content");
+    for (size_t i = 0; i < board.child_count(); ++i) {
+      const Vec3 color = board.child(i).child(1).get<TextLabel>()->color();
+      bool lit =
+          color.x == gameplay_script::kOwnRowColor.x && color.y == gameplay_script::kOwnRowColor.y;
+      EXPECT_EQ(lit, int(i) == c.own_row) << "row " << i;
+    }
+  }
+  // Unranked on this level, or not registered at all: the top ten alone.
+  for (const char* who : {"player_0x", ""}) {
+    LevelScene scene(server.base(), 4);
+    scene.settings().set_string(keys::username, who);
+    scene.start();
+    scene.settings().set_float(keys::level_record(4), 1.0f);
+    scene.win_in(2.0f);
+    ASSERT_TRUE(scene.settle());
+    scene.start();
+    EXPECT_EQ(scene.boards().size(), 10u) << who;
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "records/board_place.h"
+
 namespace orbit::records {
 namespace {
 
@@ -47,6 +49,36 @@ TEST(RecordsWire, AddressesArePrefixedAndTheLevelRatingCarriesItsIndex) {
             "http://h:1/KORVU/Tiko_Brum_1.0/registration.php");
   EXPECT_EQ(level_rating_address("http://h:1", 12),
             "http://h:1/KORVU/Tiko_Brum_1.0/get_level_raiting.php?level_index=12");
+}
+
+}  // namespace
+}  // namespace orbit::records
+
+namespace orbit::records {
+namespace {
+
+// Place replies: what parses, what reads as no place (an older server's 404
+// text, "not ranked", a cut reply), and the two lines the boards show.
+TEST(RecordsPlace, RepliesParseOrReadAsNoPlace) {
+  auto place = parse_place("1532/10234/14.2/Ann/13.9/1531/Bob/13.5/1530/");
+  ASSERT_TRUE(place);
+  EXPECT_EQ(own_place_label(*place), "#1,532 of 10,234 \u00b7 you");
+  EXPECT_EQ(pass_line(*place, false), "0.3 s to pass Ann");
+  ASSERT_EQ(place->ahead.size(), 2u);
+  EXPECT_EQ(place->ahead[1].rank, 1530);
+  auto tie = parse_place("2/2/7/Zed/7/1/");
+  ASSERT_TRUE(tie);
+  EXPECT_EQ(pass_line(*tie, true), "tied with Zed, who got there first");
+  auto first = parse_place("1/1/42/");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(pass_line(*first, true), "");
+  for (const char* odd : {"not ranked", "no such exchange", "", "3/2/1.0/", "1/1/1.0",
+                          "2/2/1.0/Ann/0.9/", "2/2/1.0/Ann/0.9/2/", "x/2/1.0/"})
+    EXPECT_FALSE(parse_place(odd)) << odd;
+  EXPECT_EQ(place_address("http://h", 3, "Ann B"),
+            "http://h/KORVU/Tiko_Brum_1.0/get_level_place.php?level_index=3&username=Ann+B");
+  EXPECT_TRUE(is_own_name("ANN", "ann"));
+  EXPECT_FALSE(is_own_name("Ann", ""));
 }
 
 }  // namespace

@@ -120,6 +120,8 @@ TEST_F(HttpEdgesTest, HeadIsAnsweredLikeGetWithoutABody) {
                                  kBase + "get_edless_raiting.php",
                                  kBase + "get_level_raiting.php?level_index=2",
                                  kBase + "get_level_raiting.php?level_index=99",
+                                 kBase + "get_edless_place.php?username=anna",
+                                 kBase + "get_level_place.php?level_index=2&username=anna",
                                  kBase + "registration.php",
                                  "/nope"};
   for (const std::string& target : targets) {

@@ -289,6 +289,60 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
             "best unchanged");
 }
 
+// Places on two servers over one PostgreSQL agree, for players far below the
+// top too: each player registers and posts on one server only, yet the other
+// answers the same rank, count and runs ahead within the bound.
+TEST(RecordsScaleOutTest, TwoServersOnOnePostgresAgreeOnEveryPlace) {
+  Schema schema(shared_postgres());
+  ASSERT_TRUE(schema.ok()) << schema.error();
+  auto args = [&] {
+    return std::vector<std::string>{"--listen",        "127.0.0.1:0", "--db",         schema.db(),
+                                    "--threads",       "2",           "--board-size", "3",
+                                    "--sync-interval", "50"};
+  };
+  Child a(args());
+  ASSERT_NE(a.port(), 0) << a.stderr_text();
+  Child b(args());
+  ASSERT_NE(b.port(), 0) << b.stderr_text();
+  HttpClient on_a(a.port()), on_b(b.port());
+  HttpClient* servers[] = {&on_a, &on_b};
+  constexpr int kPlayers = 12;
+  for (int i = 0; i < kPlayers; ++i) {
+    HttpClient& on = *servers[i % 2];
+    std::string name = "racer" + std::to_string(i);
+    HttpReply reg = on.post(kBase + "registration.php", form({{"username", name}}));
+    ASSERT_EQ(reg.status, 200u) << reg.body;
+    // Two values per time, so ties are broken by which server's write came first.
+    for (const std::string& record : {std::string("59.9"), std::to_string(5 + i / 2) + ".0"}) {
+      HttpReply posted = on.post(
+          kBase + "insert_level_record.php",
+          form(
+              {{"username", name}, {"record", record}, {"level_index", "1"}, {"token", reg.body}}));
+      ASSERT_EQ(posted.status, 200u) << posted.body;
+    }
+  }
+  auto places = [&](HttpClient& on) {
+    std::string all;
+    for (int i = 0; i < kPlayers; ++i)
+      all += on.get(kBase + "get_level_place.php?level_index=1&username=racer" + std::to_string(i))
+                 .body +
+             "\n";
+    return all;
+  };
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string from_a, from_b;
+  do {
+    from_a = places(on_a);
+    from_b = places(on_b);
+  } while (from_a != from_b && std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(from_a, from_b);
+  // racer11 and racer10 both ran 10.0 s; racer10 was first, racer9 ran 9.0 s.
+  EXPECT_EQ(on_a.get(kBase + "get_level_place.php?level_index=1&username=racer11").body,
+            "12/12/10.0/racer10/10.0/11/racer9/9.0/10/");
+  EXPECT_EQ(on_a.get(kBase + "get_level_place.php?level_index=1&username=racer0").body,
+            "1/12/5.0/");
+}
+
 // Submissions under load, then kill -9: everything acknowledged is found
 // after a restart, on both stores. PostgreSQL is crashed as well (immediate
 // shutdown, no checkpoint), so its own commit durability is tested too.

@@ -8,6 +8,8 @@
 
 #include "endless/eless_player_script.h"
 #include "endless/endless_routines.h"
+#include "engine/settings_store.h"
+#include "storage/stored_keys.h"
 
 namespace orbit {
 
@@ -17,6 +19,8 @@ void eless_player_script::submit_edless_record(int32_t score) {
 
 void eless_player_script::fetch_edless_board() {
   start_routine(std::make_unique<records::GetRecords<eless_player_script>>(*this));
+  if (!settings().get_string(keys::username).empty())
+    start_routine(std::make_unique<records::GetEndlessPlace>(*this));
 }
 
 }  // namespace orbit

@@ -194,24 +194,45 @@ void eless_player_script::DrawRaitings() {
   // ones are added.
   for (size_t i = 0; i < content->child_count(); ++i) scene().destroy(content->child(i));
 
-  int32_t rank = 1;
-  size_t piece = 0;
-  for (int pass = 0; pass < kBoardRows; ++pass) {
-    if (response.size() <= piece + 1) continue;
+  // One row of three labels (rank, name, score); false when the template
+  // is not such a row.
+  auto add_row = [&](const std::string(&texts)[3], bool own) {
     SceneObject* row = scene().instantiate(raw_prefab);
     if (!row || row->child_count() < 3) {
       log().write("DrawRaitings: raw_prefab must be a row with three labelled children");
       if (row) scene().destroy(*row);
-      return;
+      return false;
     }
     row->set_parent(content.get(), true);
     row->transform().set_local_scale({1.23f, 0.88f, 1.0f});
-    const std::string texts[3] = {std::to_string(rank), response[piece], response[piece + 1]};
     for (size_t c = 0; c < 3; ++c)
-      if (TextLabel* label = row->child(c).get<TextLabel>()) label->set_text(texts[c]);
+      if (TextLabel* label = row->child(c).get<TextLabel>()) {
+        label->set_text(texts[c]);
+        if (own) label->set_color(kOwnRowColor);
+      }
+    return true;
+  };
+
+  const std::string username = settings().get_string(keys::username);
+  bool own_shown = false;
+  int32_t rank = 1;
+  size_t piece = 0;
+  for (int pass = 0; pass < kBoardRows; ++pass) {
+    if (response.size() <= piece + 1) continue;
+    bool own = records::is_own_name(response[piece], username);
+    own_shown |= own;
+    if (!add_row({std::to_string(rank), response[piece], response[piece + 1]}, own)) return;
     piece += 2;
     ++rank;
   }
+  // Under the top rows: the player's own row when it is not among them, and
+  // the run just ahead.
+  if (!board_place || rank == 1) return;
+  if (!own_shown &&
+      !add_row({"", records::own_place_label(*board_place), board_place->value}, true))
+    return;
+  std::string pass = records::pass_line(*board_place, true);
+  if (!pass.empty()) add_row({"", pass, ""}, false);
 }
 
 void eless_player_script::RequestInterstitial() {

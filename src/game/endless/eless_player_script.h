@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ads/interstitial_slot.h"
 #include "engine/component.h"
 #include "engine/reflection.h"
+#include "records/board_place.h"
 
 namespace orbit {
 
@@ -35,6 +37,8 @@ class eless_player_script : public Behaviour {
   static constexpr float kDriftLimit = 1.1f;
   static constexpr float kBlinkPeriod = 1.0f;
   static constexpr int kBoardRows = 10;
+  // The player's own row, in the top rows or under them.
+  static constexpr Vec3 kOwnRowColor{0.55f, 1.0f, 0.7f};
 
   int32_t advertise_possible = 0;
   // Not reflected: an advertisement is no value a scene or script can hold.
@@ -57,6 +61,9 @@ class eless_player_script : public Behaviour {
   std::vector<std::string> response;
   Ref<SceneObject> content;
   TemplateRef raw_prefab;
+  // The player's place on the endless board (the place exchange), drawn
+  // under the top rows; empty offline, unranked or on a server without it.
+  std::optional<records::BoardPlace> board_place;
 
   void RecordManagment();
   void insert_record();

@@ -1,11 +1,15 @@
-// The endless hero's routines: submitting a score and fetching the board.
+// The endless hero's routines: submitting a score, fetching the board and
+// the player's place on it.
 #include "endless/endless_routines.h"
 
 #include "endless/eless_player_script.h"
 #include "engine/log.h"
 #include "engine/services.h"
+#include "engine/settings_store.h"
+#include "records/board_place.h"
 #include "records/submission.h"
 #include "records/wire.h"
+#include "storage/stored_keys.h"
 
 namespace orbit::records {
 
@@ -38,6 +42,19 @@ std::unique_ptr<WebRequest> GetRecords<eless_player_script>::build_request() {
 
 void GetRecords<eless_player_script>::success_action(const WebRequest& reply) {
   owner().response = split_reply(reply.text());
+  owner().DrawRaitings();
+}
+
+GetEndlessPlace::GetEndlessPlace(eless_player_script& owner)
+    : OwnedExchangeRoutine(owner, Method::get) {}
+
+std::unique_ptr<WebRequest> GetEndlessPlace::build_request() {
+  return http().get(place_address(services().build.records_url, std::nullopt,
+                                  settings().get_string(keys::username)));
+}
+
+void GetEndlessPlace::success_action(const WebRequest& reply) {
+  owner().board_place = reply.http_error() ? std::nullopt : parse_place(reply.text());
   owner().DrawRaitings();
 }
 

@@ -39,4 +39,16 @@ class GetRecords<eless_player_script> final : public OwnedExchangeRoutine<eless_
   void success_action(const WebRequest& reply) override;
 };
 
+// The player's place on the endless board; its reply (nothing when the
+// server lacks the exchange or the player is not ranked) becomes the hero's
+// `board_place` and the board is drawn again.
+class GetEndlessPlace final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  explicit GetEndlessPlace(eless_player_script& owner);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+};
+
 }  // namespace orbit::records

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "content/level_table.h"
 #include "engine/component.h"
 #include "engine/reflection.h"
+#include "records/board_place.h"
 #include "rules/scene_faults.h"
 
 namespace orbit {
@@ -49,6 +51,8 @@ class gameplay_script : public Behaviour, public LevelController {
   static constexpr Vec3 kParkedHero{0, -9999, 0};
   static constexpr int kBoardRows = 10;
   static constexpr Vec3 kBoardRowScale{1.69f, 1.17f, 1.0f};
+  // The player's own row on a board, in the top rows or under them.
+  static constexpr Vec3 kOwnRowColor{0.55f, 1.0f, 0.7f};
 
   Ref<AudioSource> click_sound;
   Ref<TextLabel> level_time_txt;
@@ -126,6 +130,9 @@ class gameplay_script : public Behaviour, public LevelController {
   Ref<SceneObject> Level_Mode_Records_content;
   Ref<SceneObject> Level_Mode_Records_content_2;
   Ref<SceneObject> loading;
+  // The player's place on the level's board (the place exchange), drawn
+  // under the top rows; empty offline, unranked or on a server without it.
+  std::optional<records::BoardPlace> board_place;
 
   // Labels and stages (gameplay_script.cpp, gameplay_stages.cpp).
   void TextDisplay();

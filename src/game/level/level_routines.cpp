@@ -1,12 +1,15 @@
-// The level controller's routines: submitting a best time and fetching a
-// level's board.
+// The level controller's routines: submitting a best time, fetching a
+// level's board and the player's place on it.
 #include "level/level_routines.h"
 
 #include "engine/log.h"
 #include "engine/services.h"
+#include "engine/settings_store.h"
 #include "level/gameplay_script.h"
+#include "records/board_place.h"
 #include "records/submission.h"
 #include "records/wire.h"
+#include "storage/stored_keys.h"
 
 namespace orbit::records {
 
@@ -24,6 +27,7 @@ void InsertRecordToServer::success_action(const WebRequest&) {
   log().write("record insert succes");
   // The board of the level on show now, which the new time may have joined.
   owner().start_routine(std::make_unique<GetLevelRaitingNumerator>(owner(), owner().level_index));
+  owner().start_routine(std::make_unique<GetLevelPlace>(owner(), owner().level_index));
 }
 
 void InsertRecordToServer::failure_action(const WebRequest& failed) {
@@ -40,6 +44,19 @@ std::unique_ptr<WebRequest> GetLevelRaitingNumerator::build_request() {
 
 void GetLevelRaitingNumerator::success_action(const WebRequest& reply) {
   owner().response = split_reply(reply.text());
+  owner().DrawLevelRaitings();
+}
+
+GetLevelPlace::GetLevelPlace(gameplay_script& owner, int32_t level)
+    : OwnedExchangeRoutine(owner, Method::get), level_(level) {}
+
+std::unique_ptr<WebRequest> GetLevelPlace::build_request() {
+  return http().get(
+      place_address(services().build.records_url, level_, settings().get_string(keys::username)));
+}
+
+void GetLevelPlace::success_action(const WebRequest& reply) {
+  owner().board_place = reply.http_error() ? std::nullopt : parse_place(reply.text());
   owner().DrawLevelRaitings();
 }
 

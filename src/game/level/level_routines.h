@@ -43,4 +43,18 @@ class GetLevelRaitingNumerator final : public OwnedExchangeRoutine<gameplay_scri
   int32_t level_;
 };
 
+// The player's place on one level's board; its reply (nothing when the
+// server lacks the exchange or the player is not ranked) becomes the owner's
+// `board_place` and both boards are drawn again.
+class GetLevelPlace final : public OwnedExchangeRoutine<gameplay_script> {
+ public:
+  GetLevelPlace(gameplay_script& owner, int32_t level);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+
+  int32_t level_;
+};
+
 }  // namespace orbit::records

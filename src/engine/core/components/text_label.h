@@ -23,6 +23,7 @@ class TextLabel : public Component {
   void set_text(std::string text) { text_ = std::move(text); }
   float size() const { return size_; }
   Vec3 color() const { return color_; }
+  void set_color(Vec3 color) { color_ = color; }
   float alpha() const { return alpha_; }
   const std::string& align() const { return align_; }
   bool bold() const { return bold_; }
