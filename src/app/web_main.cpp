@@ -27,6 +27,7 @@
 #include "content/art/sprite_library.h"
 #include "content/sound/sound_library.h"
 #include "engine/game.h"
+#include "engine/scene.h"
 #include "engine/scene_catalog.h"
 #include "storage/sound_settings.h"
 #include "storage/stored_keys.h"
@@ -45,7 +46,6 @@ struct PageOptions {
   std::optional<int> autoplay_level;  // 1-based
   AdMode ads = AdMode::house;
   bool mute = false;
-  bool typing = false;
 };
 
 // Unknown keys and bad values are logged and left out: a page address is
@@ -90,6 +90,7 @@ struct Page {
   std::unique_ptr<web::StoredFileWatch> settings_watch;
   bool mute = false;
   bool typing = false;
+  std::string scene_name;
 };
 
 void pass(void* data) {
@@ -99,6 +100,11 @@ void pass(void* data) {
     emscripten_cancel_main_loop();
   }
   page.settings_watch->check();
+  const Scene* scene = page.game->scene();
+  if (scene && scene->name() != page.scene_name) {
+    page.scene_name = scene->name();
+    web::show_scene(page.scene_name);
+  }
   const bool typing = SDL_IsTextInputActive() == SDL_TRUE;
   if (typing != page.typing) web::want_keyboard(typing);
   page.typing = typing;

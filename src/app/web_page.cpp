@@ -43,7 +43,13 @@ EM_JS(void, page_save_storage, (), {
   if (Module['orbitSaveStorage']) Module['orbitSaveStorage']();
 });
 
+EM_JS(void, page_show_scene, (const char* name), {
+  Module['orbitScene'] = UTF8ToString(name);
+});
+
 }  // namespace
+
+void show_scene(const std::string& name) { page_show_scene(name.c_str()); }
 
 CanvasSize canvas_size() {
   double w = 0, h = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 
 namespace orbit::web {
@@ -19,6 +20,10 @@ CanvasSize canvas_size();
 // focused (and focuses it again on the next press, which phones need to show
 // their keyboard); what is typed there reaches the game as text input.
 void want_keyboard(bool wanted);
+
+// Tells the page which scene is up (Module.orbitScene), for tests and the
+// page's own use.
+void show_scene(const std::string& name);
 
 // Watches the settings file, which the settings store replaces on every
 // write, and has the page save the folder to persistent storage when it
