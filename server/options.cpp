@@ -39,8 +39,8 @@ bool valid_origin(const std::string& text) {
     return false;
   if (host == text.size()) return false;
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(host), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
   });
 }
 

@@ -66,8 +66,10 @@ PageOptions read_page_options(int argc, char** argv, Log& log) {
                (o.seed = std::strtoull(value.c_str(), &end, 10), *end == '\0')) {
     } else if (key == "autoplay" && value.rfind("level:", 0) == 0) {
       const long n = std::strtol(value.c_str() + 6, &end, 10);
-      if (*end == '\0' && n >= 1 && n <= 1000) o.autoplay_level = static_cast<int>(n);
-      else log.write("page: autoplay takes level:N, not '" + value + "'");
+      if (*end == '\0' && n >= 1 && n <= 1000)
+        o.autoplay_level = static_cast<int>(n);
+      else
+        log.write("page: autoplay takes level:N, not '" + value + "'");
     } else if (key == "ads" && parse_ad_mode(value)) {
       o.ads = *parse_ad_mode(value);
     } else if (key == "mute") {
@@ -95,7 +97,10 @@ struct Page {
 
 void pass(void* data) {
   auto& page = *static_cast<Page*>(data);
-  if (!page.window->step()) {
+  const double started = emscripten_get_now();
+  const bool running = page.window->step();
+  web::count_frame(emscripten_get_now() - started);
+  if (!running) {
     page.window->finish();
     emscripten_cancel_main_loop();
   }
@@ -142,8 +147,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   SettingsStore& settings = page.runtime->settings();
-  page.settings_watch = std::make_unique<web::StoredFileWatch>(
-      settings.file().value_or(data_dir / "settings.json"));
+  page.settings_watch =
+      std::make_unique<web::StoredFileWatch>(settings.file().value_or(data_dir / "settings.json"));
 
   auto catalog = SceneCatalog::open(kScenesDir, error);
   if (!catalog) {

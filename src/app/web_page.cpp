@@ -43,13 +43,22 @@ EM_JS(void, page_save_storage, (), {
   if (Module['orbitSaveStorage']) Module['orbitSaveStorage']();
 });
 
-EM_JS(void, page_show_scene, (const char* name), {
-  Module['orbitScene'] = UTF8ToString(name);
+EM_JS(void, page_show_scene, (const char* name), { Module['orbitScene'] = UTF8ToString(name); });
+
+EM_JS(void, page_count_frame, (double ms), {
+  Module['orbitFrames'] = (Module['orbitFrames'] || 0) + 1;
+  Module['orbitFrameMs'] = (Module['orbitFrameMs'] || 0) + ms;
 });
 
 }  // namespace
 
-void show_scene(const std::string& name) { page_show_scene(name.c_str()); }
+void count_frame(double ms) {
+  page_count_frame(ms);
+}
+
+void show_scene(const std::string& name) {
+  page_show_scene(name.c_str());
+}
 
 CanvasSize canvas_size() {
   double w = 0, h = 0;
@@ -62,7 +71,9 @@ CanvasSize canvas_size() {
   return size;
 }
 
-void want_keyboard(bool wanted) { page_want_keyboard(wanted ? 1 : 0); }
+void want_keyboard(bool wanted) {
+  page_want_keyboard(wanted ? 1 : 0);
+}
 
 StoredFileWatch::StoredFileWatch(std::filesystem::path file) : file_(std::move(file)) {
   exists_ = ::stat(file_.c_str(), &seen_) == 0;
@@ -73,9 +84,9 @@ void StoredFileWatch::check() {
   const bool exists = ::stat(file_.c_str(), &now) == 0;
   // The store writes a new file and renames it over the old one: a new
   // inode each time, whatever the clock's resolution.
-  const bool changed = exists != exists_ ||
-                       (exists && (now.st_ino != seen_.st_ino || now.st_size != seen_.st_size ||
-                                   now.st_mtime != seen_.st_mtime));
+  const bool changed =
+      exists != exists_ || (exists && (now.st_ino != seen_.st_ino || now.st_size != seen_.st_size ||
+                                       now.st_mtime != seen_.st_mtime));
   if (!changed) return;
   exists_ = exists;
   seen_ = now;

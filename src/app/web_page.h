@@ -3,9 +3,10 @@
 // the settings folder to the browser's persistent storage after a write.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace orbit::web {
 
@@ -16,14 +17,19 @@ struct CanvasSize {
 // viewport; the window's drawing size is this times the device pixel ratio.
 CanvasSize canvas_size();
 
-// Whether the game is taking text (called when that changes). The page then keeps a hidden text field
-// focused (and focuses it again on the next press, which phones need to show
-// their keyboard); what is typed there reaches the game as text input.
+// Whether the game is taking text (called when that changes). The page then keeps a hidden text
+// field focused (and focuses it again on the next press, which phones need to show their keyboard);
+// what is typed there reaches the game as text input.
 void want_keyboard(bool wanted);
 
 // Tells the page which scene is up (Module.orbitScene), for tests and the
 // page's own use.
 void show_scene(const std::string& name);
+
+// Adds one pass of the loop to the page's counters (Module.orbitFrames,
+// Module.orbitFrameMs: passes and milliseconds spent in them), which a
+// measurement reads.
+void count_frame(double ms);
 
 // Watches the settings file, which the settings store replaces on every
 // write, and has the page save the folder to persistent storage when it

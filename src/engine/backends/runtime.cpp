@@ -3,9 +3,9 @@
 
 #include <random>
 
+#include "backends/platform.h"
 #include "build_settings.h"
 #include "engine/engine_types.h"
-#include "backends/platform.h"
 
 namespace orbit {
 

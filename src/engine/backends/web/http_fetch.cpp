@@ -31,8 +31,8 @@ class FetchBackend final : public HttpBackend {
   }
 
   void start(HttpTransfer transfer) override {
-    auto pending = std::make_unique<Pending>(Pending{transfer.id, transfer.url,
-                                                     std::move(transfer.body)});
+    auto pending =
+        std::make_unique<Pending>(Pending{transfer.id, transfer.url, std::move(transfer.body)});
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strcpy(attr.requestMethod, transfer.post ? "POST" : "GET");

@@ -12,9 +12,8 @@
 namespace orbit {
 namespace {
 
-EM_JS(int, browser_online, (), {
-  return (Module['orbitForceOnline'] || navigator.onLine) ? 1 : 0;
-});
+EM_JS(int, browser_online, (),
+      { return (Module['orbitForceOnline'] || navigator.onLine) ? 1 : 0; });
 
 // Browsers open a new tab only close to a press; an address asked for later
 // (or blocked) opens at the next press on the page.
@@ -33,8 +32,9 @@ EM_JS(int, browser_open, (const char* url), {
 EM_JS(void, browser_keep_awake, (int awake), {
   if (!('wakeLock' in navigator)) return;
   if (awake) {
-    navigator.wakeLock.request('screen').then(function(lock) { Module['orbitWakeLock'] = lock; })
-      .catch(function() {});
+    navigator.wakeLock.request('screen')
+        .then(function(lock) { Module['orbitWakeLock'] = lock; })
+        .catch(function(){});
   } else if (Module['orbitWakeLock']) {
     Module['orbitWakeLock'].release();
     Module['orbitWakeLock'] = null;

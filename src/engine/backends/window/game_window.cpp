@@ -72,8 +72,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
   int width = options.width, height = options.height;
   SDL_Rect usable;
   if (options.fit_display && !options.screenshot && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-      usable.h > 0 &&
-      height > usable.h * 9 / 10) {
+      usable.h > 0 && height > usable.h * 9 / 10) {
     const float k = static_cast<float>(usable.h) * 0.9f / static_cast<float>(height);
     width = static_cast<int>(static_cast<float>(width) * k);
     height = static_cast<int>(static_cast<float>(height) * k);

@@ -4,7 +4,9 @@
 
 namespace orbit {
 
-std::vector<uint8_t> encode_png(const Image&) { return {}; }
+std::vector<uint8_t> encode_png(const Image&) {
+  return {};
+}
 
 PngWriteResult write_png(const std::string& path, const Image&) {
   return {false, path + ": PNG files cannot be written in the browser build"};
