@@ -46,6 +46,7 @@ bool valid_origin(const std::string& text) {
 
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -139,8 +140,8 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     o.trusted_proxies.push_back(*cidr);
   }
   if (!o.allow_origin.empty() && !valid_origin(o.allow_origin))
-    return fail("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
-                o.allow_origin + "\"");
+    return fail(one_line("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
+                         o.allow_origin + "\""));
   if (o.access_log.empty()) return fail("--access-log needs FILE, - or off");
   return line;
 }
