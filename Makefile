@@ -9,7 +9,7 @@ RECORDS_ADDR ?= 127.0.0.1:8723
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps release debug asan run test bench fuzz format clean
+.PHONY: all deps release debug asan run test bench fuzz format clean web web-run
 
 all: release
 
@@ -31,8 +31,25 @@ asan: deps
 run: release
 	@DATA_DIR="$(DATA_DIR)" RECORDS_ADDR="$(RECORDS_ADDR)" BUILD_DIR=build/release scripts/run-local
 
+# The browser tests join in when build/web holds a page: configure again so
+# ctest sees it.
 test: asan
+	@if [ -f build/web/index.html ]; then cmake --preset asan >/dev/null; fi
 	ctest --preset asan
+
+# The game as a browser page in build/web/ (docs/web.md).
+web:
+	@scripts/install-web-deps
+	@scripts/build-web $(JOBS)
+
+# Serves build/web and a records server (allowing the page's origin) and
+# prints the address to open. WEB_HOST=0.0.0.0 lets a phone on the network in.
+WEB_HOST ?= 127.0.0.1
+WEB_PORT ?= 8080
+WEB_RECORDS_PORT ?= 8724
+web-run: web release
+	@DATA_DIR="$(DATA_DIR)" WEB_HOST="$(WEB_HOST)" WEB_PORT="$(WEB_PORT)" \
+	  WEB_RECORDS_PORT="$(WEB_RECORDS_PORT)" BUILD_DIR=build/release scripts/run-web
 
 bench: release
 	@scripts/run-benchmarks build/release

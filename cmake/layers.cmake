@@ -10,6 +10,22 @@
 # headers are included as "PREFIX/...".
 function(orbit_layer target prefix)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # web/ folders hold the browser build's twins of native-only sources.
+  # Matched on the path inside the layer: the checkout's own path may hold
+  # anything.
+  set(kept)
+  foreach(source ${sources})
+    file(RELATIVE_PATH inside ${CMAKE_CURRENT_SOURCE_DIR} ${source})
+    if(EMSCRIPTEN)
+      string(REGEX MATCH "${ORBIT_NATIVE_ONLY_SOURCES}" skip "/${inside}")
+    else()
+      string(REGEX MATCH "(^|/)web/" skip "${inside}")
+    endif()
+    if(NOT skip)
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(sources ${kept})
   if(sources)
     add_library(${target} STATIC ${sources})
   else()

@@ -155,6 +155,7 @@ struct HttpServer::Impl {
   std::size_t next_worker = 0;
   std::uint16_t port = 0;
   Clock::duration request_timeout{};
+  std::string allow_origin;
   bool stopped = false;
 };
 
@@ -379,6 +380,11 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       out += "\r\nAllow: ";
       out += reply.allow;
     }
+    if (!server_.allow_origin.empty()) {
+      out += "\r\nAccess-Control-Allow-Origin: ";
+      out += server_.allow_origin;
+      out += "\r\nVary: Origin";
+    }
     if (!keep_alive_ && version_ != 10) out += "\r\nConnection: close";
     if (keep_alive_ && version_ == 10) out += "\r\nConnection: keep-alive";
     out += "\r\n\r\n";
@@ -515,6 +521,7 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpOptions& options
   impl->request_timeout = options.request_timeout;
   impl->max_connections = options.max_connections;
   impl->trusted_proxies = options.trusted_proxies;
+  impl->allow_origin = options.allow_origin;
   for (int i = 0; i < std::max(1, options.threads); ++i)
     impl->workers.push_back(std::make_unique<Worker>(i, options.access_log));
 

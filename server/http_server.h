@@ -43,6 +43,9 @@ struct HttpOptions {
   std::size_t max_connections = 1000;
   TrustedProxies trusted_proxies;
   AccessLog* access_log = nullptr;  // nullptr: no access log
+  // A page origin (scheme://host[:port]) whose scripts may read the replies
+  // (Access-Control-Allow-Origin on every reply); empty: none.
+  std::string allow_origin;
 };
 
 class HttpServer {

@@ -27,8 +27,26 @@ Status parse_listen(const std::string& text, ServerOptions& out) {
   return Done{};
 }
 
+// The value goes into a reply header as it is: scheme, host and port only,
+// so no path, no spaces and no line breaks can reach the header.
+bool valid_origin(const std::string& text) {
+  std::size_t host = 0;
+  if (text.rfind("http://", 0) == 0)
+    host = 7;
+  else if (text.rfind("https://", 0) == 0)
+    host = 8;
+  else
+    return false;
+  if (host == text.size()) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(host), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == ':' || c == '[' || c == ']';
+  });
+}
+
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -91,6 +109,11 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
                  "or off")
       ->type_name("FILE");
 
+  app.add_option("--allow-origin", o.allow_origin,
+                 "Let pages of this origin (http[s]://HOST[:PORT]) read the replies, e.g. the "
+                 "game's web build served elsewhere (default: none)")
+      ->type_name("ORIGIN");
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);
@@ -116,6 +139,9 @@ Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
     if (!cidr) return Error{cidr.error()};
     o.trusted_proxies.push_back(*cidr);
   }
+  if (!o.allow_origin.empty() && !valid_origin(o.allow_origin))
+    return fail(one_line("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
+                         o.allow_origin + "\""));
   if (o.access_log.empty()) return fail("--access-log needs FILE, - or off");
   return line;
 }

@@ -74,6 +74,7 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   http_options.max_connections = parts->max_connections;
   http_options.trusted_proxies = TrustedProxies(options.trusted_proxies);
   http_options.access_log = parts->access_log.get();
+  http_options.allow_origin = options.allow_origin;
   auto http = HttpServer::start(http_options, parts->routes, parts->metrics);
   if (!http) return Error{http.error()};
   parts->http = std::move(*http);

@@ -29,6 +29,7 @@ struct ServerOptions {
   std::size_t max_connections = 0;    // 0: the descriptor limit less a reserve (fd_limit.h)
   std::vector<Cidr> trusted_proxies;  // see client_address.h
   std::string access_log = "-";       // "-" stderr, "off", or a file that reopen_logs reopens
+  std::string allow_origin;           // see HttpOptions
 };
 
 class RecordsServer {

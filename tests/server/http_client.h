@@ -21,6 +21,7 @@ struct HttpReply {
   std::string body;
   std::string allow;
   std::string content_type;
+  std::string allow_origin;  // Access-Control-Allow-Origin
 };
 
 // URL-encodes a form exactly as a browser would ("+" for space).
@@ -76,7 +77,8 @@ class HttpClient {
     http::response<http::string_body> res;
     http::read(*socket_, buffer, res);
     HttpReply reply{res.result_int(), res.body(), std::string(res[http::field::allow]),
-                    std::string(res[http::field::content_type])};
+                    std::string(res[http::field::content_type]),
+                    std::string(res[http::field::access_control_allow_origin])};
     if (!res.keep_alive()) socket_.reset();
     return reply;
   }

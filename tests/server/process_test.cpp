@@ -185,6 +185,10 @@ TEST_F(RecordsProcessTest, BadFlagsExitWith2AndOneLine) {
       {"--db", db, "--listen", "127.0.0.1"},
       {"--db", db, "--listen", "127.0.0.1:70000"},
       {"--db", db, "--threads"},
+      {"--db", db, "--allow-origin", "127.0.0.1:8080"},
+      {"--db", db, "--allow-origin", "http://127.0.0.1:8080/page"},
+      {"--db", db, "--allow-origin", "http://a\r\nSet-Cookie: x=1"},
+      {"--db", db, "--allow-origin", "http://"},
   };
   for (const auto& argv : cases) {
     Child child(argv);
@@ -193,6 +197,30 @@ TEST_F(RecordsProcessTest, BadFlagsExitWith2AndOneLine) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
   EXPECT_FALSE(fs::exists(dir_ / "records.db")) << "a refused command line creates nothing";
+}
+
+// A page served from elsewhere (the browser build) may read the replies only
+// when its origin is named; by default no reply carries the header.
+TEST_F(RecordsProcessTest, AllowOriginNamesThePageOriginOnEveryReply) {
+  for (const std::string origin : {"", "http://127.0.0.1:8080"}) {
+    auto argv = args();
+    if (!origin.empty()) argv.insert(argv.end(), {"--allow-origin", origin});
+    Child server(argv);
+    std::uint16_t port = server.port();
+    ASSERT_NE(port, 0) << server.stderr_text();
+    HttpClient client(port);
+    HttpReply reg = client.post(
+        kBase + "registration.php",
+        form({{"username", "page" + std::to_string(origin.size())}, {"active_index", "0"}}));
+    EXPECT_EQ(reg.status, 200u);
+    EXPECT_EQ(reg.allow_origin, origin);
+    // Twice: the second board reply comes from the worker's cache.
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(client.get(kBase + "get_level_raiting.php?level_index=0").allow_origin, origin);
+    EXPECT_EQ(client.get("/nowhere").allow_origin, origin);
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait_exit(), 0) << server.stderr_text();
+  }
 }
 
 TEST_F(RecordsProcessTest, UnusableStoreIsReportedAndLeftUntouched) {

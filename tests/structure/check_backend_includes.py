@@ -32,6 +32,8 @@ ALLOWED = {
         "src/engine/backends/offscreen/": "the engine's offscreen drawing backend",
         "src/engine/backends/system_device.cpp": "the engine's device backend",
         "src/app/window_main.cpp": "the window program wires the SDL backends together",
+        "src/app/web_main.cpp": "the browser page wires the same SDL backends together",
+        "src/app/web_page.cpp": "the page hands a phone keyboard's text to SDL as text input",
         "tests/render/": "tests of the SDL backends drive them with SDL events and surfaces",
         "tests/controls/": "presses every control through the window's SDL input path",
         "bench/render/render_bench.cpp": "its baseline is a bare SDL frame",

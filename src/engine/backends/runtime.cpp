@@ -3,10 +3,9 @@
 
 #include <random>
 
+#include "backends/platform.h"
 #include "build_settings.h"
 #include "engine/engine_types.h"
-#include "backends/http_curl.h"
-#include "backends/system_device.h"
 
 namespace orbit {
 
@@ -43,7 +42,7 @@ Runtime::Runtime(RuntimeSpec spec) : log_(spec.echo_log), settings_(SettingsStor
     log_.set_file(*spec.data_dir / "orbithop.log");
   }
   if (spec.device == DeviceKind::system) {
-    device_ = std::make_unique<SystemDevice>(log_, spec.offline);
+    device_ = make_platform_device(log_, spec.offline);
   } else {
     auto sim = std::make_unique<SimDevice>(log_);
     sim->set_network_reachable(!spec.offline);
@@ -89,7 +88,7 @@ void Runtime::use_settings_dir(const std::optional<std::filesystem::path>& dir) 
 
 void Runtime::use_records(const std::string& url) {
   services_.build.records_url = url;
-  http_ = url.empty() ? make_unreachable_http_client() : make_curl_http_client(log_);
+  http_ = url.empty() ? make_unreachable_http_client() : make_platform_http_client(log_);
   services_.http = http_.get();
 }
 

@@ -29,10 +29,6 @@ constexpr float kMaxFrameTime = 0.1f;
 // virtual X server it returns at once).
 constexpr int kVsyncProbeFrames = 30;
 
-bool set(const char* value) {
-  return value && *value;
-}
-
 bool invisible_driver(const char* driver) {
   return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
 }
@@ -46,6 +42,7 @@ bool display_available(std::string& why) {
     why = std::string("SDL_VIDEODRIVER=") + forced + " shows no window";
     return false;
   }
+  const auto set = [](const char* value) { return value && *value; };
   if (!set(std::getenv("DISPLAY")) && !set(std::getenv("WAYLAND_DISPLAY")) && !set(forced)) {
     why = "no X or Wayland display (DISPLAY and WAYLAND_DISPLAY are unset)";
     return false;
@@ -74,8 +71,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
   // Portrait at the asked size, shrunk to fit a smaller screen.
   int width = options.width, height = options.height;
   SDL_Rect usable;
-  if (!options.screenshot && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
-      height > usable.h * 9 / 10) {
+  if (options.fit_display && !options.screenshot && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+      usable.h > 0 && height > usable.h * 9 / 10) {
     const float k = static_cast<float>(usable.h) * 0.9f / static_cast<float>(height);
     width = static_cast<int>(static_cast<float>(width) * k);
     height = static_cast<int>(static_cast<float>(height) * k);
@@ -172,147 +169,187 @@ bool GameWindow::save_screenshot(Log& log) {
   return true;
 }
 
+// What one run of the loop keeps from pass to pass.
+struct GameWindow::Session {
+  Session(SDL_Renderer* renderer, Game& g, const SpriteSource& sprites, Log& l, HouseAdProvider* a,
+          DeferredAudioOutput* au, FrameHooks h)
+      : game(g),
+        drawer(renderer, sprites, &l, build::font_path),
+        log(l),
+        ads(a),
+        audio(au),
+        hooks(std::move(h)) {}
+
+  Game& game;
+  render::SceneRenderer drawer;
+  Log& log;
+  HouseAdProvider* ads;
+  DeferredAudioOutput* audio;
+  FrameHooks hooks;
+  // Whether this pass's frame is one paused behind the house interstitial.
+  bool ad_up = false;
+  bool minimised = false, unfocused = false;
+  bool limiter = false;
+  int frames = 0;
+  // A screenshot run that ends before its picture is taken has failed.
+  int status = 0;
+  Clock::time_point last, probe_start, deadline;
+};
+
 int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
                     DeferredAudioOutput* audio, const FrameHooks& hooks) {
-  render::SceneRenderer drawer(renderer_, sprites, &log, build::font_path);
+  start(game, sprites, log, ads, audio, hooks);
+  while (step()) pace();
+  return finish();
+}
+
+void GameWindow::start(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
+                       DeferredAudioOutput* audio, const FrameHooks& hooks) {
+  session_ = std::make_unique<Session>(renderer_, game, sprites, log, ads, audio, hooks);
+  Session& s = *session_;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0)
     log.write(std::string("window: ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
               (vsync_ ? ", vsync" : ", frame limiter"));
   game.set_control_router(render::make_control_router(viewport_));
-  // Whether this pass's frame is one paused behind the house interstitial.
-  bool ad_up = false;
-  game.set_draw_hook([this, &drawer, &ad_up](Scene& scene) {
+  game.set_draw_hook([this](Scene& scene) {
     // Behind the ad the game is drawn as it stands, with no pointer held.
-    if (ad_up)
-      drawer.draw(scene, viewport_);
+    Session& s = *session_;
+    if (s.ad_up)
+      s.drawer.draw(scene, viewport_);
     else
-      drawer.draw(scene, viewport_, {input_.held_pointer()});
+      s.drawer.draw(scene, viewport_, {input_.held_pointer()});
   });
   game.set_ad_press_router([this](AdProvider& ads, Vec2 position) {
     render::press_ad_overlay(ads, viewport_, position);
   });
+  s.limiter = !vsync_;
+  s.status = options_.screenshot ? 1 : 0;
+  s.last = s.probe_start = s.deadline = Clock::now();
+}
 
+bool GameWindow::step() {
+  Session& s = *session_;
+  Game& game = s.game;
   const bool screenshot = options_.screenshot.has_value();
-  bool running = true, minimised = false, unfocused = false;
-  bool limiter = !vsync_;
-  int frames = 0;
-  // A screenshot run that ends before its picture is taken has failed.
-  int status = screenshot ? 1 : 0;
-  auto last = Clock::now();
-  auto probe_start = last;
-  auto deadline = last;
-
-  while (running) {
-    // Poll input.
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) {
-        running = false;
-      } else if (e.type == SDL_WINDOWEVENT) {
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            running = false;
-            break;
-          case SDL_WINDOWEVENT_MINIMIZED:
-            minimised = true;
-            // A phone may end a hidden game without a word.
-            game.flush_settings();
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-          case SDL_WINDOWEVENT_SHOWN:
-            minimised = false;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            unfocused = true;
-            game.flush_settings();
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            unfocused = false;
-            break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            refresh_viewport();
-            break;
-          default:
-            break;
-        }
-      } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        refresh_viewport();
-      } else {
-        input_.handle(e, typing_);
+  // Poll input.
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) {
+      return false;
+    } else if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          s.minimised = true;
+          // A phone may end a hidden game without a word.
+          game.flush_settings();
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          s.minimised = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          s.unfocused = true;
+          game.flush_settings();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          s.unfocused = false;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          refresh_viewport();
+          break;
+        default:
+          break;
       }
-    }
-    if (!running) break;
-
-    // Paused: the clock stops and sound holds until the window is back.
-    if (!screenshot && (minimised || unfocused)) {
-      if (audio) audio->set_paused(true);
-      SDL_WaitEventTimeout(nullptr, 100);
-      last = Clock::now();
-      deadline = last;
-      continue;
-    }
-    if (audio) audio->set_paused(false);
-
-    const auto now = Clock::now();
-    // Screenshots and autoplay run at exactly 1/60 s a frame: pictures come
-    // out the same every time, and replays count such frames.
-    float dt = screenshot || hooks.autoplay
-                   ? static_cast<float>(kFramePeriod)
-                   : std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameTime);
-    last = now;
-    if (hooks.before_frame) hooks.before_frame(dt);
-    Scene* scene = game.scene();
-    update_text_input(scene);
-
-    // While the house interstitial is up the game's frame pauses itself and
-    // hands every press to the ad; typing and the autoplay wait with it.
-    ad_up = game.paused_for_ad();
-    if (scene && !ad_up) input_.deliver_typing(*scene);
-    FrameInput in = input_.next_frame_input();
-    if (hooks.autoplay && scene && !ad_up) in = hooks.autoplay(*scene);
-    if (scene) {
-      game.run_frame(dt, in);
+    } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      refresh_viewport();
     } else {
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
-    }
-    if (ads) render::draw_ad_overlay(drawer, viewport_, *ads);
-
-    ++frames;
-    if (screenshot && frames >= options_.screenshot_frames) {
-      status = save_screenshot(log) ? 0 : 1;
-      running = false;
-    }
-    SDL_RenderPresent(renderer_);
-    drawer.end_frame();
-    if (audio) audio->update();
-
-    // Pacing: trust vsync only once it has shown that it holds the loop
-    // near 60 frames a second.
-    if (!limiter && frames == kVsyncProbeFrames) {
-      const double mean =
-          std::chrono::duration<double>(Clock::now() - probe_start).count() / frames;
-      if (mean < kFramePeriod * 0.8) limiter = true;
-    }
-    if (limiter) {
-      deadline +=
-          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
-      const auto after = Clock::now();
-      if (deadline < after - std::chrono::milliseconds(50))
-        deadline = after;  // fell behind: no burst
-      std::this_thread::sleep_until(deadline);
+      input_.handle(e, typing_);
     }
   }
+
+  // Paused: the clock stops and sound holds until the window is back.
+  if (!screenshot && (s.minimised || s.unfocused)) {
+    if (s.audio) s.audio->set_paused(true);
+    if (options_.wait_when_paused) SDL_WaitEventTimeout(nullptr, 100);
+    s.last = Clock::now();
+    s.deadline = s.last;
+    return true;
+  }
+  if (s.audio) s.audio->set_paused(false);
+
+  const auto now = Clock::now();
+  // Screenshots and autoplay run at exactly 1/60 s a frame: pictures come
+  // out the same every time, and replays count such frames.
+  float dt = screenshot || s.hooks.autoplay
+                 ? static_cast<float>(kFramePeriod)
+                 : std::min(std::chrono::duration<float>(now - s.last).count(), kMaxFrameTime);
+  s.last = now;
+  if (s.hooks.before_frame) s.hooks.before_frame(dt);
+  Scene* scene = game.scene();
+  update_text_input(scene);
+
+  // While the house interstitial is up the game's frame pauses itself and
+  // hands every press to the ad; typing and the autoplay wait with it.
+  s.ad_up = game.paused_for_ad();
+  if (scene && !s.ad_up) input_.deliver_typing(*scene);
+  FrameInput in = input_.next_frame_input();
+  if (s.hooks.autoplay && scene && !s.ad_up) in = s.hooks.autoplay(*scene);
+  if (scene) {
+    game.run_frame(dt, in);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (s.ads) render::draw_ad_overlay(s.drawer, viewport_, *s.ads);
+
+  ++s.frames;
+  bool running = true;
+  if (screenshot && s.frames >= options_.screenshot_frames) {
+    s.status = save_screenshot(s.log) ? 0 : 1;
+    running = false;
+  }
+  SDL_RenderPresent(renderer_);
+  s.drawer.end_frame();
+  if (s.audio) s.audio->update();
+  return running;
+}
+
+void GameWindow::pace() {
+  Session& s = *session_;
+  // Trust vsync only once it has shown that it holds the loop near 60
+  // frames a second.
+  if (!s.limiter && s.frames == kVsyncProbeFrames) {
+    const double mean =
+        std::chrono::duration<double>(Clock::now() - s.probe_start).count() / s.frames;
+    if (mean < kFramePeriod * 0.8) s.limiter = true;
+  }
+  if (s.limiter) {
+    s.deadline +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFramePeriod));
+    const auto after = Clock::now();
+    if (s.deadline < after - std::chrono::milliseconds(50))
+      s.deadline = after;  // fell behind: no burst
+    std::this_thread::sleep_until(s.deadline);
+  }
+}
+
+int GameWindow::finish() {
+  Game& game = session_->game;
+  const int status = session_->status;
   // Quit, including SIGTERM and SIGINT, which SDL turns into a quit event.
   game.flush_settings();
   game.set_draw_hook({});
   game.set_control_router({});
   game.set_ad_press_router({});
   if (typing_) SDL_StopTextInput();
+  typing_ = false;
+  session_.reset();
   return status;
 }
 

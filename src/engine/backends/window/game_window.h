@@ -48,6 +48,12 @@ struct WindowOptions {
   // PNG, and stop.
   std::optional<std::filesystem::path> screenshot;
   int screenshot_frames = 1;
+  // Shrink a window taller than the display to fit it. A browser page sizes
+  // its canvas itself.
+  bool fit_display = true;
+  // While minimised or unfocused, each pass waits for events (a tenth of a
+  // second at most). A loop the browser drives must return at once instead.
+  bool wait_when_paused = true;
 };
 
 struct FrameHooks {
@@ -71,8 +77,20 @@ class GameWindow {
   int run(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
           DeferredAudioOutput* audio, const FrameHooks& hooks);
 
+  // The loop in pieces, for a caller that owns the loop (the browser calls
+  // each pass): start, then step once per pass until it returns false,
+  // then finish, which returns the exit status. run() is these three with
+  // the 60-per-second pacing between passes.
+  void start(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
+             DeferredAudioOutput* audio, const FrameHooks& hooks);
+  bool step();
+  int finish();
+
  private:
+  struct Session;
+
   GameWindow() = default;
+  void pace();
   void refresh_viewport();
   void update_text_input(Scene* scene);
   bool save_screenshot(Log& log);
@@ -84,6 +102,7 @@ class GameWindow {
   render::Viewport viewport_;
   InputCollector input_;
   bool typing_ = false;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace window

@@ -1,0 +1,195 @@
+// orbithop in a browser page: the window program's wiring with the
+// browser's own pieces. The browser owns the loop (it calls one pass of the
+// window 60 times a second); the settings folder is the page's persistent
+// storage, loaded before main runs (web/pre.js) and saved after each write
+// (web_page.h); HTTP and the device are the browser's (backends/web/).
+//
+// The page's query becomes the arguments, one key=value each: records=URL
+// (the records server; default the build's), autoplay=level:N (level N
+// plays itself from its replay), scene=NAME, seed=N, ads=instant|house|never
+// and mute=1. online=1 is read by the page itself.
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/game_types.h"
+#include "app/web_page.h"
+#include "autoplay/window_autoplay.h"
+#include "backends/runtime.h"
+#include "backends/sound/deferred_audio_output.h"
+#include "backends/window/game_window.h"
+#include "content/art/sprite_library.h"
+#include "content/sound/sound_library.h"
+#include "engine/game.h"
+#include "engine/scene.h"
+#include "engine/scene_catalog.h"
+#include "storage/sound_settings.h"
+#include "storage/stored_keys.h"
+
+namespace {
+
+using namespace orbit;
+
+// Where the page's data (scenes, replays, fonts) is preloaded.
+const std::filesystem::path kScenesDir = "/scenes";
+
+struct PageOptions {
+  std::optional<std::string> records;
+  std::optional<std::string> scene;
+  std::optional<uint64_t> seed;
+  std::optional<int> autoplay_level;  // 1-based
+  AdMode ads = AdMode::house;
+  bool mute = false;
+};
+
+// Unknown keys and bad values are logged and left out: a page address is
+// typed by hand and the game should still start.
+PageOptions read_page_options(int argc, char** argv, Log& log) {
+  PageOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto eq = arg.find('=');
+    const std::string key = arg.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+    char* end = nullptr;
+    if (key == "records") {
+      o.records = value;
+    } else if (key == "scene" && !value.empty()) {
+      o.scene = value;
+    } else if (key == "seed" && !value.empty() &&
+               (o.seed = std::strtoull(value.c_str(), &end, 10), *end == '\0')) {
+    } else if (key == "autoplay" && value.rfind("level:", 0) == 0) {
+      const long n = std::strtol(value.c_str() + 6, &end, 10);
+      if (*end == '\0' && n >= 1 && n <= 1000)
+        o.autoplay_level = static_cast<int>(n);
+      else
+        log.write("page: autoplay takes level:N, not '" + value + "'");
+    } else if (key == "ads" && parse_ad_mode(value)) {
+      o.ads = *parse_ad_mode(value);
+    } else if (key == "mute") {
+      o.mute = value != "0";
+    } else if (key != "online") {
+      log.write("page: ignored '" + arg + "'");
+    }
+  }
+  return o;
+}
+
+// Everything the loop needs, alive from main until the page closes.
+struct Page {
+  SoundLibrary sounds;
+  SpriteLibrary sprites{kArtSeed};
+  std::unique_ptr<Runtime> runtime;
+  DeferredAudioOutput* audio = nullptr;
+  std::unique_ptr<Game> game;
+  std::unique_ptr<window::GameWindow> window;
+  std::unique_ptr<web::StoredFileWatch> settings_watch;
+  bool mute = false;
+  bool typing = false;
+  std::string scene_name;
+};
+
+void pass(void* data) {
+  auto& page = *static_cast<Page*>(data);
+  const double started = emscripten_get_now();
+  const bool running = page.window->step();
+  web::count_frame(emscripten_get_now() - started);
+  if (!running) {
+    page.window->finish();
+    emscripten_cancel_main_loop();
+  }
+  page.settings_watch->check();
+  const Scene* scene = page.game->scene();
+  if (scene && scene->name() != page.scene_name) {
+    page.scene_name = scene->name();
+    web::show_scene(page.scene_name);
+  }
+  const bool typing = SDL_IsTextInputActive() == SDL_TRUE;
+  if (typing != page.typing) web::want_keyboard(typing);
+  page.typing = typing;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Lives as long as the page: the browser keeps calling into it after main.
+  static Page page;
+  char* pref = SDL_GetPrefPath("orbithop", "orbithop");
+  const std::filesystem::path data_dir = pref ? pref : "/libsdl/orbithop/orbithop/";
+  SDL_free(pref);
+
+  RuntimeSpec spec;
+  spec.data_dir = data_dir;
+  spec.echo_log = true;
+  spec.device = DeviceKind::system;
+  spec.register_types = register_game_types;
+  spec.open_sound = [](Log& log, std::string&) -> std::unique_ptr<AudioOutput> {
+    auto out = std::make_unique<DeferredAudioOutput>(page.sounds, log);
+    page.audio = out.get();
+    return out;
+  };
+  Log options_log(true);
+  const PageOptions options = read_page_options(argc, argv, options_log);
+  if (options.records) spec.build.records_url = *options.records;
+  spec.ads = options.autoplay_level ? AdMode::never : options.ads;
+  spec.seed = options.seed;
+  page.mute = options.mute;
+  std::string error;
+  page.runtime = Runtime::build(std::move(spec), error);
+  if (!page.runtime) {
+    std::fprintf(stderr, "orbithop: %s\n", error.c_str());
+    return 1;
+  }
+  SettingsStore& settings = page.runtime->settings();
+  page.settings_watch =
+      std::make_unique<web::StoredFileWatch>(settings.file().value_or(data_dir / "settings.json"));
+
+  auto catalog = SceneCatalog::open(kScenesDir, error);
+  if (!catalog) {
+    std::fprintf(stderr, "orbithop: %s\n", error.c_str());
+    return 1;
+  }
+  page.game = std::make_unique<Game>(page.runtime->services(), std::move(*catalog));
+  std::optional<std::string> scene = options.scene;
+  window::FrameHooks hooks;
+  if (options.autoplay_level) {
+    settings.set_int(keys::level_index, *options.autoplay_level - 1);
+    if (!scene) scene = "LevelGameplayScene";
+    hooks.autoplay = make_level_autoplay(kScenesDir);
+  }
+  hooks.before_frame = [&settings](float) {
+    if (!page.audio) return;
+    const storage::SoundSettings s = storage::read_sound_settings(settings);
+    page.audio->set_master(s.muted || page.mute, s.volume);
+  };
+  if (!page.game->load(scene ? *scene : "@start")) {
+    std::fprintf(stderr, "orbithop: the scene %s cannot be loaded (the log says why)\n",
+                 scene ? scene->c_str() : "of the build's start");
+    return 1;
+  }
+
+  window::WindowOptions window_options;
+  const web::CanvasSize canvas = web::canvas_size();
+  window_options.width = canvas.width;
+  window_options.height = canvas.height;
+  window_options.fit_display = false;
+  window_options.wait_when_paused = false;
+  page.window = window::GameWindow::open(window_options, error);
+  if (!page.window) {
+    std::fprintf(stderr, "orbithop: %s\n", error.c_str());
+    return 1;
+  }
+  page.window->start(*page.game, page.sprites, page.runtime->log(), page.runtime->house_ads(),
+                     page.audio, hooks);
+  // A fixed 60 passes a second rather than the display's rate: the game's
+  // speeds are per frame, and a headless browser's virtual clock only
+  // advances timers.
+  emscripten_set_main_loop_arg(pass, &page, 60, 1);
+  return 0;
+}

@@ -1,0 +1,20 @@
+// The platform's own device and HTTP client, for the runtime to wire. Each
+// build links one definition: the native one (getifaddrs, SDL, libcurl) or
+// the browser's (navigator.onLine, window.open, fetch) under web/.
+#pragma once
+
+#include <memory>
+
+#include "engine/device.h"
+#include "engine/http.h"
+
+namespace orbit {
+
+class Log;
+
+// `log` must outlive what is returned. `offline`: the device reports no
+// network whatever the platform says.
+std::unique_ptr<Device> make_platform_device(Log& log, bool offline);
+std::unique_ptr<HttpClient> make_platform_http_client(Log& log);
+
+}  // namespace orbit

@@ -1,0 +1,126 @@
+"""A small DevTools client for headless Chromium: start the browser, open a
+page, read its console, evaluate script, send input, take screenshots."""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import websocket
+
+
+class Browser:
+    def __init__(self, width=540, height=960, profile=None):
+        self.profile = profile or tempfile.mkdtemp(prefix="orbit-web-profile-")
+        flags = ["--headless", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run",
+                 "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
+                 "--remote-debugging-port=0", f"--window-size={width},{height}",
+                 f"--user-data-dir={self.profile}", "about:blank"]
+        if os.geteuid() == 0:
+            flags.insert(1, "--no-sandbox")
+        self.proc = subprocess.Popen(["chromium"] + flags, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.time() + 30
+        while not os.path.exists(port_file) or os.path.getsize(port_file) == 0:
+            if time.time() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("chromium did not start")
+            time.sleep(0.1)
+        port = open(port_file).read().split()[0]
+        tabs = json.loads(self._http(port, "/json/list"))
+        page = next(t for t in tabs if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60)
+        self.next_id = 0
+        self.console = []
+        self.call("Runtime.enable")
+        self.call("Page.enable")
+
+    @staticmethod
+    def _http(port, path):
+        import urllib.request
+        return urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=10).read()
+
+    def _handle(self, msg):
+        if msg.get("method") == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in msg["params"]["args"])
+            self.console.append(text)
+        elif msg.get("method") == "Runtime.exceptionThrown":
+            self.console.append("exception: " + json.dumps(msg["params"]["exceptionDetails"])[:500])
+
+    def call(self, method, **params):
+        self.next_id += 1
+        my = self.next_id
+        self.ws.send(json.dumps({"id": my, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == my:
+                if "error" in msg:
+                    raise RuntimeError(f"{method}: {msg['error']}")
+                return msg.get("result", {})
+            self._handle(msg)
+
+    def pump(self, seconds):
+        """Reads events for this long (wall time)."""
+        end = time.time() + seconds
+        while time.time() < end:
+            self.ws.settimeout(max(0.01, end - time.time()))
+            try:
+                self._handle(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+        self.ws.settimeout(60)
+
+    def wait_for(self, predicate, seconds, what):
+        end = time.time() + seconds
+        while time.time() < end:
+            if predicate():
+                return
+            self.pump(0.2)
+        raise AssertionError(f"timed out waiting for {what}; console:\n" + "\n".join(self.console[-40:]))
+
+    def evaluate(self, expression):
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                      awaitPromise=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError(f"{expression}: {r['exceptionDetails']}")
+        return r["result"].get("value")
+
+    def open(self, url):
+        self.call("Page.navigate", url=url)
+
+    def reload(self):
+        self.call("Page.reload", ignoreCache=False)
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def click(self, x, y):
+        # SDL takes a press's position from the last motion.
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left",
+                  clickCount=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left",
+                  clickCount=1)
+
+    def type_text(self, text):
+        for ch in text:
+            self.call("Input.dispatchKeyEvent", type="keyDown", text=ch, key=ch,
+                      unmodifiedText=ch)
+            self.call("Input.dispatchKeyEvent", type="keyUp", key=ch)
+
+    def close(self):
+        try:
+            self.call("Browser.close")
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
