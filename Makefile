@@ -9,7 +9,7 @@ RECORDS_ADDR ?= 127.0.0.1:8723
 FUZZ_SECONDS ?= 30
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps release debug asan run test bench fuzz format clean web web-run
+.PHONY: all deps release debug asan clang run test bench fuzz format clean web web-run
 
 all: release
 
@@ -33,7 +33,13 @@ run: release
 
 # The browser tests join in when build/web holds a page: configure again so
 # ctest sees it.
-test: asan
+# Clang 14 (the web build's compiler) with warnings as errors: every
+# program, test and benchmark must build with it too.
+clang: deps
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+
+test: asan clang
 	@if [ -f build/web/index.html ]; then cmake --preset asan >/dev/null; fi
 	ctest --preset asan
 

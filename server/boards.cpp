@@ -116,8 +116,8 @@ std::optional<Place> Boards::place(int b, std::string_view key) const {
   auto best = board.best_of.find(user->second);
   if (best == board.best_of.end()) return std::nullopt;
   auto value = [b](const Rank& rank) {
-    std::int64_t key = std::get<0>(rank);
-    return b == kEndlessBoard ? -key : key;
+    std::int64_t sort_key = std::get<0>(rank);
+    return b == kEndlessBoard ? -sort_key : sort_key;
   };
   Place place;
   place.rank = board.ranking.order_of_key(best->second) + 1;

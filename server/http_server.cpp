@@ -343,6 +343,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     append_head(head_, reply, body.size());
     std::array<net::const_buffer, 2> buffers = {
         net::buffer(head_), head_only_ ? net::const_buffer() : net::buffer(body)};
+    // Logged as the reply leaves: a client that has its answer may stop the
+    // server at once, and the line must be in the log by then.
+    log_request(Clock::now() - started_);
     net::async_write(socket_, buffers,
                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
   }
@@ -361,6 +364,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     // Held until written: the worker may replace its copy meanwhile.
     wire_ = cached.bytes;
     std::size_t size = head_only_ ? cached.head_size : wire_->size();
+    log_request(Clock::now() - started_);
     net::async_write(socket_, net::buffer(wire_->data(), size),
                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
   }
@@ -392,7 +396,6 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
   void on_write(beast::error_code ec, std::size_t) {
     auto now = Clock::now();
-    log_request(now - started_);
     shared_body_.reset();
     wire_.reset();
     if (ec) return close();

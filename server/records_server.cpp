@@ -18,15 +18,15 @@ namespace records {
 // Members in dependency order: each uses only those declared above it. stop()
 // ends the HTTP workers and drains the writer before any member is destroyed.
 struct RecordsServer::Parts {
-  Parts(const ServerOptions& options, std::unique_ptr<RecordStore> s, int threads)
+  Parts(const ServerOptions& options, std::unique_ptr<RecordStore> s, int workers)
       : store(std::move(s)),
-        metrics(threads),
+        metrics(workers),
         boards(options.board_size),
         writer(*store, metrics),
         limiter(options.rate_limit),
         name_limiter(options.name_rate_limit < 0 ? options.rate_limit : options.name_rate_limit),
-        routes(boards, writer, limiter, name_limiter, metrics, threads, store->shared()),
-        threads(threads) {}
+        routes(boards, writer, limiter, name_limiter, metrics, workers, store->shared()),
+        threads(workers) {}
 
   std::unique_ptr<RecordStore> store;
   Metrics metrics;

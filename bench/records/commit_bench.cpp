@@ -43,7 +43,7 @@ struct Store {
   }
   NewUser next_user() {
     std::string name = "user" + std::to_string(next++);
-    return NewUser{name, name, token_hash(name)};
+    return NewUser{name, name, token_hash(name), {}};
   }
   fs::path dir;
   std::unique_ptr<RecordStore> store;

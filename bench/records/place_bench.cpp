@@ -52,7 +52,7 @@ struct Population {
       std::vector<Write> batch;
       for (int i = first; i < first + kBatch; ++i) {
         std::string name = player_name(i);
-        batch.push_back(NewUser{name, name_key(name), "bench"});
+        batch.push_back(NewUser{name, name_key(name), "bench", {}});
       }
       auto users = store->apply(batch);
       if (!users) {

@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "app/game_types.h"
-#include "endless/endless_autopilot.h"
+#include "autoplay/endless_autopilot.h"
 #include "backends/headless_runtime.h"
+#include "content/level_table.h"
 #include "storage/stored_keys.h"
 #include "support/ratio_reporter.h"
 
@@ -56,7 +57,7 @@ void play(benchmark::State& state, Stores stores) {
         ++n;
         settings.set_int(keys::edless_record, n);
         settings.set_int(keys::edless_record_pending, n & 1);
-        settings.set_float(keys::level_record(n % keys::kLevelCount), float(n) * 0.1f);
+        settings.set_float(keys::level_record(n % level_table::kLevelCount), float(n) * 0.1f);
       }
       bot.play_frame();
       if (stores == Stores::every_frame_waiting) settings.flush();

@@ -182,8 +182,8 @@ TEST_P(PressEveryControl, RunsItsBindingAndIsNoTap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, PressEveryControl, ::testing::ValuesIn(moments()),
-                         [](const ::testing::TestParamInfo<Moment>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Moment>& tested) {
+                           return std::string(tested.param.name);
                          });
 
 }  // namespace

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessCamera,
                          ::testing::Values(CameraCase{"sitting_in_a_run", true, true, true},
                                            CameraCase{"in_flight", true, false, false},
                                            CameraCase{"no_run", false, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // --- generation
 
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessLocks,
                                            LockCase{"right", false, true, false, true},
                                            LockCase{"left", true, false, true, false},
                                            LockCase{"both", true, true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessGeneration, TheLeftLockOutlivesTheRunThatSetIt) {
   edless_gameplay_script& run = f.controller();
@@ -317,9 +317,9 @@ TEST_P(EndlessBands, PickTheAnimationSpeedAndHandItWithTheSpinToTheNewPlanet) {
   run.rotate_speed = GetParam().rotate_speed;
   SceneObject& planet = generate(false, false);
   EXPECT_EQ(run.anim_speed, GetParam().anim_speed);
-  const edless_planet_script& made = *planet.get<edless_planet_script>();
-  EXPECT_EQ(made.anim_speed, GetParam().anim_speed);
-  EXPECT_EQ(std::fabs(made.rotate_speed), GetParam().rotate_speed);
+  const edless_planet_script& generated = *planet.get<edless_planet_script>();
+  EXPECT_EQ(generated.anim_speed, GetParam().anim_speed);
+  EXPECT_EQ(std::fabs(generated.rotate_speed), GetParam().rotate_speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endless, EndlessBands,
@@ -328,8 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessBands,
                                            BandCase{6.5f, 0.9f}, BandCase{7.0f, 0.9f},
                                            BandCase{7.1f, 1.1f}, BandCase{7.2f, 1.1f},
                                            BandCase{8.0f, 1.1f}, BandCase{8.5f, 0.25f}),
-                         [](const auto& info) {
-                           std::string n = "spin_" + std::to_string(info.param.rotate_speed);
+                         [](const auto& tested) {
+                           std::string n = "spin_" + std::to_string(tested.param.rotate_speed);
                            for (char& c : n) c = c == '.' ? '_' : c;
                            return n;
                          });

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessPlanetDelay,
                                            DelayCase{"speed_1_0", 1.0f, 10},
                                            DelayCase{"speed_0", 0.0f, 10},
                                            DelayCase{"next_float_above_1_1", 1.1000001f, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessPlanet, PullsWithNewtonsLawTowardsItsCentre) {
   SceneObject& p = f.make_planet("small_planet", {0, -100, 10});

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessHeroFacing,
                                            FacingCase{"left", {-3, 0}, 90},
                                            FacingCase{"below", {0, -3}, -180},
                                            FacingCase{"above_right", {2, 2}, -45}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessHero, ALaunchFromTheStartPlanetPushes620AwayFromItsCentre) {
   f.start_run_on_start_planet();
@@ -224,7 +224,7 @@ TEST_P(EndlessHeroAds, EveryThirdLossAdriftAttemptsAnAdvertisement) {
 INSTANTIATE_TEST_SUITE_P(Endless, EndlessHeroAds,
                          ::testing::Values(AdCase{"loaded", true, 1, 2},
                                            AdCase{"not_loaded", false, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessHero, AnExplosionEndsTheRunWithoutTouchingTheLossBookkeeping) {
   f.start_run_on_start_planet();
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScoreCase{"after_an_explosion_without_a_tap", ScoreCase::ExplodedUntouched,
                                 0},
                       ScoreCase{"after_an_explosion_and_a_tap", ScoreCase::ExplodedAfterTap, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessHero, ContactsBeforeTheNextTapCountOnce) {
   f.start_run_on_start_planet();
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Endless, EndlessBest,
                                            BestCase{"equalled", 5, {5}, {5}},
                                            BestCase{"below", 5, {3}, {5}},
                                            BestCase{"none_stored", 0, {1}, {1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(EndlessHero, ACountedLandingComparesTheCountWithTheStoredBest) {
   f.runtime().settings().set_int(keys::edless_record, 0);
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardCase{"empty_reply", {""}, {}}, BoardCase{"no_reply", {}, {}},
                       BoardCase{
                           "a_name_without_a_score", {"anna", "12", "bob"}, {{"1", "anna", "12"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 }  // namespace orbit

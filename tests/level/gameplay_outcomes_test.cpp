@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LossCase{"drift", &gameplay_script::Lose, true, 1.4f},
                       LossCase{"explosion", &gameplay_script::explosion_planet_Lose, false, 4.0f},
                       LossCase{"impact", &gameplay_script::asteroid_lose, false, 2.5f}),
-    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LossCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 TEST(GameplayReplay, ResetsTheLevelsPlanetsAndLeavesEverythingElse) {
   LevelScene s;

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 1, 1, 1, 0.2},
                   {"level 5: won 20.0% of the time, under its floor of 50%",
                    "level 5: won 20.0% of the time, under half of level 4's 100.0%"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(CurveTable, ReadsWhatItWritesAndRefusesWhatItCannotRead) {
   const std::vector<CurveEntry> entries{{0, 0x0123456789abcdefull, {24, 49}}, {1, 7, {3}}};

@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "level index 2: Level_3_Planets has no planet for stage 0 up to the final stage "
                   "6; level index 2: Level_3_camera_positions has no pose for stage 0 up to the "
                   "final stage 6"}),
-    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TableCase>& tested) {
+      return std::string(tested.param.name);
+    });
 
 // The game's fifteen levels and the landings each takes (final stage + 1):
 // the one table the controller, the menu, the stored keys and the level

@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
             "fault inside a template",
             R"({"templates": {"t": {"name": "t", "components": [{"type": "Recorder", "target": "./nope"}]}}})",
             "template t"}),
-    [](const auto& info) {
-      std::string name = info.param.what;
+    [](const auto& tested) {
+      std::string name = tested.param.what;
       for (char& ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;

@@ -463,7 +463,7 @@ TEST_P(RecordsKillTest, EveryAcknowledgedWriteSurvivesKill9) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RecordsKillTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& tested) { return tested.param; });
 
 // Connects and asks for /healthz; true when the server answers it, false when
 // it closes the connection unanswered. The socket stays open in `held`.

@@ -583,7 +583,7 @@ TEST_P(RecordsServerTest, StalledConnectionsAreClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RecordsServerTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& tested) { return tested.param; });
 
 }  // namespace
 }  // namespace records::test

@@ -72,7 +72,14 @@ std::optional<BoardPlace> parse_place(std::string_view reply) {
 }
 
 std::string own_place_label(const BoardPlace& place) {
-  return "#" + grouped(place.rank) + " of " + grouped(place.count) + " \u00b7 you";
+  // Appended piece by piece: GCC 12 misreads a literal added to a temporary
+  // as overlapping copies.
+  std::string label = "#";
+  label += grouped(place.rank);
+  label += " of ";
+  label += grouped(place.count);
+  label += " \u00b7 you";
+  return label;
 }
 
 std::string pass_line(const BoardPlace& place, bool endless) {

@@ -28,12 +28,12 @@ inline constexpr const char* registration_name = "registration_name";
 inline constexpr const char* registration_nonce = "registration_nonce";
 
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
-inline std::string level_record(int level_index) {
-  return "level_" + std::to_string(level_index) + "_record";
+inline std::string level_record(int level) {
+  return "level_" + std::to_string(level) + "_record";
 }
 // int: 1 while level n's best time waits to be sent again.
-inline std::string level_record_pending(int level_index) {
-  return "level_" + std::to_string(level_index) + "_record_pending";
+inline std::string level_record_pending(int level) {
+  return "level_" + std::to_string(level) + "_record_pending";
 }
 
 }  // namespace orbit::keys

@@ -189,12 +189,12 @@ const char* value_kind(const Value& v) {
 bool step(Scene& scene, Place& p, const std::string& name, const std::string& before,
           std::string& error) {
   if (p.kind == Place::Kind::Value) {
-    if (auto* r = p.value.as<Ref<SceneObject>>()) {
-      if (!*r) return error = before + " is none", false;
-      p = object_place(*r->get());
-    } else if (auto* r = p.value.as<Ref<Component>>()) {
-      if (!*r) return error = before + " is none", false;
-      p = component_place(*r->get());
+    if (auto* object = p.value.as<Ref<SceneObject>>()) {
+      if (!*object) return error = before + " is none", false;
+      p = object_place(*object->get());
+    } else if (auto* component = p.value.as<Ref<Component>>()) {
+      if (!*component) return error = before + " is none", false;
+      p = component_place(*component->get());
     } else if (auto* v = p.value.as<Vec3>(); v && (name == "x" || name == "y" || name == "z")) {
       const Vec3 vec = *v;
       const int axis = name == "x" ? 0 : name == "y" ? 1 : 2;

@@ -214,14 +214,14 @@ void GameWindow::start(Game& game, const SpriteSource& sprites, Log& log, HouseA
   game.set_control_router(render::make_control_router(viewport_));
   game.set_draw_hook([this](Scene& scene) {
     // Behind the ad the game is drawn as it stands, with no pointer held.
-    Session& s = *session_;
-    if (s.ad_up)
-      s.drawer.draw(scene, viewport_);
+    Session& now = *session_;
+    if (now.ad_up)
+      now.drawer.draw(scene, viewport_);
     else
-      s.drawer.draw(scene, viewport_, {input_.held_pointer()});
+      now.drawer.draw(scene, viewport_, {input_.held_pointer()});
   });
-  game.set_ad_press_router([this](AdProvider& ads, Vec2 position) {
-    render::press_ad_overlay(ads, viewport_, position);
+  game.set_ad_press_router([this](AdProvider& shown, Vec2 position) {
+    render::press_ad_overlay(shown, viewport_, position);
   });
   s.limiter = !vsync_;
   s.status = options_.screenshot ? 1 : 0;
