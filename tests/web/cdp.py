@@ -76,8 +76,14 @@ class Browser:
     def wait_for(self, predicate, seconds, what):
         end = time.time() + seconds
         while time.time() < end:
-            if predicate():
-                return
+            try:
+                if predicate():
+                    return
+            except RuntimeError as e:
+                # A page being navigated (a reload) has no context to ask for
+                # a moment; ask again once the new one is there.
+                if "navigated or closed" not in str(e) and "context" not in str(e):
+                    raise
             self.pump(0.2)
         raise AssertionError(f"timed out waiting for {what}; console:\n" + "\n".join(self.console[-40:]))
 
