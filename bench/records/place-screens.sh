@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The pictures of the player's place on the boards (docs/screens/place_*.png):
+# a real records server on a free loopback port, filled through its own
+# exchanges with curl (about 10,000 players with a level 1 time and an
+# endless score each), then the game drawn headless against it at the end of
+# a level run and after an endless loss, once for a player far outside the
+# top ten ("you") and once for one inside it ("ace").
+#
+#   bench/records/place-screens.sh [OUT_DIR]     (default docs/screens)
+#
+# BUILD_DIR (default build/release) holds orbithop-records and orbithop-sim;
+# PLAYERS (default 10232) is how many filler players are registered.
+set -euo pipefail
+
+build=${BUILD_DIR:-build/release}
+out=${1:-docs/screens}
+players=${PLAYERS:-10232}
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+"$build/orbithop-records" --listen 127.0.0.1:0 --db "sqlite:$work/records.db" --rate-limit 0 \
+  --access-log off 2>"$work/server.log" &
+server_pid=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "place-screens: the server did not start:" >&2; cat "$work/server.log" >&2; exit 1; }
+base="http://127.0.0.1:$port/KORVU/Tiko_Brum_1.0"
+
+# One curl for many requests, 32 at a time; each reply into its own file.
+requests() { curl --silent --show-error --fail --parallel --parallel-max 32 --config "$1"; }
+
+# Filler player i: the first 1531 are ahead of "you" on both boards, the
+# rest behind; "ace" is ahead of all but a few.
+awk -v n="$players" -v base="$base" -v dir="$work/tokens" 'BEGIN {
+  for (i = 0; i < n; i++) printf "url = \"%s/registration.php\"\ndata = \"username=p%05d\"\noutput = \"%s/p%05d\"\nnext\n", base, i, dir, i
+  printf "url = \"%s/registration.php\"\ndata = \"username=you\"\noutput = \"%s/you\"\nnext\n", base, dir
+  printf "url = \"%s/registration.php\"\ndata = \"username=ace\"\noutput = \"%s/ace\"\n", base, dir
+}' >"$work/register.cfg"
+mkdir -p "$work/tokens"
+requests "$work/register.cfg"
+
+awk -v n="$players" -v base="$base" -v dir="$work/tokens" '
+  function post(name, time, score,   token) {
+    getline token < (dir "/" name); close(dir "/" name)
+    printf "url = \"%s/insert_level_record.php\"\ndata = \"username=%s&level_index=0&record=%s&token=%s\"\noutput = \"/dev/null\"\nnext\n", base, name, time, token
+    printf "url = \"%s/insert_edless_record.php\"\ndata = \"username=%s&edless_record=%d&token=%s\"\noutput = \"/dev/null\"\n", base, name, score, token
+    if (name != "ace") print "next"
+  }
+  BEGIN {
+    for (i = 0; i < n; i++) {
+      name = sprintf("p%05d", i)
+      if (i < 1531) post(name, sprintf("%.1f", 5.5 + 8.6 * i / 1531), 2000 - i)
+      else post(name, sprintf("%.1f", 14.3 + (i - 1531) / 100), 1 + i % 41)
+    }
+    post("you", "14.2", 42)
+    post("ace", "5.2", 1998)
+  }' >"$work/post.cfg"
+requests "$work/post.cfg"
+
+mkdir -p "$out"
+# The level board: level 1 won from its replay; the stored best is better than
+# the run, so nothing is sent and the board shows the server's best.
+level_scenario() {  # name file
+  cat <<EOF
+records http://127.0.0.1:$port
+ads never
+pref string username $1
+pref string user_token $(cat "$work/tokens/$1")
+pref float level_0_record 1.0
+EOF
+  grep -v '^expect-pref' scenes/level/replays/level_00.scn
+  echo "frames 200"
+  echo "screenshot $2"
+}
+# The endless board: one tap into empty space, lost adrift; the stored best
+# is higher than the run's score, so again only the boards are fetched.
+endless_scenario() {  # name file
+  cat <<EOF
+seed 1
+records http://127.0.0.1:$port
+ads never
+pref string username $1
+pref string user_token $(cat "$work/tokens/$1")
+pref int edless_record 1000000
+load EdlessModeGameplay
+frames 120
+tap
+frames 900
+screenshot $2
+EOF
+}
+for who in you ace; do
+  shot=$([ "$who" = you ] && echo outside || echo inside)
+  level_scenario "$who" "$out/place_level_${shot}_540x960.png" >"$work/level_$who.scn"
+  endless_scenario "$who" "$out/place_endless_${shot}_540x960.png" >"$work/endless_$who.scn"
+  "$build/orbithop-sim" run --data-dir "$work/data_level_$who" "$work/level_$who.scn"
+  "$build/orbithop-sim" run --data-dir "$work/data_endless_$who" "$work/endless_$who.scn"
+done
+echo "place-screens: pictures in $out (server store in $work, removed on exit)"
