@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The pictures of the player's place on the boards (docs/screens/place_*.png):
 # a real records server on a free loopback port, filled through its own
-# exchanges with curl (about 10,000 players with a level 1 time and an
-# endless score each), then the game drawn headless against it at the end of
-# a level run and after an endless loss, once for a player far outside the
-# top ten ("you") and once for one inside it ("ace").
+# exchanges with curl (10,234 players with a level 1 time and an endless
+# score each), then the game drawn against it: the level's rating panel after
+# a run of level 1 and the endless start panel, once for a player far outside
+# the top ten ("you", #1,532) and once for one inside it ("ace"), each at
+# 540x960 and 1080x1920.
 #
 #   bench/records/place-screens.sh [OUT_DIR]     (default docs/screens)
 #
 # BUILD_DIR (default build/release) holds orbithop-records and orbithop-sim;
-# PLAYERS (default 10232) is how many filler players are registered.
+# PLAYERS (default 10232) is how many filler players are registered. The
+# endless panel at 1080x1920 is drawn by the window program on a virtual
+# display (xvfb-run); without xvfb-run that picture is left out.
 set -euo pipefail
 
 build=${BUILD_DIR:-build/release}
@@ -36,9 +39,9 @@ done
 base="http://127.0.0.1:$port/KORVU/Tiko_Brum_1.0"
 
 # One curl for many requests, 32 at a time; each reply into its own file.
-requests() { curl --silent --show-error --fail --parallel --parallel-max 32 --config "$1"; }
+requests() { curl --silent --no-progress-meter --show-error --fail --parallel --parallel-max 32 --config "$1"; }
 
-# Filler player i: the first 1531 are ahead of "you" on both boards, the
+# Filler player i: the first 1530 are ahead of "you" on both boards, the
 # rest behind; "ace" is ahead of all but a few.
 awk -v n="$players" -v base="$base" -v dir="$work/tokens" 'BEGIN {
   for (i = 0; i < n; i++) printf "url = \"%s/registration.php\"\ndata = \"username=p%05d\"\noutput = \"%s/p%05d\"\nnext\n", base, i, dir, i
@@ -58,8 +61,8 @@ awk -v n="$players" -v base="$base" -v dir="$work/tokens" '
   BEGIN {
     for (i = 0; i < n; i++) {
       name = sprintf("p%05d", i)
-      if (i < 1531) post(name, sprintf("%.1f", 5.5 + 8.6 * i / 1531), 2000 - i)
-      else post(name, sprintf("%.1f", 14.3 + (i - 1531) / 100), 1 + i % 41)
+      if (i < 1530) post(name, sprintf("%.1f", 5.5 + 8.6 * i / 1530), 2000 - i)
+      else post(name, sprintf("%.1f", 14.3 + (i - 1530) / 100), 1 + i % 41)
     }
     post("you", "14.2", 42)
     post("ace", "5.2", 1998)
@@ -100,9 +103,19 @@ EOF
 }
 for who in you ace; do
   shot=$([ "$who" = you ] && echo outside || echo inside)
-  level_scenario "$who" "$out/place_level_${shot}_540x960.png" >"$work/level_$who.scn"
-  endless_scenario "$who" "$out/place_endless_${shot}_540x960.png" >"$work/endless_$who.scn"
-  "$build/orbithop-sim" run --data-dir "$work/data_level_$who" "$work/level_$who.scn"
-  "$build/orbithop-sim" run --data-dir "$work/data_endless_$who" "$work/endless_$who.scn"
+  level_scenario "$who" "$out/place_level_$shot.png" >"$work/level_$who.scn"
+  endless_scenario "$who" "$out/place_endless_$shot.png" >"$work/endless_$who.scn"
+  "$build/orbithop-sim" run --data-dir "$work/level_$who" "$work/level_$who.scn"
+  "$build/orbithop-sim" run --data-dir "$work/endless_$who" "$work/endless_$who.scn"
+  # The same runs at 1080x1920, from the stored values the runs above left.
+  "$build/orbithop-sim" autoplay --level 0 --records "http://127.0.0.1:$port" \
+    --data-dir "$work/level_$who" --screenshots "$work/big_$who" --screenshot-size 1080x1920
+  mv "$work/big_$who/level_00_won.png" "$out/place_level_${shot}_1080x1920.png"
+  if command -v xvfb-run >/dev/null; then
+    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x2000x24" "$build/orbithop" \
+      --scene EdlessModeGameplay --records "http://127.0.0.1:$port" --data-dir "$work/endless_$who" \
+      --ads never --mute --size 1080x1920 --frames 300 \
+      --screenshot "$out/place_endless_${shot}_1080x1920.png"
+  fi
 done
-echo "place-screens: pictures in $out (server store in $work, removed on exit)"
+echo "place-screens: pictures in $out"
