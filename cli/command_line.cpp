@@ -20,7 +20,8 @@ std::string flag_of(const std::string& what) {
   return what.substr(0, what.find(':'));
 }
 
-// CLI11's own words for what it read from a config file, on one line.
+// Whatever a message holds (a value from the command line or a file, CLI11's
+// own words), the error stays one line.
 std::string one_line(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::replace(text.begin(), text.end(), '\r', ' ');
@@ -106,9 +107,9 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args) {
     if (what.rfind(kConfigExtra, 0) == 0)
       return fail("unknown key '" + what.substr(kConfigExtra.size()) + "' in '" + config_file() +
                   "' (see --help)");
-    return fail("'" + config_file() + "': " + one_line(what));
+    return fail("'" + config_file() + "': " + what);
   } catch (const CLI::ParseError& e) {
-    return fail(one_line(e.what()));
+    return fail(e.what());
   }
   for (const std::string& extra : app_->remaining()) {
     if (extra.size() > 1 && extra[0] == '-')
@@ -128,7 +129,7 @@ std::string CommandLine::config_file() const {
 }
 
 int CommandLine::fail(const std::string& message) const {
-  std::fprintf(stderr, "%s: %s\n", program_.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), one_line(message).c_str());
   return 2;
 }
 

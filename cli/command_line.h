@@ -68,7 +68,8 @@ class CommandLine {
   std::optional<int> parse(const std::vector<std::string>& args);
   std::optional<int> parse(int argc, char** argv);
 
-  // Prints "PROGRAM: message" to stderr; returns 2, the status of a bad
+  // Prints "PROGRAM: message" to stderr, line breaks in the message as
+  // blanks; returns 2, the status of a bad
   // command line.
   int fail(const std::string& message) const;
   std::string help() const;

@@ -48,13 +48,6 @@ bool valid_origin(const std::string& text) {
   });
 }
 
-std::string one_line(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -105,7 +98,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
 
   auto refuse = [&](const std::string& message) {
-    line.exit_status = cli.fail(one_line(message));
+    line.exit_status = cli.fail(message);
     return line;
   };
   // A whole number within bounds, or the one line that says which are allowed.

@@ -70,6 +70,13 @@ TEST(CommandLine, ABadCommandLineIsOneLineNamingTheProgramAndExitsTwo) {
     EXPECT_EQ(p.err, c.err);
     EXPECT_EQ(p.out, "");
   }
+  // A program's own message about a value keeps to one line whatever the
+  // value holds.
+  CommandLine line("prog", "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(line.fail("--origin needs a host, not 'a\r\nSet-Cookie: x'"), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "prog: --origin needs a host, not 'a  Set-Cookie: x'\n");
 }
 
 TEST(CommandLine, HelpAnywherePrintsTheUsageAndExitsZero) {
