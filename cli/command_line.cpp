@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 namespace orbit::cli {
 
@@ -18,6 +19,18 @@ constexpr size_t kHelpColumn = 26;
 std::string flag_of(const std::string& what) {
   return what.substr(0, what.find(':'));
 }
+
+// Whatever a message holds (a value from the command line or a file, CLI11's
+// own words), the error stays one line.
+std::string one_line(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// "INI was not able to parse board_sizes" names the key last.
+constexpr std::string_view kConfigExtra = "INI was not able to parse ";
 
 }  // namespace
 
@@ -40,6 +53,23 @@ void CommandLine::value(const std::string& name, const std::string& placeholder,
       ->type_name(placeholder)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   entries_.push_back({name + (placeholder.empty() ? "" : " " + placeholder), help});
+}
+
+void CommandLine::values(const std::string& name, const std::string& placeholder,
+                         const std::string& help, std::vector<std::string>& out) {
+  // One value per flag, so "--trusted-proxy A B" leaves B to be an operand.
+  app_->add_option(name, out, help)
+      ->type_name(placeholder)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  entries_.push_back({name + " " + placeholder, help});
+}
+
+void CommandLine::config(const std::string& name, const std::string& placeholder,
+                         const std::string& help) {
+  config_ = app_->set_config(name, "", help)->type_name(placeholder);
+  app_->allow_config_extras(CLI::config_extras_mode::error);
+  entries_.push_back({name + " " + placeholder, help});
 }
 
 void CommandLine::flag(const std::string& name, const std::string& help, bool& out) {
@@ -70,6 +100,14 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& args) {
     return 0;
   } catch (const CLI::ArgumentMismatch& e) {
     return fail(flag_of(e.what()) + " needs a value");
+  } catch (const CLI::FileError&) {
+    return fail(config_->get_name() + " cannot read '" + config_file() + "'");
+  } catch (const CLI::ConfigError& e) {
+    const std::string what = e.what();
+    if (what.rfind(kConfigExtra, 0) == 0)
+      return fail("unknown key '" + what.substr(kConfigExtra.size()) + "' in '" + config_file() +
+                  "' (see --help)");
+    return fail("'" + config_file() + "': " + what);
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }
@@ -85,8 +123,13 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
   return parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }
 
+std::string CommandLine::config_file() const {
+  if (!config_ || config_->results().empty()) return "";
+  return config_->results().back();
+}
+
 int CommandLine::fail(const std::string& message) const {
-  std::fprintf(stderr, "%s: %s\n", program_.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), one_line(message).c_str());
   return 2;
 }
 

@@ -12,7 +12,12 @@
 // checked by the program after parsing (or with the readers below), so
 // every message names the flag and the value in the program's own words.
 //
-// It knows nothing of the game: the records server can use it as it is.
+// A program may also read its flags from a file (config()): TOML or INI
+// with the flags' names, without the dashes, as keys ("board-size = 3"), a
+// repeatable flag's values as a list. A flag on the command line wins over
+// the file; a key that names no flag is an error like an unknown option.
+//
+// It knows nothing of the game: the records server uses it as it is.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +28,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace orbit::cli {
 
@@ -40,8 +46,14 @@ class CommandLine {
   // `placeholder` is VALUE as --help shows it; `help` may hold line breaks.
   void value(const std::string& name, const std::string& placeholder, const std::string& help,
              std::optional<std::string>& out);
+  // "--flag VALUE" that may be given again: `out` gets every value in order.
+  void values(const std::string& name, const std::string& placeholder, const std::string& help,
+              std::vector<std::string>& out);
   // "--flag" alone.
   void flag(const std::string& name, const std::string& help, bool& out);
+  // "--config FILE": the flags' values from FILE, for those not given on
+  // the command line.
+  void config(const std::string& name, const std::string& placeholder, const std::string& help);
   // What is not an option, in order. Without this, any is an error.
   void operands(const std::string& placeholder, std::vector<std::string>& out);
   // An entry of the help that is no flag of this parser (a row of a table,
@@ -56,7 +68,8 @@ class CommandLine {
   std::optional<int> parse(const std::vector<std::string>& args);
   std::optional<int> parse(int argc, char** argv);
 
-  // Prints "PROGRAM: message" to stderr; returns 2, the status of a bad
+  // Prints "PROGRAM: message" to stderr, line breaks in the message as
+  // blanks; returns 2, the status of a bad
   // command line.
   int fail(const std::string& message) const;
   std::string help() const;
@@ -69,7 +82,11 @@ class CommandLine {
   };
   std::string program_, synopsis_, summary_, footer_;
   std::vector<Entry> entries_;
+  // The file config() read, as given; "" when none.
+  std::string config_file() const;
+
   std::unique_ptr<CLI::App> app_;
+  CLI::Option* config_ = nullptr;
   bool takes_operands_ = false;
 };
 

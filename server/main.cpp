@@ -2,10 +2,10 @@
 // the server, reopens the access log on SIGHUP, and waits for SIGTERM or
 // SIGINT to stop it in order (every accepted write is on disk before the
 // process exits with status 0).
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,16 +17,9 @@
 
 int main(int argc, char** argv) {
   using namespace records;
-  auto line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  if (!line) {
-    log_line("orbithop-records: " + line.error());
-    return 2;
-  }
-  if (line->help) {
-    std::fputs(line->help_text.c_str(), stdout);
-    return 0;
-  }
-  set_log_level(line->log_level);
+  auto line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (line.exit_status) return *line.exit_status;
+  set_log_level(line.log_level);
   std::size_t open_files = raise_open_file_limit();
 
   // Signals are caught before any thread starts, so none of them can take a
@@ -35,12 +28,12 @@ int main(int argc, char** argv) {
   boost::asio::signal_set signals(signals_ctx, SIGINT, SIGTERM, SIGHUP);
   std::signal(SIGPIPE, SIG_IGN);
 
-  auto server = RecordsServer::start(line->server);
+  auto server = RecordsServer::start(line.server);
   if (!server) {
     log_line("orbithop-records: " + server.error());
     return 1;
   }
-  const ServerOptions& o = line->server;
+  const ServerOptions& o = line.server;
   std::string host = o.host.find(':') != std::string::npos ? "[" + o.host + "]" : o.host;
   log_info("orbithop-records: listening on " + host + ":" + std::to_string((*server)->port()) +
            " with " + std::to_string((*server)->threads()) + " threads, store " +

@@ -1,10 +1,14 @@
-// Flag and config-file parsing for orbithop-records on CLI11; see options.h.
+// Flag and config-file parsing for orbithop-records on the programs' shared
+// command line; see options.h.
 #include "options.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
+#include <type_traits>
+
+#include "cli/command_line.h"
 
 namespace records {
 namespace {
@@ -44,105 +48,101 @@ bool valid_origin(const std::string& text) {
   });
 }
 
-std::string one_line(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
-Result<CommandLine> parse_command_line(const std::vector<std::string>& args) {
+CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine line;
   ServerOptions& o = line.server;
-  std::string listen, log_level = "info";
-  int name_rate_limit = -1;
-  std::size_t max_connections = 0;
-  int sync_interval_ms = static_cast<int>(o.sync_interval.count());
+  orbit::cli::CommandLine cli("orbithop-records", "--db URL [options]",
+                              "the game's online records server");
+  std::optional<std::string> listen, db, board_size, rate_limit, name_rate_limit, threads,
+      max_connections, sync_interval, log_level, access_log, allow_origin;
   std::vector<std::string> proxies;
-
-  CLI::App app("", "orbithop-records");
-  app.set_config("--config", "", "Read options from FILE: the flags' names as keys (TOML or INI)")
-      ->type_name("FILE");
-  app.allow_config_extras(CLI::config_extras_mode::error);
-  app.add_option("--listen", listen,
-                 "HOST:PORT to serve on (default 127.0.0.1:8723; [::1]:PORT for IPv6)")
-      ->type_name("HOST:PORT");
-  app.add_option("--db", o.db, "sqlite:PATH (created if absent) or a postgresql:// address")
-      ->type_name("URL");
-  app.add_option("--board-size", o.board_size, "Entries per rating board (default 10)")
-      ->check(CLI::Range(1, 1000))
-      ->type_name("N");
-  app.add_option("--rate-limit", o.rate_limit,
-                 "Registrations and submissions per minute per client address (default 120; 0: "
-                 "off)")
-      ->check(CLI::Range(0, 1'000'000))
-      ->type_name("N");
-  app.add_option("--name-rate-limit", name_rate_limit,
-                 "Submissions per minute per user name (default: as --rate-limit; 0: off)")
-      ->check(CLI::Range(0, 1'000'000))
-      ->type_name("N");
-  app.add_option("--threads", o.threads, "Worker threads (default: one per core)")
-      ->check(CLI::Range(1, 1024))
-      ->type_name("N");
-  app.add_option("--max-connections", max_connections,
-                 "Open connections at most; more are refused at once (default: the open-file "
-                 "limit less a reserve)")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{10'000'000}))
-      ->type_name("N");
-  app.add_option("--trusted-proxy", proxies,
-                 "CIDR of a reverse proxy whose X-Forwarded-For names the client (repeatable; "
-                 "default none)")
-      ->type_name("CIDR")
-      ->allow_extra_args(false)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--sync-interval", sync_interval_ms,
-                 "PostgreSQL: boards follow other servers' writes within about this many "
-                 "milliseconds (default 50)")
-      ->check(CLI::Range(1, 10'000))
-      ->type_name("MS");
-  app.add_option("--log-level", log_level, "error, warn or info (default info)")
-      ->type_name("LEVEL");
-  app.add_option("--access-log", o.access_log,
-                 "FILE for one line per request (reopened on SIGHUP), - for stderr (default), "
-                 "or off")
-      ->type_name("FILE");
-
-  app.add_option("--allow-origin", o.allow_origin,
-                 "Let pages of this origin (http[s]://HOST[:PORT]) read the replies, e.g. the "
-                 "game's web build served elsewhere (default: none)")
-      ->type_name("ORIGIN");
-
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    line.help = true;
-    line.help_text = app.help();
+  cli.value("--listen", "HOST:PORT", "serve here (default 127.0.0.1:8723; [::1]:PORT for IPv6)",
+            listen);
+  cli.value("--db", "URL", "sqlite:PATH (created if absent) or a postgresql:// address", db);
+  cli.value("--board-size", "N", "entries per rating board, 1 to 1000 (default 10)", board_size);
+  cli.value("--rate-limit", "N",
+            "registrations and submissions per minute per client\naddress (default 120; 0: off)",
+            rate_limit);
+  cli.value("--name-rate-limit", "N",
+            "submissions per minute per user name (default: as\n--rate-limit; 0: off)",
+            name_rate_limit);
+  cli.value("--threads", "N", "worker threads, 1 to 1024 (default: one per core)", threads);
+  cli.value("--max-connections", "N",
+            "open connections at most; more are refused at once\n(default: the open-file limit "
+            "less a reserve)",
+            max_connections);
+  cli.values("--trusted-proxy", "CIDR",
+             "a reverse proxy whose X-Forwarded-For names the client\n(repeatable; default none)",
+             proxies);
+  cli.value("--sync-interval", "MS",
+            "PostgreSQL: boards follow other servers' writes within\nabout this many "
+            "milliseconds, 1 to 10000 (default 50)",
+            sync_interval);
+  cli.value("--log-level", "LEVEL", "error, warn or info (default info)", log_level);
+  cli.value("--access-log", "FILE",
+            "one line per request to FILE (reopened on SIGHUP), - for\nstderr (default), or off",
+            access_log);
+  cli.value("--allow-origin", "ORIGIN",
+            "let pages of this origin (http[s]://HOST[:PORT]) read the\nreplies, e.g. the game's "
+            "web build served elsewhere\n(default: none)",
+            allow_origin);
+  cli.config("--config", "FILE",
+             "read the flags from FILE (TOML or INI, the flags' names\nas keys, a repeatable "
+             "flag's values as a list); the\ncommand line wins");
+  cli.note("--help", "this text");
+  if (auto status = cli.parse(args)) {
+    line.exit_status = status;
     return line;
-  } catch (const CLI::ParseError& e) {
-    return fail(one_line(e.what()) + " (see --help)");
   }
 
-  if (o.db.empty()) return fail("--db is required, e.g. --db sqlite:records.db (see --help)");
-  if (!listen.empty())
-    if (auto st = parse_listen(listen, o); !st) return Error{st.error()};
-  auto level = parse_log_level(log_level);
-  if (!level) return Error{level.error()};
-  line.log_level = *level;
-  o.name_rate_limit = name_rate_limit;
-  o.max_connections = max_connections;
+  auto refuse = [&](const std::string& message) {
+    line.exit_status = cli.fail(message);
+    return line;
+  };
+  // A whole number within bounds, or the one line that says which are allowed.
+  auto count = [&](const std::optional<std::string>& text, const char* flag, std::uint64_t min,
+                   std::uint64_t max, auto& out) {
+    if (!text) return true;
+    const auto n = orbit::cli::read_count(*text, min, max);
+    if (!n) {
+      refuse(std::string(flag) + " needs a whole number from " + std::to_string(min) + " to " +
+             std::to_string(max) + ", not \"" + *text + "\"");
+      return false;
+    }
+    out = static_cast<std::remove_reference_t<decltype(out)>>(*n);
+    return true;
+  };
+  int sync_interval_ms = static_cast<int>(o.sync_interval.count());
+  if (!count(board_size, "--board-size", 1, 1000, o.board_size) ||
+      !count(rate_limit, "--rate-limit", 0, 1'000'000, o.rate_limit) ||
+      !count(name_rate_limit, "--name-rate-limit", 0, 1'000'000, o.name_rate_limit) ||
+      !count(threads, "--threads", 1, 1024, o.threads) ||
+      !count(max_connections, "--max-connections", 1, 10'000'000, o.max_connections) ||
+      !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms))
+    return line;
   o.sync_interval = std::chrono::milliseconds(sync_interval_ms);
+
+  if (!db || db->empty())
+    return refuse("--db is required, e.g. --db sqlite:records.db (see --help)");
+  o.db = *db;
+  if (listen)
+    if (auto st = parse_listen(*listen, o); !st) return refuse(st.error());
+  auto level = parse_log_level(log_level.value_or("info"));
+  if (!level) return refuse(level.error());
+  line.log_level = *level;
   for (const std::string& text : proxies) {
     auto cidr = parse_cidr(text);
-    if (!cidr) return Error{cidr.error()};
+    if (!cidr) return refuse(cidr.error());
     o.trusted_proxies.push_back(*cidr);
   }
+  if (allow_origin) o.allow_origin = *allow_origin;
   if (!o.allow_origin.empty() && !valid_origin(o.allow_origin))
-    return fail(one_line("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
-                         o.allow_origin + "\""));
-  if (o.access_log.empty()) return fail("--access-log needs FILE, - or off");
+    return refuse("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
+                  o.allow_origin + "\"");
+  if (access_log) o.access_log = *access_log;
+  if (o.access_log.empty()) return refuse("--access-log needs FILE, - or off");
   return line;
 }
 

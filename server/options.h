@@ -5,6 +5,7 @@
 // operator sees at once what to fix.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ namespace records {
 struct CommandLine {
   ServerOptions server;
   LogLevel log_level = LogLevel::info;
-  bool help = false;
-  std::string help_text;  // filled when `help` is set
+  // Set when the program is to exit at once: 0 when --help was printed, 2
+  // when the one-line error for a bad command line was.
+  std::optional<int> exit_status;
 };
 
-Result<CommandLine> parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(const std::vector<std::string>& args);
 
 }  // namespace records

@@ -4,7 +4,10 @@
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +70,13 @@ TEST(CommandLine, ABadCommandLineIsOneLineNamingTheProgramAndExitsTwo) {
     EXPECT_EQ(p.err, c.err);
     EXPECT_EQ(p.out, "");
   }
+  // A program's own message about a value keeps to one line whatever the
+  // value holds.
+  CommandLine line("prog", "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(line.fail("--origin needs a host, not 'a\r\nSet-Cookie: x'"), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "prog: --origin needs a host, not 'a  Set-Cookie: x'\n");
 }
 
 TEST(CommandLine, HelpAnywherePrintsTheUsageAndExitsZero) {
@@ -96,6 +106,71 @@ TEST(CommandLine, HelpPutsLongLabelsAndFurtherLinesOnTheirOwnLines) {
             "                          second line\n"
             "  --frames N\n"
             "Closing words.\n");
+}
+
+// --config FILE: the same values from a real file, the command line first.
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("orbit-cli-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  struct Read {
+    std::optional<int> status;
+    std::string err;
+    std::optional<std::string> scene;
+    bool mute = false;
+    std::vector<std::string> proxies;
+  };
+  Read read(const std::string& file_text, std::vector<std::string> args) {
+    std::ofstream(dir_ / "prog.toml") << file_text;
+    Read r;
+    CommandLine line("prog", "[options]");
+    line.value("--scene", "NAME", "the scene", r.scene);
+    line.flag("--mute", "no sound", r.mute);
+    line.values("--proxy", "CIDR", "repeatable", r.proxies);
+    line.config("--config", "FILE", "flags from FILE");
+    args.insert(args.begin(), {"--config", file()});
+    ::testing::internal::CaptureStderr();
+    r.status = line.parse(args);
+    r.err = ::testing::internal::GetCapturedStderr();
+    return r;
+  }
+  std::string file() const { return (dir_ / "prog.toml").string(); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ConfigFile, HoldsTheFlagsByNameAndTheCommandLineWins) {
+  const std::string text = "# prog\nscene = \"Menu\"\nmute = true\nproxy = [\"a\", \"b\"]\n";
+  const Read all = read(text, {});
+  EXPECT_EQ(all.status, std::nullopt) << all.err;
+  EXPECT_EQ(all.scene, "Menu");
+  EXPECT_TRUE(all.mute);
+  EXPECT_EQ(all.proxies, (std::vector<std::string>{"a", "b"}));
+  const Read over = read(text, {"--scene", "Intro", "--proxy", "c"});
+  EXPECT_EQ(over.status, std::nullopt) << over.err;
+  EXPECT_EQ(over.scene, "Intro");
+  EXPECT_EQ(over.proxies, (std::vector<std::string>{"c"})) << "not added to the file's";
+  EXPECT_EQ(read("scene = \"Menu\"\n", {"--proxy", "a", "--proxy", "b"}).proxies,
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ConfigFile, AnUnknownKeyOrAnUnreadableFileIsOneLine) {
+  const Read unknown = read("scene = \"Menu\"\nscenes = 3\n", {});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "prog: unknown key 'scenes' in '" + file() + "' (see --help)\n");
+  std::string missing = (dir_ / "none.toml").string();
+  CommandLine line("prog", "");
+  line.config("--config", "FILE", "flags from FILE");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(line.parse({"--config", missing}), 2);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "prog: --config cannot read '" + missing + "'\n");
 }
 
 TEST(CommandLine, CountsAreWholeNumbersWithinTheirBounds) {

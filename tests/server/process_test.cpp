@@ -176,25 +176,53 @@ TEST_F(RecordsProcessTest, StopsCleanlyOnSignalsAndKeepsRecordsAcrossRestart) {
 
 TEST_F(RecordsProcessTest, BadFlagsExitWith2AndOneLine) {
   const std::string db = "sqlite:" + (dir_ / "records.db").string();
-  const std::vector<std::vector<std::string>> cases = {
-      {"--nope"},
-      {"--listen", "127.0.0.1:8723"},
-      {"--db", db, "--threads", "0"},
-      {"--db", db, "--board-size", "ten"},
-      {"--db", db, "--rate-limit", "-1"},
-      {"--db", db, "--listen", "127.0.0.1"},
-      {"--db", db, "--listen", "127.0.0.1:70000"},
-      {"--db", db, "--threads"},
-      {"--db", db, "--allow-origin", "127.0.0.1:8080"},
-      {"--db", db, "--allow-origin", "http://127.0.0.1:8080/page"},
-      {"--db", db, "--allow-origin", "http://a\r\nSet-Cookie: x=1"},
-      {"--db", db, "--allow-origin", "http://"},
+  const struct {
+    std::vector<std::string> argv;
+    std::string err;  // the whole of stderr
+  } cases[] = {
+      // The three forms every program of the game shares.
+      {{"--nope"}, "unknown option '--nope' (see --help)"},
+      {{"--db", db, "--threads"}, "--threads needs a value"},
+      {{"--db", db, "stray"}, "unexpected argument 'stray'"},
+      {{"--db", db, "--trusted-proxy", "10.0.0.0/8", "fd00::/8"}, "unexpected argument 'fd00::/8'"},
+      // The server's own checks of the values.
+      {{"--listen", "127.0.0.1:8723"},
+       "--db is required, e.g. --db sqlite:records.db (see --help)"},
+      {{"--db", db, "--threads", "0"}, "--threads needs a whole number from 1 to 1024, not \"0\""},
+      {{"--db", db, "--board-size", "ten"},
+       "--board-size needs a whole number from 1 to 1000, not \"ten\""},
+      {{"--db", db, "--rate-limit", "-1"},
+       "--rate-limit needs a whole number from 0 to 1000000, not \"-1\""},
+      {{"--db", db, "--sync-interval", "10001"},
+       "--sync-interval needs a whole number from 1 to 10000, not \"10001\""},
+      {{"--db", db, "--listen", "127.0.0.1"},
+       "--listen needs HOST:PORT, e.g. 127.0.0.1:8723, not \"127.0.0.1\""},
+      {{"--db", db, "--listen", "127.0.0.1:70000"},
+       "--listen port needs a whole number from 0 to 65535, not \"70000\""},
+      {{"--db", db, "--log-level", "debug"},
+       "--log-level must be error, warn or info, not \"debug\""},
+      {{"--db", db, "--trusted-proxy", "10.0.0.0/33"},
+       "--trusted-proxy needs an address or CIDR such as 10.0.0.0/8 or fd00::/8, not "
+       "\"10.0.0.0/33\""},
+      {{"--db", db, "--access-log", ""}, "--access-log needs FILE, - or off"},
+      {{"--db", db, "--allow-origin", "127.0.0.1:8080"},
+       "--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"127.0.0.1:8080\""},
+      {{"--db", db, "--allow-origin", "http://127.0.0.1:8080/page"},
+       "--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not "
+       "\"http://127.0.0.1:8080/page\""},
+      {{"--db", db, "--allow-origin", "http://a\r\nSet-Cookie: x=1"},
+       "--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"http://a  "
+       "Set-Cookie: x=1\""},
+      {{"--db", db, "--allow-origin", "http://"},
+       "--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"http://\""},
+      {{"--config", (dir_ / "missing.toml").string()},
+       "--config cannot read '" + (dir_ / "missing.toml").string() + "'"},
   };
-  for (const auto& argv : cases) {
-    Child child(argv);
-    EXPECT_EQ(child.wait_exit(), 2) << argv[0];
-    const std::string& err = child.stderr_text();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    Child child(c.argv);
+    EXPECT_EQ(child.wait_exit(), 2);
+    EXPECT_EQ(child.stderr_text(), "orbithop-records: " + c.err + "\n");
   }
   EXPECT_FALSE(fs::exists(dir_ / "records.db")) << "a refused command line creates nothing";
 }
@@ -632,9 +660,14 @@ TEST_F(RecordsProcessTest, ConfigFileHoldsTheFlagsAndTheCommandLineWins) {
   std::ofstream(dir_ / "bad.toml") << "db = \"sqlite:x.db\"\nboard_sizes = 3\n";
   Child bad({"--config", (dir_ / "bad.toml").string()});
   EXPECT_EQ(bad.wait_exit(), 2);
-  EXPECT_EQ(std::count(bad.stderr_text().begin(), bad.stderr_text().end(), '\n'), 1)
-      << bad.stderr_text();
-  EXPECT_NE(bad.stderr_text().find("board_sizes"), std::string::npos) << bad.stderr_text();
+  EXPECT_EQ(bad.stderr_text(), "orbithop-records: unknown key 'board_sizes' in '" +
+                                   (dir_ / "bad.toml").string() + "' (see --help)\n");
+  // A value from the file meets the same checks as one on the command line.
+  std::ofstream(dir_ / "zero.toml") << "db = \"sqlite:x.db\"\nthreads = 0\n";
+  Child zero({"--config", (dir_ / "zero.toml").string()});
+  EXPECT_EQ(zero.wait_exit(), 2);
+  EXPECT_EQ(zero.stderr_text(),
+            "orbithop-records: --threads needs a whole number from 1 to 1024, not \"0\"\n");
 }
 
 TEST_F(RecordsProcessTest, HelpListsEveryFlag) {
@@ -644,11 +677,19 @@ TEST_F(RecordsProcessTest, HelpListsEveryFlag) {
   char buf[4096];
   while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
   EXPECT_EQ(::pclose(out), 0);
-  EXPECT_EQ(text.rfind("Usage: orbithop-records [OPTIONS]\n", 0), 0u) << text;
-  for (const char* flag :
-       {"--listen", "--db", "--board-size", "--rate-limit", "--name-rate-limit", "--threads",
-        "--max-connections", "--trusted-proxy", "--log-level", "--access-log", "--config"})
-    EXPECT_NE(text.find(flag), std::string::npos) << flag;
+  // The shape of the game programs' help: usage, summary, one row per flag.
+  EXPECT_EQ(text.rfind("usage: orbithop-records --db URL [options]\n"
+                       "  the game's online records server\n"
+                       "  --listen HOST:PORT      serve here",
+                       0),
+            0u)
+      << text;
+  for (const char* row :
+       {"\n  --db URL ", "\n  --board-size N ", "\n  --rate-limit N ", "\n  --name-rate-limit N",
+        "\n  --threads N ", "\n  --max-connections N", "\n  --trusted-proxy CIDR",
+        "\n  --sync-interval MS ", "\n  --log-level LEVEL ", "\n  --access-log FILE ",
+        "\n  --allow-origin ORIGIN", "\n  --config FILE ", "\n  --help "})
+    EXPECT_NE(text.find(row), std::string::npos) << row;
 }
 
 }  // namespace
