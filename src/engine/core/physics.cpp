@@ -88,7 +88,10 @@ void PhysicsWorld::queue(Collider2D* a, Collider2D* b, bool begin) {
 
 void PhysicsWorld::step(float dt) {
   // Sync transforms into bodies.
-  for (RigidBody2D* body : bodies_) body->sync_from_transform();
+  for (RigidBody2D* body : bodies_) {
+    body->sync_from_transform();
+    body->rest_if_still();
+  }
   for (Collider2D* c : loose_colliders_) c->sync_loose_body();
   // Solve.
   backend_->world.Step(dt, kVelocityIterations, kPositionIterations);
@@ -238,6 +241,19 @@ void RigidBody2D::sync_from_transform() {
   synced_stamp_ = stamp;
   synced_position_ = from_b2(body_->GetPosition());
   synced_angle_ = body_->GetAngle();
+}
+
+// A kinematic body without velocity moves only by its transform, which
+// SetTransform carries over asleep or awake. Awake, Box2D would seed an island
+// of its own for it every step (and time each with its profiling clock); asleep
+// it still collides with awake bodies and joins their islands when touched,
+// which wakes it until the next step puts it back to rest. The solved numbers
+// are the same either way: the island integrates a zero velocity.
+void RigidBody2D::rest_if_still() {
+  if (type_ != BodyType::Kinematic || !body_ || !body_->IsAwake()) return;
+  if (body_->GetAngularVelocity() != 0) return;
+  const b2Vec2 v = body_->GetLinearVelocity();
+  if (v.x == 0 && v.y == 0) body_->SetAwake(false);
 }
 
 void RigidBody2D::write_back_to_transform() {

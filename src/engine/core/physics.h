@@ -124,6 +124,8 @@ class RigidBody2D : public Component {
   // Moves the body to its transform if the transform changed since.
   void sync_from_transform();
   void write_back_to_transform();
+  // Puts a kinematic body without velocity to sleep (see physics.cpp).
+  void rest_if_still();
 
   std::string type_name_field_ = "dynamic";
   BodyType type_ = BodyType::Dynamic;

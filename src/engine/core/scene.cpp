@@ -184,10 +184,8 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
       static void run(SceneObject& o, WalkOrder& out, size_t& index) {
         o.hierarchy_index_ = index++;
         for (auto& c : o.components()) {
+          c->walk_index_ = out.all.size();
           out.all.push_back(c.get());
-          const unsigned hooks = c->step_hooks();
-          if (hooks & Component::kPhysicsStep) out.physics.push_back(c.get());
-          if (hooks & Component::kFrame) out.frame.push_back(c.get());
         }
         for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out, index);
       }
@@ -197,6 +195,35 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     order_dirty_ = false;
   }
   return order_;
+}
+
+std::shared_ptr<const Scene::StepLists> Scene::step_lists() {
+  auto order = walks();
+  if (live_dirty_ || !live_ || live_->order != order) {
+    auto lists = std::make_shared<StepLists>();
+    lists->order = order;
+    struct Walk {
+      static void run(const SceneObject& o, StepLists& out) {
+        if (!o.active_in_scene()) return;
+        for (auto& c : o.components()) {
+          const unsigned hooks = c->step_hooks();
+          if (hooks & Component::kPhysicsStep) {
+            out.physics.push_back(c.get());
+            out.physics_at.push_back(c->walk_index_);
+          }
+          if (hooks & Component::kFrame) {
+            out.frame.push_back(c.get());
+            out.frame_at.push_back(c->walk_index_);
+          }
+        }
+        for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out);
+      }
+    };
+    for (auto& root : roots_) Walk::run(*root, *lists);
+    live_ = std::move(lists);
+    live_dirty_ = false;
+  }
+  return live_;
 }
 
 std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
@@ -236,14 +263,32 @@ void Scene::fixed_steps() {
   }
 }
 
+template <class Run>
+void Scene::walk_steps(unsigned hook, Run run) {
+  auto lists = step_lists();
+  const bool physics = hook == Component::kPhysicsStep;
+  const auto& list = physics ? lists->physics : lists->frame;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->active_and_enabled()) {
+      ensure_started(*list[i]);
+      run(*list[i]);
+    }
+    if (!live_dirty_) continue;
+    // Something was activated or deactivated: finish over the whole order.
+    const auto& all = lists->order->all;
+    for (size_t j = (physics ? lists->physics_at : lists->frame_at)[i] + 1; j < all.size(); ++j) {
+      Component* c = all[j];
+      if (!(c->step_hooks() & hook) || !c->active_and_enabled()) continue;
+      ensure_started(*c);
+      run(*c);
+    }
+    return;
+  }
+}
+
 void Scene::physics_step_once() {
   ++step_count_;
-  auto order = walks();
-  for (Component* c : order->physics) {
-    if (!c->active_and_enabled()) continue;
-    ensure_started(*c);
-    c->physics_step();
-  }
+  walk_steps(Component::kPhysicsStep, [](Component& c) { c.physics_step(); });
   physics_->step(kFixedStep);
   physics_->deliver_events();
   // Objects removed before this step have had their exit events now.
@@ -251,12 +296,7 @@ void Scene::physics_step_once() {
 }
 
 void Scene::frame_steps() {
-  auto order = walks();
-  for (Component* c : order->frame) {
-    if (!c->active_and_enabled()) continue;
-    ensure_started(*c);
-    c->frame();
-  }
+  walk_steps(Component::kFrame, [](Component& c) { c.frame(); });
 }
 
 void Scene::run_due_calls_and_routines() {

@@ -100,10 +100,15 @@ class Scene {
   std::shared_ptr<const std::vector<Component*>> walk_order();
   void structure_changed() {
     order_dirty_ = true;
+    live_dirty_ = true;
     starts_pending_ = true;
   }
-  // An object became active: its components may be due to start.
-  void activation_changed() { starts_pending_ = true; }
+  // An object became active or inactive: the step lists change, and on
+  // activation its components may be due to start.
+  void activation_changed(bool active) {
+    live_dirty_ = true;
+    if (active) starts_pending_ = true;
+  }
 
   // Bookkeeping used by SceneObject.
   void index_name(SceneObject& object);
@@ -148,14 +153,30 @@ class Scene {
   };
   std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> by_name_;
 
-  // Hierarchy order of every component, and of those with physics and
-  // frame steps; rebuilt together when the tree changes.
+  // Hierarchy order of every component, rebuilt when the tree changes; and
+  // of those with physics and frame steps on active objects, rebuilt when
+  // the tree or an activation changes by walking only the active subtrees,
+  // so that inactive parts of a scene cost the steps nothing.
   struct WalkOrder {
-    std::vector<Component*> all, physics, frame;
+    std::vector<Component*> all;
   };
+  struct StepLists {
+    // The order the lists were built beside, and each entry's place in it.
+    std::shared_ptr<const WalkOrder> order;
+    std::vector<Component*> physics, frame;
+    std::vector<size_t> physics_at, frame_at;
+  };
+  // Runs one step hook over the live list. An activation during the walk
+  // does what it did when the walk covered every object: objects activated
+  // further along the hierarchy take their step in this same walk.
+  template <class Run>
+  void walk_steps(unsigned hook, Run run);
   std::shared_ptr<const WalkOrder> walks();
+  std::shared_ptr<const StepLists> step_lists();
   std::shared_ptr<WalkOrder> order_;
+  std::shared_ptr<const StepLists> live_;
   bool order_dirty_ = true;
+  bool live_dirty_ = true;
   // Set when something may be waiting for its start.
   bool starts_pending_ = true;
 

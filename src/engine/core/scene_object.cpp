@@ -196,7 +196,7 @@ void SceneObject::refresh_active(bool parent_active) {
   const bool now = parent_active && active_self_;
   if (now == active_in_scene_) return;
   active_in_scene_ = now;
-  if (now) scene_->activation_changed();
+  scene_->activation_changed(now);
   // Bodies before colliders: a collider's fixture needs its body's state.
   for (auto& c : components_) c->on_activation_changed(now);
   for (auto& child : children_) child->refresh_active(now);
