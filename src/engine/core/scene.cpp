@@ -59,10 +59,12 @@ std::unique_ptr<SceneObject> Scene::release_root(SceneObject& object) {
 }
 
 void Scene::index_name(SceneObject& object) {
+  ++find_epoch_;
   by_name_[object.name()].push_back(&object);
 }
 
 void Scene::unindex_name(SceneObject& object) {
+  ++find_epoch_;
   auto it = by_name_.find(object.name());
   if (it == by_name_.end()) return;
   auto& list = it->second;
@@ -71,6 +73,21 @@ void Scene::unindex_name(SceneObject& object) {
 }
 
 SceneObject* Scene::find(std::string_view name) {
+  // Behaviours look up the same few names every step.
+  constexpr size_t kRemembered = 64;
+  auto known = found_.find(name);
+  if (known != found_.end() && known->second.epoch == find_epoch_) return known->second.object;
+  SceneObject* found = find_uncached(name);
+  if (known != found_.end()) {
+    known->second = {found, find_epoch_};
+  } else {
+    if (found_.size() >= kRemembered) found_.clear();
+    found_.emplace(std::string(name), Found{found, find_epoch_});
+  }
+  return found;
+}
+
+SceneObject* Scene::find_uncached(std::string_view name) {
   auto it = by_name_.find(name);
   if (it == by_name_.end()) return nullptr;
   SceneObject* best = nullptr;

@@ -99,6 +99,7 @@ class Scene {
   // children, siblings in order, components in order), as a snapshot.
   std::shared_ptr<const std::vector<Component*>> walk_order();
   void structure_changed() {
+    ++find_epoch_;
     order_dirty_ = true;
     live_dirty_ = true;
     starts_pending_ = true;
@@ -107,6 +108,7 @@ class Scene {
   // activation its components may be due to start.
   void activation_changed(bool active) {
     live_dirty_ = true;
+    ++find_epoch_;
     if (active) starts_pending_ = true;
   }
 
@@ -152,6 +154,15 @@ class Scene {
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
   };
   std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> by_name_;
+  // What find answered, valid while no name, activation or the tree changed
+  // since (the epoch counts those changes).
+  struct Found {
+    SceneObject* object;
+    uint64_t epoch;
+  };
+  std::unordered_map<std::string, Found, NameHash, std::equal_to<>> found_;
+  uint64_t find_epoch_ = 1;
+  SceneObject* find_uncached(std::string_view name);
 
   // Hierarchy order of every component, rebuilt when the tree changes; and
   // of those with physics and frame steps on active objects, rebuilt when

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ class gameplay_script : public Behaviour, public LevelController {
   void fetch_level_board(int32_t level);
 
   SceneFaults faults_;
+  // The tenths the time label shows, when known (see tenths_bucket).
+  std::optional<int64_t> shown_time_tenths_;
+  const TextLabel* shown_time_label_ = nullptr;
 };
 
 // The per-level arrays by level index: the field numbered n serves level
