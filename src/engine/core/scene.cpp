@@ -199,9 +199,12 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     size_t index = 0;
     struct Walk {
       static void run(SceneObject& o, WalkOrder& out, size_t& index) {
-        o.hierarchy_index_ = index++;
+        // Written only when changed: a store to every object would copy
+        // every page of them in each of the solver's forked candidates.
+        if (o.hierarchy_index_ != index) o.hierarchy_index_ = index;
+        ++index;
         for (auto& c : o.components()) {
-          c->walk_index_ = out.all.size();
+          if (c->walk_index_ != out.all.size()) c->walk_index_ = out.all.size();
           out.all.push_back(c.get());
         }
         for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out, index);
