@@ -67,9 +67,21 @@ b2World& PhysicsWorld::box2d_world() {
 
 void PhysicsWorld::add_body(RigidBody2D& body) {
   if (std::find(bodies_.begin(), bodies_.end(), &body) == bodies_.end()) bodies_.push_back(&body);
+  bodies_changed_ = true;
 }
 void PhysicsWorld::remove_body(RigidBody2D& body) {
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &body), bodies_.end());
+  bodies_changed_ = true;
+}
+
+const std::vector<RigidBody2D*>& PhysicsWorld::enabled_bodies() {
+  if (bodies_changed_) {
+    enabled_bodies_.clear();
+    for (RigidBody2D* body : bodies_)
+      if (body->simulated()) enabled_bodies_.push_back(body);
+    bodies_changed_ = false;
+  }
+  return enabled_bodies_;
 }
 void PhysicsWorld::add_loose_collider(Collider2D& c) {
   if (std::find(loose_colliders_.begin(), loose_colliders_.end(), &c) == loose_colliders_.end())
@@ -88,7 +100,8 @@ void PhysicsWorld::queue(Collider2D* a, Collider2D* b, bool begin) {
 
 void PhysicsWorld::step(float dt) {
   // Sync transforms into bodies.
-  for (RigidBody2D* body : bodies_) {
+  const std::vector<RigidBody2D*>& enabled = enabled_bodies();
+  for (RigidBody2D* body : enabled) {
     body->sync_from_transform();
     body->rest_if_still();
   }
@@ -96,7 +109,7 @@ void PhysicsWorld::step(float dt) {
   // Solve.
   backend_->world.Step(dt, kVelocityIterations, kPositionIterations);
   // Write dynamic bodies back.
-  for (RigidBody2D* body : bodies_) body->write_back_to_transform();
+  for (RigidBody2D* body : enabled) body->write_back_to_transform();
 }
 
 static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
@@ -192,7 +205,10 @@ void RigidBody2D::awake() {
 }
 
 void RigidBody2D::on_activation_changed(bool active) {
-  if (body_ && body_->IsEnabled() != active) body_->SetEnabled(active);
+  if (body_ && body_->IsEnabled() != active) {
+    body_->SetEnabled(active);
+    scene().physics().bodies_changed_ = true;
+  }
 }
 
 void RigidBody2D::on_removed() {

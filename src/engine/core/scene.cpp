@@ -226,6 +226,8 @@ std::shared_ptr<const Scene::StepLists> Scene::step_lists() {
       static void run(const SceneObject& o, StepLists& out) {
         if (!o.active_in_scene()) return;
         for (auto& c : o.components()) {
+          out.any.push_back(c.get());
+          out.any_at.push_back(c->walk_index_);
           const unsigned hooks = c->step_hooks();
           if (hooks & Component::kPhysicsStep) {
             out.physics.push_back(c.get());
@@ -269,8 +271,7 @@ void Scene::begin_frame(float dt, const FrameInput& input) {
 void Scene::start_pending() {
   if (!starts_pending_) return;
   starts_pending_ = false;
-  auto order = walks();
-  for (Component* c : order->all) ensure_started(*c);
+  walk_steps(Component::kNoSteps, [](Component&) {});
 }
 
 void Scene::fixed_steps() {
@@ -286,8 +287,12 @@ void Scene::fixed_steps() {
 template <class Run>
 void Scene::walk_steps(unsigned hook, Run run) {
   auto lists = step_lists();
-  const bool physics = hook == Component::kPhysicsStep;
-  const auto& list = physics ? lists->physics : lists->frame;
+  const auto& list = hook == Component::kPhysicsStep ? lists->physics
+                     : hook == Component::kFrame     ? lists->frame
+                                                     : lists->any;
+  const auto& at = hook == Component::kPhysicsStep ? lists->physics_at
+                   : hook == Component::kFrame     ? lists->frame_at
+                                                   : lists->any_at;
   for (size_t i = 0; i < list.size(); ++i) {
     if (list[i]->active_and_enabled()) {
       ensure_started(*list[i]);
@@ -296,9 +301,9 @@ void Scene::walk_steps(unsigned hook, Run run) {
     if (!live_dirty_) continue;
     // Something was activated or deactivated: finish over the whole order.
     const auto& all = lists->order->all;
-    for (size_t j = (physics ? lists->physics_at : lists->frame_at)[i] + 1; j < all.size(); ++j) {
+    for (size_t j = at[i] + 1; j < all.size(); ++j) {
       Component* c = all[j];
-      if (!(c->step_hooks() & hook) || !c->active_and_enabled()) continue;
+      if ((hook && !(c->step_hooks() & hook)) || !c->active_and_enabled()) continue;
       ensure_started(*c);
       run(*c);
     }

@@ -174,12 +174,12 @@ class Scene {
   struct StepLists {
     // The order the lists were built beside, and each entry's place in it.
     std::shared_ptr<const WalkOrder> order;
-    std::vector<Component*> physics, frame;
-    std::vector<size_t> physics_at, frame_at;
+    std::vector<Component*> physics, frame, any;
+    std::vector<size_t> physics_at, frame_at, any_at;
   };
-  // Runs one step hook over the live list. An activation during the walk
-  // does what it did when the walk covered every object: objects activated
-  // further along the hierarchy take their step in this same walk.
+  // Runs one step hook (kNoSteps: none, every component) over its live list. An activation during
+  // the walk does what it did when the walk covered every object: objects activated further along
+  // the hierarchy take their step in this same walk.
   template <class Run>
   void walk_steps(unsigned hook, Run run);
   std::shared_ptr<const WalkOrder> walks();
