@@ -17,6 +17,8 @@
 #include "engine/art/png_writer.h"
 #include "engine/game.h"
 #include "engine/log.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
 
 namespace orbit::window {
 
@@ -35,6 +37,20 @@ bool set(const char* value) {
 
 bool invisible_driver(const char* driver) {
   return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+}
+
+// The sprites the active components of a scene name in their fields.
+std::vector<std::string> sprites_in(Scene& scene) {
+  std::vector<std::string> names;
+  auto order = scene.walk_order();
+  for (const Component* c : *order) {
+    if (!c->active_and_enabled()) continue;
+    for (const FieldInfo& f : c->type().fields) {
+      const Value v = f.get(*c);
+      if (const auto* s = v.as<SpriteName>(); s && !s->name.empty()) names.push_back(s->name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -182,7 +198,14 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
   game.set_control_router(render::make_control_router(viewport_));
   // Whether this pass's frame is one paused behind the house interstitial.
   bool ad_up = false;
-  game.set_draw_hook([this, &drawer, &ad_up](Scene& scene) {
+  // A scene's sprites are made side by side before its first frame draws.
+  const Scene* prepared = nullptr;
+  uint64_t prepared_frame = 0;
+  game.set_draw_hook([this, &drawer, &ad_up, &sprites, &prepared, &prepared_frame](Scene& scene) {
+    if (&scene != prepared || scene.frame_count() < prepared_frame)
+      sprites.prepare(sprites_in(scene));
+    prepared = &scene;
+    prepared_frame = scene.frame_count();
     // Behind the ad the game is drawn as it stands, with no pointer held.
     if (ad_up)
       drawer.draw(scene, viewport_);
