@@ -6,6 +6,7 @@
 #include "engine/scene_loader.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,6 +26,11 @@ std::string SceneError::to_string() const {
 }
 
 namespace {
+
+// The whole file at once: the parser reads a stream a character at a time.
+std::string read_all(std::ifstream& in) {
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The keys a scene file may carry beside its objects and templates: its name,
 // and "generated_by", the note a generated file opens with to say what wrote
@@ -93,7 +99,7 @@ class Builder {
       return false;
     }
     try {
-      doc = json::parse(in);
+      doc = json::parse(read_all(in));
     } catch (const json::parse_error& e) {
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
@@ -414,7 +420,7 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
   }
   json doc;
   try {
-    doc = json::parse(in);
+    doc = json::parse(read_all(in));
   } catch (const json::parse_error& e) {
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;
