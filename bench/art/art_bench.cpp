@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "content/art/sprite_library.h"
 #include "content/sound/sound_library.h"
+#include "support/ratio_reporter.h"
 
 namespace {
 
@@ -45,37 +44,20 @@ void BM_SynthesiseAllClips(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesiseAllClips)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's mean time so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratios() const {
-    auto base = times_.find("BM_Baseline_FillAndClearFrame");
-    if (base == times_.end() || base->second <= 0) return;
-    for (const auto& [name, time] : times_) {
-      if (name == base->first) continue;
-      std::printf("%-28s %9.2f ms = %7.1f x baseline (fill+clear 1080x1920: %.3f ms)\n",
-                  name.c_str(), time, time / base->second, base->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  orbit::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  std::printf("\n");
+  const double base = reporter.seconds("BM_Baseline_FillAndClearFrame");
+  if (base > 0) std::printf("baseline (fill+clear 1080x1920): %.3f ms\n", base * 1e3);
+  reporter.print_ratio("all sprites / baseline", "BM_GenerateAllSprites/min_time:2.000",
+                       "BM_Baseline_FillAndClearFrame");
+  reporter.print_ratio("all clips / baseline", "BM_SynthesiseAllClips",
+                       "BM_Baseline_FillAndClearFrame");
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/math.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
+#include "sim/sim_command.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "solver/player_model.h"
@@ -150,6 +152,23 @@ BENCHMARK(BM_PlayerModel)
     ->Repetitions(1)
     ->Unit(benchmark::kSecond);
 
+// `orbithop-sim solve --all --jobs 8`: the levels side by side, their
+// candidates sharing 8 cores; the same answers as one level after another.
+void BM_SolveAllSideBySide(benchmark::State& state) {
+  const std::vector<std::string> args = {"--all", "--no-write", "--jobs",
+                                         "8",     "--scenes",   ORBIT_SCENES_DIR};
+  std::ostringstream quiet;
+  std::streambuf* was = std::cout.rdbuf(quiet.rdbuf());
+  for (auto _ : state)
+    if (sim::solve_command.run(args) != 0) state.SkipWithError("a level is not solved");
+  std::cout.rdbuf(was);
+}
+BENCHMARK(BM_SolveAllSideBySide)
+    ->Name("solve_all_side_by_side")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kSecond);
+
 void BM_BareBox2DStep(benchmark::State& state) {
   bench::BareWorld world;
   for (auto _ : state) world.step();
@@ -184,6 +203,10 @@ int main(int argc, char** argv) {
   const double solve = reporter.seconds("solve_all/iterations:1/repeats:1");
   if (solve > 0)
     std::printf("\n%-52s %8.1f s\n", "solve --all (every level, no replays written)", solve);
+  const double side = reporter.seconds("solve_all_side_by_side/iterations:1/repeats:1");
+  if (side > 0)
+    std::printf("%-52s %8.1f s = %.2fx one level after another\n",
+                "solve --all --jobs 8, levels side by side", side, solve > 0 ? side / solve : 0);
   const double player = reporter.seconds("player_model_all/iterations:1/repeats:1");
   if (player > 0) {
     std::printf("\n%-52s %8.1f s\n", "player model, every level (plan and Monte Carlo)", player);

@@ -78,6 +78,36 @@ void BM_GenerateArt(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateArt)->Unit(benchmark::kMillisecond);
 
+// Pixels filled by one frame of each scene, as a multiple of the screen,
+// drawn at 540x960 after two seconds of play.
+void print_screens_filled() {
+  constexpr int kSmallW = 540, kSmallH = 960;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, kSmallW, kSmallH, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  const orbit::SpriteLibrary sprites(orbit::kArtSeed);
+  {
+    orbit::render::SceneRenderer drawer(renderer, sprites, nullptr, orbit::build::font_path);
+    const orbit::render::Viewport viewport(kSmallW, kSmallH);
+    for (const char* scene : {"RegistrationScene", "IntroScen", "MenuScen", "LevelGameplayScene",
+                              "EdlessModeGameplay", "DemoScene"}) {
+      orbit::RuntimeOptions options;
+      options.scenes_dir = std::string(orbit::build::source_dir) + "/scenes";
+      options.register_types = orbit::register_game_types;
+      std::string error;
+      auto runtime = orbit::HeadlessRuntime::create(options, error);
+      if (!runtime || !runtime->game().load(scene)) continue;
+      runtime->frames(120);
+      drawer.draw(runtime->scene(), viewport);
+      drawer.end_frame();
+      std::printf("%-44s %8.2f screens\n", (std::string("pixels filled, ") + scene).c_str(),
+                  drawer.screens_filled());
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +121,7 @@ int main(int argc, char** argv) {
   reporter.print_ratio("art generation, every sprite", "BM_GenerateArt",
                        "BM_Baseline_ClearAndPresent",
                        "under 300 ms at start (see the table above)");
+  print_screens_filled();
   benchmark::Shutdown();
   return 0;
 }

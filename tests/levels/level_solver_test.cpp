@@ -11,6 +11,7 @@
 
 #include "app/game_types.h"
 #include "backends/scenario/interpreter.h"
+#include "solver/core_pool.h"
 #include "solver/level_run.h"
 
 namespace orbit::solver {
@@ -69,6 +70,28 @@ TEST(LevelSolver, TrialsInForkedProcessesAgreeWithTrialsReplayedFromTheStart) {
     EXPECT_EQ(forked.stages[i].arrived, replayed.stages[i].arrived);
   }
   EXPECT_EQ(forked.level_time, replayed.level_time);
+}
+
+// Searches side by side share the run's cores: with one core for four
+// trials at a time the answers stay the same, and every core comes back.
+TEST(LevelSolver, TrialsSharingTheRunsCoresAgreeAndGiveThemAllBack) {
+  std::ostringstream log;
+  CorePool cores(1);
+  ASSERT_TRUE(cores.ok());
+  SolveOptions shared = fixture_level(0, 4);
+  shared.cores = &cores;
+  const Solution pooled = solve_level(shared, log);
+  const Solution alone = solve_level(fixture_level(0, 4), log);
+  ASSERT_TRUE(pooled.won) << pooled.failure;
+  EXPECT_EQ(pooled.win_frame, alone.win_frame);
+  EXPECT_EQ(pooled.level_time, alone.level_time);
+  ASSERT_EQ(pooled.stages.size(), alone.stages.size());
+  for (size_t i = 0; i < pooled.stages.size(); ++i) {
+    EXPECT_EQ(pooled.stages[i].first, alone.stages[i].first);
+    EXPECT_EQ(pooled.stages[i].last, alone.stages[i].last);
+    EXPECT_EQ(pooled.stages[i].tap, alone.stages[i].tap);
+  }
+  EXPECT_EQ(cores.free_cores(), 1);
 }
 
 TEST(LevelSolver, AWindowHoldsExactlyTheTapsThatLand) {

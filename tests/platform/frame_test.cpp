@@ -30,6 +30,41 @@ TEST(Frame, StartsBeforeTheFirstStepAndStepsBeforeFrames) {
   EXPECT_EQ(take_journal(), (std::vector<std::string>{"a:start", "a:step", "a:frame"}));
 }
 
+// Switches its target on in its physics step.
+class Switcher : public Behaviour {
+ public:
+  static constexpr const char* type_name = "Switcher";
+  static void describe(Reflector<Switcher>& r) { r.field("target", &Switcher::target); }
+  void physics_step() override {
+    if (SceneObject* t = target.get()) t->set_active(true);
+  }
+  Ref<SceneObject> target;
+};
+
+// The step lists hold only active objects, yet an object switched on during
+// a step by an earlier one still takes that very step, and one earlier in
+// the order waits for the next.
+TEST(Frame, AnObjectSwitchedOnDuringAStepTakesItIfItComesLater) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "early", "active": false, "components": [{"type": "Recorder"}]},
+    {"name": "switch", "components": [{"type": "Switcher", "target": "late"}]},
+    {"name": "late", "active": false, "components": [{"type": "Recorder"}]},
+    {"name": "off", "active": false, "components": [{"type": "Recorder"}]}]})",
+                          [](TypeRegistry& t) {
+                            register_recorder(t);
+                            t.add<Switcher>();
+                          });
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = 0.02f;
+  take_journal();
+  f.frame();
+  EXPECT_EQ(take_journal(), (std::vector<std::string>{"late:start", "late:step", "late:frame"}));
+  f.object("early").set_active(true);
+  f.frame();
+  EXPECT_EQ(take_journal(), (std::vector<std::string>{"early:start", "early:step", "late:step",
+                                                      "early:frame", "late:frame"}));
+}
+
 TEST(Frame, RunsAsManyFixedStepsAsTheFrameTimeHolds) {
   struct Case {
     float frame_time;

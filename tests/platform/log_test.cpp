@@ -53,6 +53,40 @@ TEST(Log, AppendsToTheFileOneLinePerWrite) {
   fs::remove_all(dir);
 }
 
+// A run that logs a line per planet must not grow without end, while the
+// file keeps every line and a mark taken by count still finds what followed.
+TEST(Log, MemoryKeepsTheRecentLinesAndTheFileKeepsThemAll) {
+  const fs::path dir = make_temp_dir();
+  const fs::path file = dir / "orbithop.log";
+  const size_t total = 5 * Log::kKept + 7;
+  {
+    Log log(false);
+    log.set_file(file);
+    size_t mark = 0;
+    for (size_t i = 0; i < total; ++i) {
+      if (i == total - 3) mark = log.written();
+      log.write("planet " + std::to_string(i));
+      ASSERT_LT(log.lines().size(), 2 * Log::kKept);
+    }
+    EXPECT_EQ(log.written(), total);
+    EXPECT_GE(log.lines().size(), Log::kKept);
+    EXPECT_EQ(log.lines().back(), "planet " + std::to_string(total - 1));
+    EXPECT_EQ(log.lines_after(mark),
+              (std::vector<std::string>{"planet " + std::to_string(total - 3),
+                                        "planet " + std::to_string(total - 2),
+                                        "planet " + std::to_string(total - 1)}));
+    // A mark older than memory gets what memory still has.
+    EXPECT_EQ(log.lines_after(0), log.lines());
+    EXPECT_TRUE(log.lines_after(total + 5).empty());
+  }
+  std::ifstream in(file);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line); ++count)
+    ASSERT_EQ(line, "planet " + std::to_string(count));
+  EXPECT_EQ(count, total);
+  fs::remove_all(dir);
+}
+
 TEST(Log, GoesOnWithoutAFileThatCannotBeOpened) {
   const fs::path dir = make_temp_dir();
   Log log(false);

@@ -65,6 +65,19 @@ TEST(Find, ReturnsTheFirstActiveObjectInHierarchyOrder) {
   EXPECT_EQ(f.scene().find("t")->tag(), "second");
   f.object("y").set_active(false);
   EXPECT_EQ(f.scene().find("t")->tag(), "third");
+  // Answers are remembered: every change that can move the answer must be seen.
+  f.object("x").set_active(true);
+  EXPECT_EQ(f.scene().find("t"), &f.object("x/t"));
+  f.object("x/t").set_name("renamed");
+  EXPECT_EQ(f.scene().find("t")->tag(), "third");
+  EXPECT_EQ(f.scene().find("renamed"), &f.object("x/renamed"));
+  f.object("y").set_active(true);
+  f.object("y/t").set_parent(nullptr);  // now the last root
+  EXPECT_EQ(f.scene().find("t")->tag(), "third");
+  f.scene().destroy(*f.scene().find("t"));
+  f.frame();
+  EXPECT_EQ(f.scene().find("t")->tag(), "second");
+  EXPECT_EQ(f.scene().find("nobody"), nullptr);
 }
 
 TEST(Templates, CopiesAreRootsWhoseFieldsAreSetBeforeTheyStart) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "records/board_place.h"
+#include <cmath>
 
 namespace orbit::records {
 namespace {
@@ -19,6 +20,35 @@ TEST(RecordsWire, TimesAreWrittenWithOneRoundedDecimal) {
       {3599.94f, "3599.9"}, {-1.25f, "-1.3"},  {-0.04f, "0.0"},      {1e7f, "10000000.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_tenths(c.value), c.text) << c.value;
+}
+
+// A known bucket must name the very text format_tenths writes: the time
+// label is rewritten only when the bucket changes.
+TEST(RecordsWire, TenthsBucketsAgreeWithTheFormattedText) {
+  const auto text_of = [](int64_t tenths) {
+    const int64_t whole = (tenths < 0 ? -tenths : tenths) / 10;
+    return std::string(tenths < 0 ? "-" : "") + std::to_string(whole) + "." +
+           std::to_string((tenths < 0 ? -tenths : tenths) % 10);
+  };
+  int checked = 0;
+  const auto check = [&](float v) {
+    if (const auto bucket = tenths_bucket(v)) {
+      ++checked;
+      ASSERT_EQ(format_tenths(v), text_of(*bucket)) << v;
+    }
+  };
+  // A level clock as the game runs it, well past an hour.
+  float clock = 0;
+  for (int step = 0; step < 250000; ++step) check(clock += 0.02f);
+  // Every float around interval edges, both signs.
+  for (float edge : {0.05f, 0.25f, 7.25f, 99.95f, 1234.55f, 3599.95f, -1.25f, -0.05f}) {
+    float v = edge;
+    for (int i = 0; i < 200; ++i) v = std::nextafter(v, -1e9f);
+    for (int i = 0; i < 400; ++i) check(v = std::nextafter(v, 1e9f));
+  }
+  EXPECT_GT(checked, 200000);
+  EXPECT_FALSE(tenths_bucket(std::nanf("")));
+  EXPECT_FALSE(tenths_bucket(INFINITY));
 }
 
 TEST(RecordsWire, WholeNumbersAreDecimalWithoutGrouping) {

@@ -18,6 +18,7 @@
 #include "level/gameplay_script.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
+#include "solver/core_pool.h"
 #include "solver/player_model.h"
 #include "solver/tap_trial.h"
 
@@ -99,15 +100,23 @@ std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>
       int fds[2];
       pid_t pid = -1;
       if (pipe(fds) == 0) {
+        if (options_.cores) options_.cores->take();
         pid = fork();
         if (pid == 0) {
           close(fds[0]);
           const Outcome o = follow_tap(*run_, stage, taps[i]);
-          const ssize_t written = write(fds[1], &o, sizeof o);
-          _exit(written == static_cast<ssize_t>(sizeof o) ? 0 : 1);
+          const bool reported = write(fds[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
+          // The core goes back here, not after the parent reads the report:
+          // the parent may be waiting for a core to fork the next candidate.
+          // Without a report the parent gives it back.
+          if (reported && options_.cores) options_.cores->give();
+          _exit(reported ? 0 : 1);
         }
         close(fds[1]);
-        if (pid < 0) close(fds[0]);
+        if (pid < 0) {
+          close(fds[0]);
+          if (options_.cores) options_.cores->give();
+        }
       }
       if (pid < 0) {
         // No process to spare: this candidate replays the run instead.
@@ -130,9 +139,13 @@ std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>
       int status = 0;
       while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
       }
-      if (got != sizeof o && error_.empty())
-        error_ = "a candidate process died before it reported (tap at frame " +
-                 std::to_string(taps[c.index]) + ")";
+      if (got != sizeof o) {
+        // It died holding its core.
+        if (options_.cores) options_.cores->give();
+        if (error_.empty())
+          error_ = "a candidate process died before it reported (tap at frame " +
+                   std::to_string(taps[c.index]) + ")";
+      }
       out[c.index] = o;
     }
   }

@@ -28,6 +28,8 @@
 
 namespace orbit::solver {
 
+class CorePool;
+
 struct SolveOptions {
   std::filesystem::path scenes_dir;
   int32_t level = 0;
@@ -35,6 +37,9 @@ struct SolveOptions {
   // Candidates simulated at once, each in a process of its own; 0: none,
   // every candidate replayed from the start in this process.
   int jobs = 8;
+  // Shared with the searches of other levels running at once: each candidate
+  // process holds one of its cores. None: `jobs` alone bounds them.
+  CorePool* cores = nullptr;
   // Frames between the first taps tried at a stage; a window narrower than
   // this may be stepped over.
   int scan_step = 2;

@@ -2,11 +2,19 @@
 // stage's tap window and the level's time, writes each level's replay and
 // plays it back once to make sure it wins. --all ends with a table of every
 // level (the one docs/levels.md shows).
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "app/game_types.h"
@@ -15,6 +23,7 @@
 #include "content/level_table.h"
 #include "level/gameplay_script.h"
 #include "sim/sim_command.h"
+#include "solver/core_pool.h"
 #include "solver/level_solver.h"
 #include "solver/level_survey.h"
 #include "solver/player_model.h"
@@ -124,6 +133,184 @@ void print_table(const std::vector<Solved>& all, const std::vector<double>& sigm
       << "\n";
 }
 
+struct LevelTask {
+  solver::SolveOptions options;
+  bool no_write = false;
+  std::optional<std::string> replays;
+};
+
+// Solves one level, writes and checks its replay; what it says goes to `out`.
+// 1 when the level is not solved or its replay fails, else 0.
+int solve_one(const LevelTask& task, int32_t l, std::ostream& out, Solved& s) {
+  solver::SolveOptions options = task.options;
+  options.level = l;
+  out << "level " << l + 1 << " (index " << l << ")\n";
+  s = Solved{solver::solve_level(options, out), {}, {}, {}, {}};
+  {
+    solver::LevelRun look({options.scenes_dir, l, options.seed});
+    if (look.ok()) s.survey = solver::survey_level(look);
+  }
+  const Solution& sol = s.solution;
+  if (!sol.won) {
+    out << "  not solved: " << sol.failure << "\n";
+    return 1;
+  }
+  out << "  won in " << fixed(sol.level_time, 2) << " s (frame " << sol.win_frame
+      << "), narrowest window " << sol.narrowest() << " frames, median "
+      << fixed(sol.median_width(), 1) << "\n";
+  if (task.no_write) return 0;
+  const auto file =
+      task.replays ? std::filesystem::path(*task.replays) / solver::replay_path("", l).filename()
+                   : solver::replay_path(options.scenes_dir, l);
+  const std::string problem = write_and_check(sol, options.scenes_dir, file);
+  if (!problem.empty()) {
+    out << "  " << problem << "\n";
+    return 1;
+  }
+  out << "  wrote " << file.string() << " (played back: it wins)\n";
+  return 0;
+}
+
+// --- a level solved in a process of its own hands its result back as text
+
+std::string exact(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
+  return text;
+}
+
+void write_result(std::ostream& out, int status, const Solved& s) {
+  const Solution& r = s.solution;
+  out << status << " " << r.level << " " << r.won << " " << r.first_landing << " " << r.win_frame
+      << " " << exact(r.level_time) << " " << exact(r.frame_time) << " " << r.stages.size() << "\n";
+  for (const solver::StageWindow& w : r.stages)
+    out << w.stage << " " << w.landed << " " << w.first << " " << w.last << " " << w.tap << " "
+        << w.arrived << "\n";
+  const solver::LevelSurvey& v = s.survey;
+  out << v.stages << " " << v.explosive << " " << v.moving << " " << v.asteroid_lanes << " "
+      << v.black_holes << " " << exact(v.fastest_spin) << " " << exact(v.longest_jump) << " "
+      << exact(v.typical_jump) << " " << v.fuses.size();
+  for (float f : v.fuses) out << " " << exact(f);
+  out << "\n" << r.failure << "\n" << r.final_planet << "\n";
+}
+
+bool read_result(std::istream& in, int& status, Solved& s) {
+  Solution& r = s.solution;
+  solver::LevelSurvey& v = s.survey;
+  std::string level_time, frame_time, spin, longest, typical;
+  size_t stages = 0, fuses = 0;
+  if (!(in >> status >> r.level >> r.won >> r.first_landing >> r.win_frame >> level_time >>
+        frame_time >> stages))
+    return false;
+  r.level_time = std::strtof(level_time.c_str(), nullptr);
+  r.frame_time = std::strtof(frame_time.c_str(), nullptr);
+  r.stages.resize(stages);
+  for (solver::StageWindow& w : r.stages)
+    if (!(in >> w.stage >> w.landed >> w.first >> w.last >> w.tap >> w.arrived)) return false;
+  if (!(in >> v.stages >> v.explosive >> v.moving >> v.asteroid_lanes >> v.black_holes >> spin >>
+        longest >> typical >> fuses))
+    return false;
+  v.fastest_spin = std::strtof(spin.c_str(), nullptr);
+  v.longest_jump = std::strtof(longest.c_str(), nullptr);
+  v.typical_jump = std::strtof(typical.c_str(), nullptr);
+  for (size_t i = 0; i < fuses; ++i) {
+    std::string f;
+    if (!(in >> f)) return false;
+    v.fuses.insert(std::strtof(f.c_str(), nullptr));
+  }
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  return bool(std::getline(in, r.failure)) && bool(std::getline(in, r.final_planet));
+}
+
+// Levels searched side by side, each in a process of its own (at most
+// `jobs` at once, the longest first), their candidates sharing `jobs`
+// cores; what each says is printed in level order, as one after another
+// would have printed it.
+int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
+                       std::vector<Solved>& solved) {
+  solver::CorePool cores(task.options.jobs);
+  LevelTask shared = task;
+  if (cores.ok()) shared.options.cores = &cores;
+  std::error_code ec;
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("orbithop-solve-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir, ec);
+  const auto text_of = [&](int32_t l) { return dir / (std::to_string(l) + ".txt"); };
+  const auto result_of = [&](int32_t l) { return dir / (std::to_string(l) + ".result"); };
+
+  // The later levels have more stages and narrower windows: start them first.
+  std::vector<int32_t> queue;
+  for (int32_t l = end - 1; l >= first; --l) queue.push_back(l);
+  std::map<pid_t, int32_t> running;
+  std::set<int32_t> done;
+  const size_t count = static_cast<size_t>(end - first);
+  solved.assign(count, {});
+  std::vector<int> statuses(count, 1);
+  int32_t next_to_print = first;
+  const auto print_ready = [&] {
+    for (; next_to_print < end && done.count(next_to_print); ++next_to_print) {
+      const size_t i = static_cast<size_t>(next_to_print - first);
+      std::ifstream text(text_of(next_to_print), std::ios::binary);
+      std::cout << text.rdbuf();
+      std::ifstream result(result_of(next_to_print));
+      if (!read_result(result, statuses[i], solved[i])) {
+        solved[i] = Solved{};
+        solved[i].solution.level = next_to_print;
+        std::cout << "  not solved: its search process ended without a result\n";
+        statuses[i] = 1;
+      }
+      std::cout.flush();
+    }
+  };
+  std::cout.flush();
+  while (!queue.empty() || !running.empty()) {
+    while (!queue.empty() && running.size() < static_cast<size_t>(task.options.jobs)) {
+      const int32_t l = queue.front();
+      queue.erase(queue.begin());
+      const pid_t pid = fork();
+      if (pid == 0) {
+        std::ofstream text(text_of(l), std::ios::binary);
+        Solved s;
+        const int status = solve_one(shared, l, text, s);
+        text.close();
+        std::ofstream result(result_of(l));
+        write_result(result, status, s);
+        result.close();
+        _exit(result ? 0 : 1);
+      }
+      if (pid < 0) {
+        // No process to spare: this level is searched here.
+        std::ofstream text(text_of(l), std::ios::binary);
+        Solved s;
+        const int status = solve_one(shared, l, text, s);
+        std::ofstream result(result_of(l));
+        write_result(result, status, s);
+        done.insert(l);
+        continue;
+      }
+      running[pid] = l;
+    }
+    if (running.empty()) continue;
+    int wstatus = 0;
+    const pid_t pid = waitpid(-1, &wstatus, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    done.insert(it->second);
+    running.erase(it);
+    print_ready();
+  }
+  for (int32_t l = first; l < end; ++l) done.insert(l);
+  print_ready();
+  std::filesystem::remove_all(dir, ec);
+  int status = 0;
+  for (int s : statuses) status |= s;
+  return status;
+}
+
 int solve(const std::vector<std::string>& args) {
   cli::CommandLine line(program_name(solve_command), solve_command.usage, solve_command.summary);
   std::optional<std::string> scenes, replays, level_text, jobs_text, sigma_text, runs_text;
@@ -150,7 +337,8 @@ int solve(const std::vector<std::string>& args) {
     return line.fail("--player-runs takes a whole number from 0, got '" + *runs_text + "'");
   if (all == level.has_value()) return line.fail("give --level N or --all");
   if (level && *level >= static_cast<uint64_t>(level_table::kLevelCount))
-    return line.fail("no level " + std::to_string(*level) + " (0 to " + std::to_string(level_table::kLastLevel) + ")");
+    return line.fail("no level " + std::to_string(*level) + " (0 to " +
+                     std::to_string(level_table::kLastLevel) + ")");
 
   // Without --player-sigma: the window estimate at the three usual errors
   // (skilled, ordinary, casual), and no Monte Carlo.
@@ -167,40 +355,25 @@ int solve(const std::vector<std::string>& args) {
   options.jobs = jobs ? static_cast<int>(std::min<uint64_t>(*jobs, 64)) : solver::default_jobs();
 
   const auto started = std::chrono::steady_clock::now();
-  std::vector<Solved> solved;
-  int status = 0;
   const int32_t first = all ? 0 : static_cast<int32_t>(*level);
   const int32_t end = all ? level_table::kLevelCount : first + 1;
-  for (int32_t l = first; l < end; ++l) {
-    options.level = l;
-    std::cout << "level " << l + 1 << " (index " << l << ")\n";
-    Solved s;
-    s.solution = solver::solve_level(options, std::cout);
-    {
-      solver::LevelRun look({options.scenes_dir, l, options.seed});
-      if (look.ok()) s.survey = solver::survey_level(look);
+  const LevelTask task{options, no_write, replays};
+  std::vector<Solved> solved;
+  int status = 0;
+  if (all && options.jobs > 1) {
+    status = solve_side_by_side(task, first, end, solved);
+  } else {
+    for (int32_t l = first; l < end; ++l) {
+      solved.emplace_back();
+      status |= solve_one(task, l, std::cout, solved.back());
+      std::cout.flush();
     }
-    const Solution& sol = s.solution;
-    if (!sol.won) {
-      std::cout << "  not solved: " << sol.failure << "\n";
-      status = 1;
-    } else {
-      std::cout << "  won in " << fixed(sol.level_time, 2) << " s (frame " << sol.win_frame
-                << "), narrowest window " << sol.narrowest() << " frames, median "
-                << fixed(sol.median_width(), 1) << "\n";
-      if (!no_write) {
-        const auto file =
-            replays ? std::filesystem::path(*replays) / solver::replay_path("", l).filename()
-                    : solver::replay_path(options.scenes_dir, l);
-        const std::string problem = write_and_check(sol, options.scenes_dir, file);
-        if (problem.empty()) {
-          std::cout << "  wrote " << file.string() << " (played back: it wins)\n";
-        } else {
-          std::cout << "  " << problem << "\n";
-          status = 1;
-        }
-      }
-    }
+  }
+  // The player model of each solved level, once they all are: its own
+  // searches use every core already.
+  for (Solved& s : solved) {
+    options.level = s.solution.level;
+    std::cout << "level " << options.level + 1 << " (index " << options.level << ")\n";
     std::cout << "  the player model (widest window before the hero must leave, tapped at its "
                  "middle):\n";
     s.plan = solver::plan_player(options, std::cout);
@@ -230,7 +403,6 @@ int solve(const std::vector<std::string>& args) {
       std::cout << "\n";
     }
     std::cout.flush();
-    solved.push_back(std::move(s));
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -1,7 +1,11 @@
 // Name parsing and the recipe table behind SpriteLibrary.
 #include "content/art/sprite_library.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "content/art/recipes.h"
 #include "engine/art/noise.h"
@@ -123,14 +127,48 @@ SpriteLibrary::SpriteLibrary(uint64_t seed) : seed_(seed) {}
 SpriteLibrary::~SpriteLibrary() = default;
 
 const Sprite* SpriteLibrary::find(std::string_view name) const {
-  auto it = made_.find(name);
-  if (it != made_.end()) return it->second.get();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = made_.find(name);
+    if (it != made_.end()) return it->second.get();
+  }
   if (!is_known(name)) return nullptr;
   uint64_t seed = art::hash_combine(seed_, art::hash_name(name.data(), name.size()));
   std::unique_ptr<Sprite> sprite = make(*this, name, seed);
-  const Sprite* result = sprite.get();
-  made_.emplace(std::string(name), std::move(sprite));
-  return result;
+  std::lock_guard<std::mutex> hold(lock_);
+  // Another thread may have made it meanwhile: the same pixels, keep theirs.
+  return made_.emplace(std::string(name), std::move(sprite)).first->second.get();
+}
+
+void SpriteLibrary::prepare(const std::vector<std::string>& names) const {
+  std::vector<std::string> wanted;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const std::string& n : names)
+      if (!made_.count(n) && is_known(n) &&
+          std::find(wanted.begin(), wanted.end(), n) == wanted.end())
+        wanted.push_back(n);
+  }
+  if (wanted.size() < 2) {
+    for (const std::string& n : wanted) find(n);
+    return;
+  }
+  const size_t workers =
+      std::min<size_t>(wanted.size(), std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i; (i = next++) < wanted.size();) find(wanted[i]);
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
 }
 
 std::vector<std::string> SpriteLibrary::names() const {

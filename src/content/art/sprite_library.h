@@ -84,6 +84,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,11 +108,16 @@ class SpriteLibrary final : public SpriteSource {
   std::vector<std::string> names() const;
   static bool is_known(std::string_view name);
   bool knows(std::string_view name) const override { return is_known(name); }
+  // Makes the named sprites not made yet on worker threads, and waits.
+  void prepare(const std::vector<std::string>& names) const override;
   void generate_all() const;
   uint64_t seed() const { return seed_; }
 
  private:
   uint64_t seed_;
+  // find() may run on several threads at once (prepare); a recipe runs
+  // outside the lock, as recipes find the sprites they build on.
+  mutable std::mutex lock_;
   mutable std::map<std::string, std::unique_ptr<Sprite>, std::less<>> made_;
 };
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <utility>
 
 #include "engine/audio/synth.h"
 
@@ -277,24 +279,38 @@ Clip make_ambient() {
 }  // namespace
 
 SoundLibrary::SoundLibrary() {
-  auto add = [this](const char* name, Clip clip) {
-    order_.emplace_back(name);
-    clips_.emplace(name, std::move(clip));
+  const std::pair<const char*, Clip (*)()> recipes[] = {
+      {"click", make_click},         {"jump", make_jump},       {"landing", make_landing},
+      {"blink", make_blink},         {"lose", make_lose},       {"scream", make_scream},
+      {"countdown", make_countdown}, {"blast", make_blast},     {"alarm", make_alarm},
+      {"finale", make_finale},       {"ambient", make_ambient},
   };
-  add("click", make_click());
-  add("jump", make_jump());
-  add("landing", make_landing());
-  add("blink", make_blink());
-  add("lose", make_lose());
-  add("scream", make_scream());
-  add("countdown", make_countdown());
-  add("blast", make_blast());
-  add("alarm", make_alarm());
-  add("finale", make_finale());
-  add("ambient", make_ambient());
+  for (const auto& [name, make] : recipes) {
+    order_.emplace_back(name);
+    try {
+      making_.push_back(std::async(std::launch::async, make));
+    } catch (const std::system_error&) {
+      // No thread to spare: made here, now.
+      std::promise<Clip> made;
+      made.set_value(make());
+      making_.push_back(made.get_future());
+    }
+  }
+}
+
+SoundLibrary::~SoundLibrary() {
+  wait_ready();
+}
+
+void SoundLibrary::wait_ready() const {
+  std::call_once(ready_, [this] {
+    for (size_t i = 0; i < making_.size(); ++i) clips_.emplace(order_[i], making_[i].get());
+    making_.clear();
+  });
 }
 
 const Clip* SoundLibrary::find(std::string_view name) const {
+  wait_ready();
   auto it = clips_.find(name);
   return it == clips_.end() ? nullptr : &it->second;
 }

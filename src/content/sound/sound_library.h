@@ -22,7 +22,9 @@
 //   ambient    8.0 s   loop: a quiet, slowly breathing A-major pad
 #pragma once
 
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +33,26 @@
 
 namespace orbit {
 
+// The clips are synthesised side by side on worker threads from
+// construction on, so that the program's start goes on meanwhile; the first
+// find() waits for the rest. Each recipe has its own noise seeds: the
+// samples are the same whatever the threads do.
 class SoundLibrary final : public ClipSource {
  public:
   SoundLibrary();
+  ~SoundLibrary() override;
+  SoundLibrary(const SoundLibrary&) = delete;
+  SoundLibrary& operator=(const SoundLibrary&) = delete;
 
   // The clip of that name, or nullptr; owned by the library, lives as long as it.
   const Clip* find(std::string_view name) const override;
   std::vector<std::string> names() const override;  // in the order listed above
 
  private:
-  std::map<std::string, Clip, std::less<>> clips_;
+  void wait_ready() const;
+  mutable std::once_flag ready_;
+  mutable std::vector<std::future<Clip>> making_;
+  mutable std::map<std::string, Clip, std::less<>> clips_;
   std::vector<std::string> order_;
 };
 

@@ -26,7 +26,7 @@ Scene& Component::scene() const {
 }
 
 void Component::set_enabled(bool enabled) {
-  if (enabled && !enabled_ && owner_) owner_->scene().activation_changed();
+  if (enabled && !enabled_ && owner_) owner_->scene().activation_changed(true);
   enabled_ = enabled;
 }
 

@@ -91,6 +91,8 @@ class Component {
   std::shared_ptr<Anchor> anchor_ = std::make_shared<Anchor>();
   bool enabled_ = true;
   bool started_ = false;
+  // Position in the scene's last hierarchy order (see Scene::walks).
+  size_t walk_index_ = 0;
 };
 
 // Base of the game's behaviour classes, with the services they use at hand.

@@ -1,6 +1,7 @@
 // One line in, one line out, to every sink at once.
 #include "engine/log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -31,6 +32,16 @@ void Log::write(std::string_view line) {
     file_.flush();
   }
   lines_.push_back(std::move(text));
+  ++written_;
+  // Trimmed in blocks, so that a write costs the same on average.
+  if (lines_.size() >= 2 * kKept)
+    lines_.erase(lines_.begin(), lines_.end() - static_cast<std::ptrdiff_t>(kKept));
+}
+
+std::vector<std::string> Log::lines_after(size_t count) const {
+  const size_t first_kept = written_ - lines_.size();
+  const size_t from = count > first_kept ? std::min(count - first_kept, lines_.size()) : 0;
+  return {lines_.begin() + static_cast<std::ptrdiff_t>(from), lines_.end()};
 }
 
 }  // namespace orbit

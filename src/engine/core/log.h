@@ -1,7 +1,9 @@
 // The game's single debug log: one line per message, no levels. Lines go to
 // stderr (unless turned off, as tests do), optionally to a file in the data
-// directory, and stay readable in memory so that headless runs can check what
-// was written. A message never spans lines: embedded line breaks become
+// directory, and the recent ones stay readable in memory so that headless
+// runs can check what was written. Memory keeps at least the last kKept lines
+// (at most twice that): a long run that logs a line per planet stays flat,
+// while the file keeps everything. A message never spans lines: embedded line breaks become
 // spaces, so one write is always exactly one line of the file.
 //
 // Main thread only; nothing here locks.
@@ -28,14 +30,25 @@ class Log {
 
   void write(std::string_view line);
 
-  // Every line written since the last clear().
+  static constexpr size_t kKept = 1024;
+
+  // The recent lines written since the last clear(), oldest first: all of
+  // them while fewer than 2 * kKept were written.
   const std::vector<std::string>& lines() const { return lines_; }
-  void clear() { lines_.clear(); }
+  // How many lines were written since the last clear(), kept or not.
+  size_t written() const { return written_; }
+  // The kept lines written after the first `count` lines since clear().
+  std::vector<std::string> lines_after(size_t count) const;
+  void clear() {
+    lines_.clear();
+    written_ = 0;
+  }
 
  private:
   bool echo_to_stderr_;
   std::ofstream file_;
   std::vector<std::string> lines_;
+  size_t written_ = 0;
 };
 
 }  // namespace orbit

@@ -86,9 +86,21 @@ b2World& PhysicsWorld::box2d_world() {
 
 void PhysicsWorld::add_body(RigidBody2D& body) {
   if (std::find(bodies_.begin(), bodies_.end(), &body) == bodies_.end()) bodies_.push_back(&body);
+  bodies_changed_ = true;
 }
 void PhysicsWorld::remove_body(RigidBody2D& body) {
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &body), bodies_.end());
+  bodies_changed_ = true;
+}
+
+const std::vector<RigidBody2D*>& PhysicsWorld::enabled_bodies() {
+  if (bodies_changed_) {
+    enabled_bodies_.clear();
+    for (RigidBody2D* body : bodies_)
+      if (body->simulated()) enabled_bodies_.push_back(body);
+    bodies_changed_ = false;
+  }
+  return enabled_bodies_;
 }
 void PhysicsWorld::add_loose_collider(Collider2D& c) {
   if (std::find(loose_colliders_.begin(), loose_colliders_.end(), &c) == loose_colliders_.end())
@@ -107,12 +119,16 @@ void PhysicsWorld::queue(Collider2D* a, Collider2D* b, bool begin) {
 
 void PhysicsWorld::step(float dt) {
   // Sync transforms into bodies.
-  for (RigidBody2D* body : bodies_) body->sync_from_transform();
+  const std::vector<RigidBody2D*>& enabled = enabled_bodies();
+  for (RigidBody2D* body : enabled) {
+    body->sync_from_transform();
+    body->rest_if_still();
+  }
   for (Collider2D* c : loose_colliders_) c->sync_loose_body();
   // Solve.
   backend_->world.Step(dt, kVelocityIterations, kPositionIterations);
   // Write dynamic bodies back.
-  for (RigidBody2D* body : bodies_) body->write_back_to_transform();
+  for (RigidBody2D* body : enabled) body->write_back_to_transform();
 }
 
 static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
@@ -209,7 +225,10 @@ void RigidBody2D::awake() {
 }
 
 void RigidBody2D::on_activation_changed(bool active) {
-  if (body_ && body_->IsEnabled() != active) body_->SetEnabled(active);
+  if (body_ && body_->IsEnabled() != active) {
+    body_->SetEnabled(active);
+    scene().physics().bodies_changed_ = true;
+  }
 }
 
 void RigidBody2D::on_removed() {
@@ -263,6 +282,19 @@ void RigidBody2D::sync_from_transform() {
   synced_stamp_ = stamp;
   synced_position_ = from_b2(body_->GetPosition());
   synced_angle_ = body_->GetAngle();
+}
+
+// A kinematic body without velocity moves only by its transform, which
+// SetTransform carries over asleep or awake. Awake, Box2D would seed an island
+// of its own for it every step (and time each with its profiling clock); asleep
+// it still collides with awake bodies and joins their islands when touched,
+// which wakes it until the next step puts it back to rest. The solved numbers
+// are the same either way: the island integrates a zero velocity.
+void RigidBody2D::rest_if_still() {
+  if (type_ != BodyType::Kinematic || !body_ || !body_->IsAwake()) return;
+  if (body_->GetAngularVelocity() != 0) return;
+  const b2Vec2 v = body_->GetLinearVelocity();
+  if (v.x == 0 && v.y == 0) body_->SetAwake(false);
 }
 
 void RigidBody2D::write_back_to_transform() {

@@ -94,6 +94,12 @@ class PhysicsWorld {
   Scene& scene_;
   std::unique_ptr<Backend> backend_;
   std::vector<RigidBody2D*> bodies_;
+  // The bodies switched on, in the order of bodies_ (the order they are
+  // moved in matters to Box2D), rebuilt after a body comes, goes or is
+  // switched: the inactive courses of a level cost the step nothing.
+  const std::vector<RigidBody2D*>& enabled_bodies();
+  std::vector<RigidBody2D*> enabled_bodies_;
+  bool bodies_changed_ = true;
   std::vector<Collider2D*> loose_colliders_;
   std::vector<Event> events_;
 };
@@ -142,6 +148,8 @@ class RigidBody2D : public Component {
   // Moves the body to its transform if the transform changed since.
   void sync_from_transform();
   void write_back_to_transform();
+  // Puts a kinematic body without velocity to sleep (see physics.cpp).
+  void rest_if_still();
 
   std::string type_name_field_ = "dynamic";
   BodyType type_ = BodyType::Dynamic;

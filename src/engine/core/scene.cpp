@@ -59,10 +59,12 @@ std::unique_ptr<SceneObject> Scene::release_root(SceneObject& object) {
 }
 
 void Scene::index_name(SceneObject& object) {
+  ++find_epoch_;
   by_name_[object.name()].push_back(&object);
 }
 
 void Scene::unindex_name(SceneObject& object) {
+  ++find_epoch_;
   auto it = by_name_.find(object.name());
   if (it == by_name_.end()) return;
   auto& list = it->second;
@@ -71,6 +73,21 @@ void Scene::unindex_name(SceneObject& object) {
 }
 
 SceneObject* Scene::find(std::string_view name) {
+  // Behaviours look up the same few names every step.
+  constexpr size_t kRemembered = 64;
+  auto known = found_.find(name);
+  if (known != found_.end() && known->second.epoch == find_epoch_) return known->second.object;
+  SceneObject* found = find_uncached(name);
+  if (known != found_.end()) {
+    known->second = {found, find_epoch_};
+  } else {
+    if (found_.size() >= kRemembered) found_.clear();
+    found_.emplace(std::string(name), Found{found, find_epoch_});
+  }
+  return found;
+}
+
+SceneObject* Scene::find_uncached(std::string_view name) {
   auto it = by_name_.find(name);
   if (it == by_name_.end()) return nullptr;
   SceneObject* best = nullptr;
@@ -182,12 +199,13 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     size_t index = 0;
     struct Walk {
       static void run(SceneObject& o, WalkOrder& out, size_t& index) {
-        o.hierarchy_index_ = index++;
+        // Written only when changed: a store to every object would copy
+        // every page of them in each of the solver's forked candidates.
+        if (o.hierarchy_index_ != index) o.hierarchy_index_ = index;
+        ++index;
         for (auto& c : o.components()) {
+          if (c->walk_index_ != out.all.size()) c->walk_index_ = out.all.size();
           out.all.push_back(c.get());
-          const unsigned hooks = c->step_hooks();
-          if (hooks & Component::kPhysicsStep) out.physics.push_back(c.get());
-          if (hooks & Component::kFrame) out.frame.push_back(c.get());
         }
         for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out, index);
       }
@@ -197,6 +215,37 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     order_dirty_ = false;
   }
   return order_;
+}
+
+std::shared_ptr<const Scene::StepLists> Scene::step_lists() {
+  auto order = walks();
+  if (live_dirty_ || !live_ || live_->order != order) {
+    auto lists = std::make_shared<StepLists>();
+    lists->order = order;
+    struct Walk {
+      static void run(const SceneObject& o, StepLists& out) {
+        if (!o.active_in_scene()) return;
+        for (auto& c : o.components()) {
+          out.any.push_back(c.get());
+          out.any_at.push_back(c->walk_index_);
+          const unsigned hooks = c->step_hooks();
+          if (hooks & Component::kPhysicsStep) {
+            out.physics.push_back(c.get());
+            out.physics_at.push_back(c->walk_index_);
+          }
+          if (hooks & Component::kFrame) {
+            out.frame.push_back(c.get());
+            out.frame_at.push_back(c->walk_index_);
+          }
+        }
+        for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), out);
+      }
+    };
+    for (auto& root : roots_) Walk::run(*root, *lists);
+    live_ = std::move(lists);
+    live_dirty_ = false;
+  }
+  return live_;
 }
 
 std::shared_ptr<const std::vector<Component*>> Scene::walk_order() {
@@ -222,8 +271,7 @@ void Scene::begin_frame(float dt, const FrameInput& input) {
 void Scene::start_pending() {
   if (!starts_pending_) return;
   starts_pending_ = false;
-  auto order = walks();
-  for (Component* c : order->all) ensure_started(*c);
+  walk_steps(Component::kNoSteps, [](Component&) {});
 }
 
 void Scene::fixed_steps() {
@@ -236,14 +284,36 @@ void Scene::fixed_steps() {
   }
 }
 
+template <class Run>
+void Scene::walk_steps(unsigned hook, Run run) {
+  auto lists = step_lists();
+  const auto& list = hook == Component::kPhysicsStep ? lists->physics
+                     : hook == Component::kFrame     ? lists->frame
+                                                     : lists->any;
+  const auto& at = hook == Component::kPhysicsStep ? lists->physics_at
+                   : hook == Component::kFrame     ? lists->frame_at
+                                                   : lists->any_at;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->active_and_enabled()) {
+      ensure_started(*list[i]);
+      run(*list[i]);
+    }
+    if (!live_dirty_) continue;
+    // Something was activated or deactivated: finish over the whole order.
+    const auto& all = lists->order->all;
+    for (size_t j = at[i] + 1; j < all.size(); ++j) {
+      Component* c = all[j];
+      if ((hook && !(c->step_hooks() & hook)) || !c->active_and_enabled()) continue;
+      ensure_started(*c);
+      run(*c);
+    }
+    return;
+  }
+}
+
 void Scene::physics_step_once() {
   ++step_count_;
-  auto order = walks();
-  for (Component* c : order->physics) {
-    if (!c->active_and_enabled()) continue;
-    ensure_started(*c);
-    c->physics_step();
-  }
+  walk_steps(Component::kPhysicsStep, [](Component& c) { c.physics_step(); });
   physics_->step(kFixedStep);
   physics_->deliver_events();
   // Objects removed before this step have had their exit events now.
@@ -251,12 +321,7 @@ void Scene::physics_step_once() {
 }
 
 void Scene::frame_steps() {
-  auto order = walks();
-  for (Component* c : order->frame) {
-    if (!c->active_and_enabled()) continue;
-    ensure_started(*c);
-    c->frame();
-  }
+  walk_steps(Component::kFrame, [](Component& c) { c.frame(); });
 }
 
 void Scene::run_due_calls_and_routines() {

@@ -99,11 +99,18 @@ class Scene {
   // children, siblings in order, components in order), as a snapshot.
   std::shared_ptr<const std::vector<Component*>> walk_order();
   void structure_changed() {
+    ++find_epoch_;
     order_dirty_ = true;
+    live_dirty_ = true;
     starts_pending_ = true;
   }
-  // An object became active: its components may be due to start.
-  void activation_changed() { starts_pending_ = true; }
+  // An object became active or inactive: the step lists change, and on
+  // activation its components may be due to start.
+  void activation_changed(bool active) {
+    live_dirty_ = true;
+    ++find_epoch_;
+    if (active) starts_pending_ = true;
+  }
 
   // Bookkeeping used by SceneObject.
   void index_name(SceneObject& object);
@@ -147,15 +154,40 @@ class Scene {
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
   };
   std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> by_name_;
-
-  // Hierarchy order of every component, and of those with physics and
-  // frame steps; rebuilt together when the tree changes.
-  struct WalkOrder {
-    std::vector<Component*> all, physics, frame;
+  // What find answered, valid while no name, activation or the tree changed
+  // since (the epoch counts those changes).
+  struct Found {
+    SceneObject* object;
+    uint64_t epoch;
   };
+  std::unordered_map<std::string, Found, NameHash, std::equal_to<>> found_;
+  uint64_t find_epoch_ = 1;
+  SceneObject* find_uncached(std::string_view name);
+
+  // Hierarchy order of every component, rebuilt when the tree changes; and
+  // of those with physics and frame steps on active objects, rebuilt when
+  // the tree or an activation changes by walking only the active subtrees,
+  // so that inactive parts of a scene cost the steps nothing.
+  struct WalkOrder {
+    std::vector<Component*> all;
+  };
+  struct StepLists {
+    // The order the lists were built beside, and each entry's place in it.
+    std::shared_ptr<const WalkOrder> order;
+    std::vector<Component*> physics, frame, any;
+    std::vector<size_t> physics_at, frame_at, any_at;
+  };
+  // Runs one step hook (kNoSteps: none, every component) over its live list. An activation during
+  // the walk does what it did when the walk covered every object: objects activated further along
+  // the hierarchy take their step in this same walk.
+  template <class Run>
+  void walk_steps(unsigned hook, Run run);
   std::shared_ptr<const WalkOrder> walks();
+  std::shared_ptr<const StepLists> step_lists();
   std::shared_ptr<WalkOrder> order_;
+  std::shared_ptr<const StepLists> live_;
   bool order_dirty_ = true;
+  bool live_dirty_ = true;
   // Set when something may be waiting for its start.
   bool starts_pending_ = true;
 

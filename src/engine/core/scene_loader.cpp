@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,11 @@ std::string SceneError::to_string() const {
 }
 
 namespace {
+
+// The whole file at once: the parser reads a stream a character at a time.
+std::string read_all(std::ifstream& in) {
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The keys a scene file may carry beside its objects and templates: its name,
 // and "generated_by", the note a generated file opens with to say what wrote
@@ -97,7 +103,7 @@ class Builder {
       return false;
     }
     try {
-      doc = json::parse(in);
+      doc = json::parse(read_all(in));
     } catch (const json::exception& e) {  // also a number past a double's range
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
@@ -459,7 +465,7 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
   }
   json doc;
   try {
-    doc = json::parse(in);
+    doc = json::parse(read_all(in));
   } catch (const json::exception& e) {  // also a number past a double's range
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;

@@ -2,6 +2,7 @@
 #include "engine/scene_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/log.h"
@@ -135,6 +136,11 @@ float Transform::angle_z() const {
 
 // --- SceneObject
 
+size_t SceneObject::next_lookup_slot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
 SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
   transform_.owner_ = this;
   anchor_->object = this;
@@ -170,6 +176,7 @@ Component& SceneObject::add_component(const TypeInfo& type) {
   c->type_ = &type;
   c->anchor_->component = c.get();
   components_.push_back(std::move(c));
+  lookups_.clear();
   scene_->structure_changed();
   return *components_.back();
 }
@@ -196,7 +203,7 @@ void SceneObject::refresh_active(bool parent_active) {
   const bool now = parent_active && active_self_;
   if (now == active_in_scene_) return;
   active_in_scene_ = now;
-  if (now) scene_->activation_changed();
+  scene_->activation_changed(now);
   // Bodies before colliders: a collider's fixture needs its body's state.
   for (auto& c : components_) c->on_activation_changed(now);
   for (auto& child : children_) child->refresh_active(now);

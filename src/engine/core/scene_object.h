@@ -106,11 +106,19 @@ class SceneObject {
   // Components in the order they were added.
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   Component& add_component(const TypeInfo& type);
+  // The first component that is a T. Each T looked up on an object is
+  // answered from a slot of its own after the first search.
   template <class T>
   T* get() const {
+    const size_t slot = lookup_slot<T>();
+    if (slot < lookups_.size() && lookups_[slot].known)
+      return static_cast<T*>(lookups_[slot].found);
+    T* found = nullptr;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(c.get()))) break;
+    if (slot >= lookups_.size()) lookups_.resize(slot + 1);
+    lookups_[slot] = {found, true};
+    return found;
   }
   Component* get(std::string_view type_name) const;
 
@@ -140,6 +148,18 @@ class SceneObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<Anchor> anchor_ = std::make_shared<Anchor>();
   size_t hierarchy_index_ = 0;
+  // Answers of get<T>(), by the slot of T; cleared when a component is added.
+  struct Lookup {
+    void* found = nullptr;
+    bool known = false;
+  };
+  mutable std::vector<Lookup> lookups_;
+  static size_t next_lookup_slot();
+  template <class T>
+  static size_t lookup_slot() {
+    static const size_t slot = next_lookup_slot();
+    return slot;
+  }
 };
 
 }  // namespace orbit

@@ -201,7 +201,13 @@ void gameplay_script::physics_step() {
   if (!is_play) return;
 
   level_time += fixed_delta_time();
-  level_time_txt->set_text(format_tenths(level_time));
+  // The text changes every fifth step or so: format only then.
+  const std::optional<int64_t> tenths = tenths_bucket(level_time);
+  if (!tenths || tenths != shown_time_tenths_ || level_time_txt.get() != shown_time_label_) {
+    level_time_txt->set_text(format_tenths(level_time));
+    shown_time_label_ = level_time_txt.get();
+  }
+  shown_time_tenths_ = tenths;
 
   // Before the first landing the camera stays where the run start put it.
   if (inside_level_index == -1) return;

@@ -195,6 +195,9 @@ class gameplay_script : public Behaviour, public LevelController {
   void fetch_level_board(int32_t level);
 
   SceneFaults faults_;
+  // The tenths the time label shows, when known (see tenths_bucket).
+  std::optional<int64_t> shown_time_tenths_;
+  const TextLabel* shown_time_label_ = nullptr;
 };
 
 // The per-level arrays by level index: the field numbered n serves level

@@ -33,6 +33,19 @@ void increment(std::string& digits) {
 
 }  // namespace
 
+std::optional<int64_t> tenths_bucket(float value) {
+  // A float's shortest decimal form is within half a unit in the last place
+  // of it (about 6e-8 relative): away from an interval's edge by 1e-6 relative,
+  // rounding that form and rounding the value agree.
+  if (!std::isfinite(value) || std::fabs(value) > 1e12f) return std::nullopt;
+  const double tenths = static_cast<double>(value) * 10;
+  const double edge = std::floor(tenths) + 0.5;
+  if (std::fabs(tenths - edge) <= 1e-6 * std::max(1.0, std::fabs(tenths))) return std::nullopt;
+  const double rounded = tenths < edge ? std::floor(tenths) : std::floor(tenths) + 1;
+  // Values that round to zero from below show "0.0" like zero itself.
+  return rounded == 0 ? 0 : static_cast<int64_t>(rounded);
+}
+
 std::string format_tenths(float value) {
   if (!std::isfinite(value)) {
     char text[16];

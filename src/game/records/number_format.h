@@ -7,11 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orbit {
 
 std::string format_tenths(float value);
 std::string format_whole(int32_t value);
+// The value in whole tenths when it lies clearly inside one tenth's rounding
+// interval, so that two values with the same answer show the same
+// format_tenths text; nothing near an interval's edge (or not finite), where
+// only formatting tells. Lets a label that shows a running time be written
+// only when its text changes.
+std::optional<int64_t> tenths_bucket(float value);
 
 }  // namespace orbit

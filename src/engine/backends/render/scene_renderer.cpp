@@ -136,6 +136,23 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned);
 }
 
+double SceneRenderer::screens_filled() const {
+  const double screen = static_cast<double>(counted_area_.w) * counted_area_.h;
+  return screen > 0 ? filled_ / screen : 0;
+}
+
+void SceneRenderer::count(const SDL_FRect& r) {
+  const SDL_FRect& a = counted_area_;
+  const float w = std::min(r.x + r.w, a.x + a.w) - std::max(r.x, a.x);
+  const float h = std::min(r.y + r.h, a.y + a.h) - std::max(r.y, a.y);
+  if (w > 0 && h > 0) filled_ += static_cast<double>(w) * h;
+}
+
+void SceneRenderer::count(const SDL_Rect& r) {
+  count(SDL_FRect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+                  static_cast<float>(r.h)});
+}
+
 void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst,
                                       double angle, int flip, Vec3 tint, float alpha,
                                       const Viewport& viewport) {
@@ -163,6 +180,8 @@ void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, co
   const SDL_FRect inner{(static_cast<float>(side) - static_cast<float>(src_w)) * 0.5f,
                         (static_cast<float>(side) - static_cast<float>(src_h)) * 0.5f,
                         static_cast<float>(src_w), static_cast<float>(src_h)};
+  filled_ += static_cast<double>(side) * side;  // the scratch, cleared
+  filled_ += static_cast<double>(inner.w) * inner.h;
   SDL_RenderCopyExF(renderer_, tex, nullptr, &inner, angle, nullptr,
                     static_cast<SDL_RendererFlip>(flip));
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -177,6 +196,7 @@ void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, co
                       cy - static_cast<float>(side) * k * 0.5f, static_cast<float>(side) * k,
                       static_cast<float>(side) * k};
   modulate(turned, tint, alpha);
+  count(out);
   SDL_RenderCopyF(renderer_, turned, nullptr, &out);
 }
 
@@ -188,6 +208,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& viewport, const DrawOptio
   SDL_RenderClear(renderer_);
   const SDL_Rect clip = to_sdl(viewport.area());
   SDL_RenderSetClipRect(renderer_, &clip);
+  filled_ = 0;
+  counted_area_ = {static_cast<float>(clip.x), static_cast<float>(clip.y),
+                   static_cast<float>(clip.w), static_cast<float>(clip.h)};
 
   // World.
   draw_world(scene, viewport);
@@ -204,6 +227,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, byte(bg.x), byte(bg.y), byte(bg.z), 255);
   const SDL_Rect area = to_sdl(viewport.area());
+  count(area);
   SDL_RenderFillRect(renderer_, &area);
   if (!camera) return;
 
@@ -262,12 +286,14 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
           const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
           if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip) {
             modulate(tex, tint, alpha);
+            count(dst);
             SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
           } else if (software_ && w > static_cast<float>(e->sprite->width())) {
             draw_turned_large(tex, e->sprite->width(), e->sprite->height(), dst, angle, flip, tint,
                               alpha, viewport);
           } else {
             modulate(tex, tint, alpha);
+            count(dst);
             SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr,
                               static_cast<SDL_RendererFlip>(flip));
           }
@@ -291,6 +317,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
           if (s < 0.5f || look.alpha <= 0 || !visible(bounds, c, s)) return;
           modulate(tex, color, look.alpha);
           const SDL_FRect dst{c.x - s * 0.5f, c.y - s * 0.5f, s, s};
+          count(dst);
           SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
         });
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -323,10 +350,12 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
             modulate(line->texture, {0, 0, 0}, alpha * tl.shadow());
             const SDL_FRect sh{x, y + drop, w, h};
             const SDL_FPoint sp{pivot.x, pivot.y - drop};
+            count(sh);
             SDL_RenderCopyExF(renderer_, line->texture, nullptr, &sh, angle, &sp, SDL_FLIP_NONE);
           }
           modulate(line->texture, scale(tl.color(), wp.tint), alpha);
           const SDL_FRect dst{x, y, w, h};
+          count(dst);
           SDL_RenderCopyExF(renderer_, line->texture, nullptr, &dst, angle, &pivot, SDL_FLIP_NONE);
         }
         break;
@@ -416,6 +445,7 @@ void SceneRenderer::draw_field(Scene& scene, const Viewport& viewport, const UiN
     const SDL_FRect dst{std::round(x),
                         std::round(top + (skip - static_cast<float>(line->height)) * 0.5f),
                         static_cast<float>(line->width), static_cast<float>(line->height)};
+    count(dst);
     SDL_RenderCopyF(renderer_, line->texture, nullptr, &dst);
   }
   // The caret blinks on the scene clock: steady in a screenshot of a given
@@ -437,6 +467,7 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   const SliceInsets& in = e->sprite->slice;
   if (in.empty()) {
     const SDL_FRect dst{area.x, area.y, area.w, area.h};
+    count(dst);
     if (rotation == 0)
       SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     else
@@ -476,6 +507,7 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
       const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
       const SDL_Rect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+      count(dst);
       SDL_RenderCopy(renderer_, tex, &src, &dst);
     }
 }
@@ -501,9 +533,11 @@ void SceneRenderer::draw_text(const std::string& text, int pixels, bool bold, co
       modulate(line->texture, {0, 0, 0}, alpha * shadow);
       SDL_FRect sh = dst;
       sh.y += drop;
+      count(sh);
       SDL_RenderCopyF(renderer_, line->texture, nullptr, &sh);
     }
     modulate(line->texture, color, alpha);
+    count(dst);
     SDL_RenderCopyF(renderer_, line->texture, nullptr, &dst);
   }
 }
@@ -513,6 +547,7 @@ void SceneRenderer::fill(const Rect& area, Vec3 color, float alpha) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, byte(color.x), byte(color.y), byte(color.z), byte(alpha));
   const SDL_FRect r{area.x, area.y, area.w, area.h};
+  count(r);
   SDL_RenderFillRectF(renderer_, &r);
 }
 

@@ -61,6 +61,12 @@ class SceneRenderer {
   // Call once per presented frame.
   void end_frame() { text_.end_frame(); }
 
+  // Pixels filled since the last draw() began (its own and the overlays'),
+  // as a multiple of the viewport's area: every copy and fill counts its
+  // rectangle within the viewport (turned ones their unturned size), a
+  // scratch texture its own pixels.
+  double screens_filled() const;
+
   SDL_Renderer* sdl() const { return renderer_; }
   SpriteTextures& sprites() { return sprites_; }
   TextRenderer& text() { return text_; }
@@ -73,8 +79,13 @@ class SceneRenderer {
   void draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst, double angle,
                          int flip, Vec3 tint, float alpha, const Viewport& viewport);
 
+  void count(const SDL_FRect& r);
+  void count(const SDL_Rect& r);
+
   SDL_Renderer* renderer_;
   SpriteTextures sprites_;
+  double filled_ = 0;
+  SDL_FRect counted_area_{0, 0, 0, 0};
   TextRenderer text_;
   bool software_ = false;
   // Scratch textures for turning large sprites on the software renderer,

@@ -55,7 +55,7 @@ Status Interpreter::run(const Script& script) {
     report_parse_errors(script, err_);
     return kUnusable;
   }
-  log_mark_ = runtime_.log().lines().size();
+  log_mark_ = runtime_.log().written();
   for (const Command& c : script.commands) {
     if (trace_) err_ << script.name << ":" << c.line << ": " << c.text << "\n";
     const std::string failure = execute(c.body);
@@ -148,7 +148,7 @@ std::string Interpreter::execute(const CommandBody& body) {
             return runtime_.set_ads_mode(c.mode, error) ? "" : error;
           },
           [&](const LoadCommand& c) -> std::string {
-            log_mark_ = runtime_.log().lines().size();
+            log_mark_ = runtime_.log().written();
             std::vector<SceneError> errors;
             if (runtime_.game().load(c.scene, &errors)) return "";
             std::string out;
@@ -237,10 +237,11 @@ std::string Interpreter::execute(const CommandBody& body) {
             return "";
           },
           [&](const ExpectLogCommand& c) -> std::string {
-            const auto& lines = runtime_.log().lines();
-            for (size_t i = log_mark_; i < lines.size(); ++i)
-              if (lines[i] == c.text) return "";
-            const size_t count = lines.size() - std::min(log_mark_, lines.size());
+            const std::vector<std::string> lines = runtime_.log().lines_after(log_mark_);
+            for (const std::string& line : lines)
+              if (line == c.text) return "";
+            const size_t count =
+                runtime_.log().written() - std::min(log_mark_, runtime_.log().written());
             std::string got = count == 0 ? "no log line since load"
                                          : std::to_string(count) + " other line" +
                                                (count == 1 ? "" : "s") + " since load, the last " +

@@ -38,33 +38,10 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(const ClipSource& library, 
   Mix_AllocateChannels(kFirstChannels);
   out->channels_.resize(kFirstChannels);
 
-  for (const std::string& name : library.names()) {
-    const Clip* clip = library.find(name);
-    if (!clip || clip->samples.empty()) continue;
-    SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sample_rate, format,
-                          static_cast<Uint8>(channels), freq) < 0) {
-      error = std::string("cannot convert clips to the audio device's format: ") + SDL_GetError();
-      return nullptr;
-    }
-    Chunk c;
-    c.name = name;
-    cvt.len = static_cast<int>(clip->samples.size() * sizeof(int16_t));
-    c.data.resize(static_cast<size_t>(cvt.len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
-    std::memcpy(c.data.data(), clip->samples.data(), static_cast<size_t>(cvt.len));
-    cvt.buf = c.data.data();
-    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-      error = std::string("cannot convert clip ") + name + ": " + SDL_GetError();
-      return nullptr;
-    }
-    c.data.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
-    c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
-    if (!c.chunk) {
-      error = std::string("cannot load clip ") + name + ": " + Mix_GetError();
-      return nullptr;
-    }
-    out->chunks_.push_back(std::move(c));
-  }
+  out->library_ = &library;
+  out->device_rate_ = freq;
+  out->device_format_ = format;
+  out->device_channels_ = channels;
   return out;
 }
 
@@ -80,8 +57,51 @@ SdlAudioOutput::~SdlAudioOutput() {
 const SdlAudioOutput::Chunk* SdlAudioOutput::chunk_for(const std::string& clip) {
   for (const Chunk& c : chunks_)
     if (c.name == clip) return &c;
-  if (reported_.insert(clip).second) log_.write("sound: no clip named '" + clip + "'");
+  if (reported_.count(clip)) return nullptr;
+  std::string error;
+  if (const Chunk* made = convert(clip, error)) return made;
+  reported_.insert(clip);
+  log_.write(error);
   return nullptr;
+}
+
+// Clips are converted on first play, not when the device opens, so that the
+// window's first frame need not wait for every clip to be synthesised.
+const SdlAudioOutput::Chunk* SdlAudioOutput::convert(const std::string& name, std::string& error) {
+  const Clip* clip = library_->find(name);
+  if (!clip) {
+    error = "sound: no clip named '" + name + "'";
+    return nullptr;
+  }
+  if (clip->samples.empty()) {
+    error = "sound: clip '" + name + "' is empty";
+    return nullptr;
+  }
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, clip->sample_rate, device_format_,
+                        static_cast<Uint8>(device_channels_), device_rate_) < 0) {
+    error =
+        "sound: cannot convert clip " + name + " to the audio device's format: " + SDL_GetError();
+    return nullptr;
+  }
+  Chunk c;
+  c.name = name;
+  cvt.len = static_cast<int>(clip->samples.size() * sizeof(int16_t));
+  c.data.resize(static_cast<size_t>(cvt.len) * static_cast<size_t>(std::max(cvt.len_mult, 1)));
+  std::memcpy(c.data.data(), clip->samples.data(), static_cast<size_t>(cvt.len));
+  cvt.buf = c.data.data();
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+    error = "sound: cannot convert clip " + name + ": " + SDL_GetError();
+    return nullptr;
+  }
+  c.data.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+  c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+  if (!c.chunk) {
+    error = "sound: cannot load clip " + name + ": " + Mix_GetError();
+    return nullptr;
+  }
+  chunks_.push_back(std::move(c));
+  return &chunks_.back();
 }
 
 int SdlAudioOutput::channel_of(const AudioSource& source) const {

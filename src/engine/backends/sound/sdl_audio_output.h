@@ -27,7 +27,8 @@ class ClipSource;
 
 class SdlAudioOutput final : public AudioOutput {
  public:
-  // Opens the audio device and converts every clip to its format. nullptr
+  // Opens the audio device; each clip is converted to its format when it is
+  // first played (a clip that cannot be is logged once and stays silent). nullptr
   // (error says why) when there is no device. `library` and `log` must
   // outlive the output.
   static std::unique_ptr<SdlAudioOutput> open(const ClipSource& library, Log& log,
@@ -67,10 +68,15 @@ class SdlAudioOutput final : public AudioOutput {
 
   SdlAudioOutput(Log& log) : log_(log) {}
   const Chunk* chunk_for(const std::string& clip);
+  const Chunk* convert(const std::string& name, std::string& error);
   int channel_of(const AudioSource& source) const;
   int mixer_volume(float source_volume) const;
 
   Log& log_;
+  const ClipSource* library_ = nullptr;
+  int device_rate_ = 0;
+  Uint16 device_format_ = 0;
+  int device_channels_ = 0;
   std::vector<Chunk> chunks_;
   std::vector<Channel> channels_;
   std::set<std::string> reported_;

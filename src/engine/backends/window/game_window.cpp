@@ -17,6 +17,8 @@
 #include "engine/art/png_writer.h"
 #include "engine/game.h"
 #include "engine/log.h"
+#include "engine/reflection.h"
+#include "engine/scene.h"
 
 namespace orbit::window {
 
@@ -31,6 +33,20 @@ constexpr int kVsyncProbeFrames = 30;
 
 bool invisible_driver(const char* driver) {
   return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
+}
+
+// The sprites the active components of a scene name in their fields.
+std::vector<std::string> sprites_in(Scene& scene) {
+  std::vector<std::string> names;
+  auto order = scene.walk_order();
+  for (const Component* c : *order) {
+    if (!c->active_and_enabled()) continue;
+    for (const FieldInfo& f : c->type().fields) {
+      const Value v = f.get(*c);
+      if (const auto* s = v.as<SpriteName>(); s && !s->name.empty()) names.push_back(s->name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -171,16 +187,18 @@ bool GameWindow::save_screenshot(Log& log) {
 
 // What one run of the loop keeps from pass to pass.
 struct GameWindow::Session {
-  Session(SDL_Renderer* renderer, Game& g, const SpriteSource& sprites, Log& l, HouseAdProvider* a,
+  Session(SDL_Renderer* renderer, Game& g, const SpriteSource& art, Log& l, HouseAdProvider* a,
           DeferredAudioOutput* au, FrameHooks h)
       : game(g),
-        drawer(renderer, sprites, &l, build::font_path),
+        sprites(art),
+        drawer(renderer, art, &l, build::font_path),
         log(l),
         ads(a),
         audio(au),
         hooks(std::move(h)) {}
 
   Game& game;
+  const SpriteSource& sprites;
   render::SceneRenderer drawer;
   Log& log;
   HouseAdProvider* ads;
@@ -188,6 +206,9 @@ struct GameWindow::Session {
   FrameHooks hooks;
   // Whether this pass's frame is one paused behind the house interstitial.
   bool ad_up = false;
+  // A scene's sprites are made side by side before its first frame draws.
+  const Scene* prepared = nullptr;
+  uint64_t prepared_frame = 0;
   bool minimised = false, unfocused = false;
   bool limiter = false;
   int frames = 0;
@@ -213,8 +234,12 @@ void GameWindow::start(Game& game, const SpriteSource& sprites, Log& log, HouseA
               (vsync_ ? ", vsync" : ", frame limiter"));
   game.set_control_router(render::make_control_router(viewport_));
   game.set_draw_hook([this](Scene& scene) {
-    // Behind the ad the game is drawn as it stands, with no pointer held.
     Session& now = *session_;
+    if (&scene != now.prepared || scene.frame_count() < now.prepared_frame)
+      now.sprites.prepare(sprites_in(scene));
+    now.prepared = &scene;
+    now.prepared_frame = scene.frame_count();
+    // Behind the ad the game is drawn as it stands, with no pointer held.
     if (now.ad_up)
       now.drawer.draw(scene, viewport_);
     else

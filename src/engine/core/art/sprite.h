@@ -13,6 +13,7 @@
 //   size; the edges stretch one way, the middle both.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,9 @@ class SpriteSource {
   virtual const Sprite* find(std::string_view name) const = 0;
   // Whether find() would give a sprite for that name, without making it.
   virtual bool knows(std::string_view name) const = 0;
+  // Makes those sprites now, side by side where the source can, so that the
+  // frame about to draw them does not make them one after another.
+  virtual void prepare(const std::vector<std::string>& names) const { (void)names; }
 };
 
 }  // namespace orbit
