@@ -811,11 +811,11 @@ def mirror(name, x, prefix, source):
 
 
 def board(title):
-    return {"name": "board", "components": [rect([0.5, 0.5], [0, -20], [820, 620], background="ui_panel", alpha=0.92)],
+    return {"name": "board", "components": [rect([0.5, 0.5], [0, -15], [820, 630], background="ui_panel", alpha=0.92)],
             "children": [
                 text_object("title", [0.5, 1], [0, -60], [760, 70], title, 46, GOLD, True),
                 # Rows are stacked top down as the board draws them.
-                {"name": "content", "components": [rect([0.5, 1], [0, -115], [760, 500]),
+                {"name": "content", "components": [rect([0.5, 1], [0, -115], [760, 510]),
                                                    {"type": "UiVerticalLayout",
                                                     "empty_text": "No times yet"}]}]}
 
@@ -918,13 +918,14 @@ def templates():
                 {"type": "Animator", "initial_state": "tumble", "states": {"tumble": {
                     "loop": True, "length": 2.0, "keys": {"rotation": [[0.0, 0], [2.0, 360]]}}}},
                 {"type": "single_asteroid_script"}]},
-        # One row of a level board: child 0 the time, child 1 the name.
+        # One row of a level board: child 0 the time, child 1 the name. Twelve
+        # fit a board: the top ten, the player's own place and the run ahead.
         "board_row": {
-            "name": "board_row", "components": [rect([0.5, 1], [0, 0], [440, 50])],
+            "name": "board_row", "components": [rect([0.5, 1], [0, 0], [600, 42])],
             "children": [
-                {"name": "time", "components": [rect([1, 0.5], [-10, 0], [140, 50]),
+                {"name": "time", "components": [rect([1, 0.5], [-10, 0], [140, 42]),
                                                 label("", 30, GOLD, True, "right")]},
-                {"name": "name", "components": [rect([0, 0.5], [10, 0], [280, 50]),
+                {"name": "name", "components": [rect([0, 0.5], [10, 0], [440, 42]),
                                                 label("", 30, CREAM, False, "left")]}]}}}
 
 
