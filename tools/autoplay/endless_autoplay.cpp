@@ -52,7 +52,7 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
     std::error_code ec;
     std::filesystem::create_directories(*options.screenshots, ec);
     const auto shot = *options.screenshots / (std::string("endless_") + moment + ".png");
-    if (!runtime.screenshot_hook(runtime.scene(), shot.string(), error))
+    if (!runtime.screenshot_hook(runtime.scene(), shot.string(), {}, error))
       out << "endless autoplay: " << error << "\n";
   };
 

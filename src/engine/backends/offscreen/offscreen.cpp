@@ -61,17 +61,17 @@ bool render_offscreen_png(Scene& scene, const SpriteSource& library, int width, 
   return true;
 }
 
-std::function<bool(Scene&, const std::string&, std::string&)> make_screenshot_hook(
-    SpriteSourceFactory make_sprites, int width, int height) {
+ScreenshotHook make_screenshot_hook(SpriteSourceFactory make_sprites, int width, int height) {
   auto library = std::make_shared<std::unique_ptr<SpriteSource>>();
   return [library, make_sprites = std::move(make_sprites), width, height](
-             Scene& scene, const std::string& file, std::string& error) {
+             Scene& scene, const std::string& file, ShotSize size, std::string& error) {
     if (!*library) *library = make_sprites();
     if (!*library) {
       error = "screenshot: no sprites to draw with";
       return false;
     }
-    return render_offscreen_png(scene, **library, width, height, file, error);
+    if (size.width <= 0 || size.height <= 0) size = {width, height};
+    return render_offscreen_png(scene, **library, size.width, size.height, file, error);
   };
 }
 
