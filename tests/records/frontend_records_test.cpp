@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "app/game_types.h"
@@ -57,10 +58,6 @@ const char* kRegistrationScene = R"({
 
 class RecordsRegistration : public ::testing::Test {
  protected:
-  // Short frames: the frames run faster than real time, and the reply
-  // patience counts game time, so a loaded machine must not run it out
-  // before a real server has answered.
-  RecordsRegistration() { fixture_.runtime().frame_time = 1.0f / 600; }
   void register_name(const std::string& name) {
     fixture_.get<TextField>("field").set_text(name);
     fixture_.get<registration_script>("registration").Registration();
@@ -140,9 +137,9 @@ TEST_F(RecordsRegistration, ARefusedNameShowsAlreadyAndAFailingServerShowsCantRe
 }
 
 // A server that takes the connection and never answers: the button waits
-// for kReplyPatience of game time, then the player is told the server cannot
-// be reached, the transfer is cut off and the form works again, with the
-// same nonce, against a server that answers.
+// for the reply patience (shortened here from kReplyPatience), then the
+// player is told the server cannot be reached, the transfer is cut off and
+// the form works again, with the same nonce, against a server that answers.
 TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) {
   int left = 0;  // guarded by the server's lock, through note()
   LoopbackServer* self = nullptr;
@@ -153,24 +150,26 @@ TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) 
   self = &silent;
   fixture_.runtime().use_records(silent.base());
   fixture_.frame();
+  auto& script = fixture_.get<registration_script>("registration");
+  script.reply_patience = 1.5;
   fixture_.get<TextField>("field").set_text("Dora");
+  const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(button().press());
   ASSERT_TRUE(silent.wait_for_requests(1));
   const std::string first_body = silent.requests()[0].body;
-  const double patience = registration_script::kReplyPatience;
-  const int frames = int(patience / fixture_.runtime().frame_time);
-  fixture_.frames(frames - 2);
+  fixture_.frames(600);  // ten seconds of game time: the wait is the clock's
   EXPECT_TRUE(shown("button"));
   EXPECT_FALSE(button().interactable()) << "still waiting";
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "...");
   EXPECT_FALSE(shown("unreachable"));
   EXPECT_FALSE(shown("already"));
-  fixture_.frames(4);
-  EXPECT_TRUE(shown("unreachable"));
+  ASSERT_TRUE(testing::run_until(fixture_, [&] { return shown("unreachable"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
   EXPECT_TRUE(button().interactable());
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "Start");
   EXPECT_EQ(fixture_.scene().pending_routines(), 0u) << "the request is dropped";
   EXPECT_TRUE(silent.wait_for([&] { return left == 1; })) << "the connection was closed";
+  EXPECT_TRUE(has_log("registration: no reply from the records server in 1.5 s"));
   EXPECT_EQ(settings().get_string(keys::username), "");
   const std::string nonce = settings().get_string(keys::registration_nonce);
   EXPECT_NE(first_body.find(nonce), std::string::npos);

@@ -1,6 +1,8 @@
 // registration_script; see registration_script.h.
 #include "frontend/registration_script.h"
 
+#include <sstream>
+
 #include "engine/components/audio_source.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
@@ -18,6 +20,12 @@ namespace {
 
 void set_active(const Ref<SceneObject>& object, bool active) {
   if (object) object->set_active(active);
+}
+
+std::string format_seconds(double seconds) {
+  std::ostringstream out;
+  out << seconds;
+  return out.str();
 }
 
 }  // namespace
@@ -65,12 +73,13 @@ void registration_script::start() {
 
 void registration_script::frame() {
   if (!device().network_reachable()) set_active(internet_lose_window, true);
-  if (registrations_in_flight > 0 && scene().time() - waiting_since_ >= kReplyPatience) {
+  if (registrations_in_flight > 0 && std::chrono::steady_clock::now() - waiting_since_ >=
+                                         std::chrono::duration<double>(reply_patience)) {
     // Every try sent so far is dropped; a later one starts the wait again.
     tries_dropped = tries_sent;
     registrations_in_flight = 0;
     registration_failed("registration: no reply from the records server in " +
-                        std::to_string(int(kReplyPatience)) + " s");
+                        format_seconds(reply_patience) + " s");
   }
 }
 
@@ -110,7 +119,7 @@ void registration_script::Registration() {
   }
   set_active(unreachable_txt, false);
   show_waiting_button();
-  waiting_since_ = scene().time();
+  waiting_since_ = std::chrono::steady_clock::now();
   const int sent_before = tries_sent;
   send_registration();
   // Nothing went out (no HTTP client): the button must not wait for it.

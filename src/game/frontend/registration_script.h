@@ -15,6 +15,7 @@
 // itself lives in registration_records.cpp.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "engine/component.h"
@@ -31,8 +32,10 @@ class registration_script : public Behaviour {
   static void describe(Reflector<registration_script>& r);
 
   static constexpr size_t kMinNameLength = 3;  // UTF-16 units
-  // Seconds of scene time a registration may wait for its reply before the
-  // player is told the server cannot be reached and the try is dropped.
+  // Seconds a registration may wait for its reply before the player is told
+  // the server cannot be reached and the try is dropped. Counted on the
+  // wall clock, not in game time: headless runs play frames far faster than
+  // real time, and a real server must not be given up on for that.
   static constexpr double kReplyPatience = 10;
 
   Ref<SceneObject> min_limit_txt;
@@ -55,6 +58,7 @@ class registration_script : public Behaviour {
   int registrations_in_flight = 0;
   int tries_sent = 0;
   int tries_dropped = 0;
+  double reply_patience = kReplyPatience;
 
   void OnPressField();
   void Registration();
@@ -82,7 +86,7 @@ class registration_script : public Behaviour {
   // (registration_records.cpp).
   void send_registration();
 
-  double waiting_since_ = 0;
+  std::chrono::steady_clock::time_point waiting_since_;
   std::string start_label_;
 };
 
