@@ -61,7 +61,7 @@ int take_screenshot(const std::vector<std::string>& args) {
   }
   runtime->frames(static_cast<int>(std::min<uint64_t>(frames.value_or(1), 1u << 24)));
   const auto shoot = make_screenshot_hook(make_game_sprites, width, height);
-  if (!shoot(runtime->scene(), rest.front(), error)) {
+  if (!shoot(runtime->scene(), rest.front(), {}, error)) {
     std::cerr << "orbithop-sim --screenshot: " << error << "\n";
     return 1;
   }

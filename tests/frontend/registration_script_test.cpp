@@ -1,6 +1,7 @@
 // Registration: the stored name decides between form and menu, the name
-// rule in UTF-16 units, the form's states, the outcomes of the exchange and
-// the network window.
+// rule in UTF-16 units, the form's states (the button waiting while a
+// registration is on its way), the outcomes of the exchange and the network
+// window.
 #include "frontend/registration_script.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "engine/components/audio_source.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
+#include "engine/components/text_label.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
 #include "frontend/scenes_fixture.h"
@@ -25,14 +27,17 @@ const char* const kRegistrationScene = R"({"objects": [
   {"name": "Registration", "components": [{"type": "registration_script",
     "min_limit_txt": "Form/TooShort", "already_txt": "Form/Taken", "username": "Form/Name",
     "clic_sound": "Click", "registration_btn": "Form/Submit", "loading": "Loading",
-    "internet_lose_window": "NoNetwork"}]},
+    "internet_lose_window": "NoNetwork", "unreachable_txt": "Form/Unreachable",
+    "waiting_label": "Waiting..."}]},
   {"name": "Form", "children": [
     {"name": "Name", "components": [{"type": "TextField", "on_press_target": "Registration",
       "on_press_component": "registration_script", "on_press_operation": "OnPressField"}]},
     {"name": "Submit", "components": [{"type": "Button", "target": "Registration",
-      "component": "registration_script", "operation": "Registration"}]},
+      "component": "registration_script", "operation": "Registration"},
+      {"type": "TextLabel", "text": "Start"}]},
     {"name": "TooShort", "active": false},
-    {"name": "Taken", "active": false}
+    {"name": "Taken", "active": false},
+    {"name": "Unreachable", "active": false}
   ]},
   {"name": "Click", "components": [{"type": "AudioSource", "clip": "click"}]},
   {"name": "Loading", "active": false},
@@ -54,6 +59,8 @@ class RegistrationTest : public ::testing::Test {
   registration_script& script() { return f_->get<registration_script>("Registration"); }
   TextField& field() { return f_->get<TextField>("Form/Name"); }
   AudioSource& click() { return f_->get<AudioSource>("Click"); }
+  Button& button() { return f_->get<Button>("Form/Submit"); }
+  std::string button_text() { return f_->get<TextLabel>("Form/Submit").text(); }
   void submit(const std::string& name) {
     field().set_text(name);
     click().stop();
@@ -112,27 +119,79 @@ TEST_F(RegistrationTest, PressingTheFieldClearsTheMessagesAndRestoresTheButton) 
   EXPECT_TRUE(click().playing());
 }
 
-// Without a reachable records server the exchange fails: the error is
-// logged, `already_txt` shows, nothing is stored and the form stays.
-TEST_F(RegistrationTest, ThreeCharactersAreSentAndAFailedExchangeShowsAlreadyTaken) {
+// Without a records server the exchange fails: the error is logged, the
+// can't-reach text shows, nothing is stored and the button is back to try
+// again. While the exchange is on its way the button waits in place.
+TEST_F(RegistrationTest, ThreeCharactersAreSentAndWithoutAServerTheFormComesBack) {
   open();
   submit("ann");
   EXPECT_EQ(f().scene().pending_routines(), 1u) << "the exchange is on its way";
   EXPECT_FALSE(f().active("Form/TooShort"));
-  EXPECT_FALSE(f().active("Form/Submit"));
+  EXPECT_TRUE(f().active("Form/Submit"));
+  EXPECT_FALSE(button().interactable());
+  EXPECT_EQ(button_text(), "Waiting...");
+  EXPECT_FALSE(button().press()) << "a waiting button takes no presses";
   f().frames(3);
-  EXPECT_TRUE(f().active("Form/Taken"));
+  EXPECT_TRUE(f().active("Form/Unreachable"));
+  EXPECT_FALSE(f().active("Form/Taken"));
+  EXPECT_TRUE(f().active("Form/Submit"));
+  EXPECT_TRUE(button().interactable());
+  EXPECT_EQ(button_text(), "Start");
   EXPECT_FALSE(f().runtime().settings().has(keys::username));
-  EXPECT_FALSE(f().log().empty());
+  EXPECT_EQ(f().log().size(), 1u);
   EXPECT_EQ(f().scene_name(), "RegistrationScene");
+
+  // Trying again hides the old message while the new try waits.
+  ASSERT_TRUE(button().press());
+  EXPECT_FALSE(f().active("Form/Unreachable"));
+  EXPECT_EQ(button_text(), "Waiting...");
+  f().frames(3);
+  EXPECT_TRUE(f().active("Form/Unreachable"));
 }
 
-TEST_F(RegistrationTest, FailureLogsTheErrorTextAndShowsAlreadyTaken) {
+// The two outcomes that are not a success, as the routine reports them.
+TEST_F(RegistrationTest, ARefusalShowsTakenAndHidesTheButtonAFailureShowsCantReach) {
+  struct Case {
+    bool refused;
+    const char* shown;
+    const char* hidden;
+    bool button_shown;
+  };
+  const Case cases[] = {{true, "Form/Taken", "Form/Unreachable", false},
+                        {false, "Form/Unreachable", "Form/Taken", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    open();
+    submit("ann");
+    --script().registrations_in_flight;  // as the routine does before it reports
+    if (c.refused)
+      script().registration_refused("HTTP/1.1 409 Conflict");
+    else
+      script().registration_failed("HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(f().log().size(), 1u);
+    EXPECT_TRUE(f().active(c.shown));
+    EXPECT_FALSE(f().active(c.hidden));
+    EXPECT_EQ(f().active("Form/Submit"), c.button_shown);
+    EXPECT_EQ(button_text(), "Start");
+    EXPECT_TRUE(button().interactable());
+    EXPECT_FALSE(f().runtime().settings().has(keys::username));
+    field().press();
+    EXPECT_FALSE(f().active(c.shown));
+    EXPECT_TRUE(f().active("Form/Submit"));
+  }
+}
+
+// A press on the field while a try waits gives the button back, so a second
+// registration can go out before the first is answered.
+TEST_F(RegistrationTest, PressingTheFieldWhileWaitingGivesTheButtonBack) {
   open();
-  script().registration_failed("HTTP/1.1 409 Conflict");
-  EXPECT_EQ(f().log(), std::vector<std::string>{"HTTP/1.1 409 Conflict"});
-  EXPECT_TRUE(f().active("Form/Taken"));
-  EXPECT_FALSE(f().runtime().settings().has(keys::username));
+  submit("ann");
+  ASSERT_FALSE(button().interactable());
+  field().press();
+  EXPECT_TRUE(button().interactable());
+  EXPECT_EQ(button_text(), "Start");
+  ASSERT_TRUE(button().press());
+  EXPECT_EQ(f().scene().pending_routines(), 2u);
 }
 
 TEST_F(RegistrationTest, FirstSuccessStoresTheSentNameWithItsSecretAndLeavesForTheIntro) {

@@ -517,15 +517,32 @@ TEST_F(ScenarioTest, ScreenshotHandsTheSceneAndFileToTheRenderer) {
   EXPECT_EQ(without.err, "t.scn:2: screenshot: no offscreen renderer in this build\n");
 
   std::vector<std::string> shots;
-  runtime->screenshot_hook = [&](Scene& scene, const std::string& file, std::string& error) {
-    shots.push_back(scene.name() + " " + file);
+  runtime->screenshot_hook = [&](Scene& scene, const std::string& file, ShotSize size,
+                                 std::string& error) {
+    shots.push_back(scene.name() + " " + file + " " + std::to_string(size.width) + "x" +
+                    std::to_string(size.height));
     if (file == "full.png") error = "disk full";
     return file != "full.png";
   };
-  const Outcome o = run(*runtime, "load First\nscreenshot out/a.png\nscreenshot full.png\n");
+  const Outcome o = run(*runtime,
+                        "load First\nscreenshot out/a.png\nscreenshot \"big b.png\" 1080x1920\n"
+                        "screenshot full.png\n");
   EXPECT_EQ(o.status, scenario::kFailed);
-  EXPECT_EQ(o.err, "t.scn:3: screenshot full.png: disk full\n");
-  EXPECT_EQ(shots, (std::vector<std::string>{"First out/a.png", "First full.png"}));
+  EXPECT_EQ(o.err, "t.scn:4: screenshot full.png: disk full\n");
+  // 0x0 leaves the size to the runtime's hook (540x960).
+  EXPECT_EQ(shots, (std::vector<std::string>{"First out/a.png 0x0", "First big b.png 1080x1920",
+                                             "First full.png 0x0"}));
+
+  const Outcome bad = run(*runtime,
+                          "screenshot a.png 10x960\nscreenshot a.png 1080\n"
+                          "screenshot a.png 1080x1920 x\n");
+  EXPECT_EQ(bad.status, scenario::kUnusable);
+  EXPECT_EQ(bad.err,
+            "t.scn:1: screenshot: the screenshot size is WxH with sides from 16 to 8192, e.g. "
+            "1080x1920, got '10x960'\n"
+            "t.scn:2: screenshot: the screenshot size is WxH with sides from 16 to 8192, e.g. "
+            "1080x1920, got '1080'\n"
+            "t.scn:3: screenshot: usage: screenshot FILE [WxH]\n");
 }
 
 TEST_F(ScenarioTest, RunFileReportsUnreadableFilesAndMissingSceneLists) {

@@ -1,5 +1,6 @@
 // The front end's exchanges against real servers on loopback: registration
-// (the server's secret kept with the accepted name, a taken name refused)
+// (the server's secret kept with the accepted name, a taken name refused, a
+// server that is down, failing or silent telling the player so)
 // and the menu's record holder from the endless rating, including a reply
 // too short for both labels and a scene left while the fetch waits.
 #include <arpa/inet.h>
@@ -10,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "app/game_types.h"
+#include "engine/components/button.h"
 #include "engine/components/text_field.h"
 #include "engine/components/text_label.h"
 #include "engine/game.h"
@@ -38,12 +41,16 @@ const char* kRegistrationScene = R"({
     {"name": "registration", "components": [
       {"type": "registration_script", "min_limit_txt": "min_limit", "already_txt": "already",
        "username": "field", "clic_sound": "sound", "registration_btn": "button",
-       "loading": "loading", "internet_lose_window": "offline"}]},
+       "loading": "loading", "internet_lose_window": "offline", "unreachable_txt": "unreachable",
+       "waiting_label": "..."}]},
     {"name": "min_limit", "active": false},
     {"name": "already", "active": false},
+    {"name": "unreachable", "active": false},
     {"name": "field", "components": [{"type": "TextField"}]},
     {"name": "sound", "components": [{"type": "AudioSource"}]},
-    {"name": "button"},
+    {"name": "button", "components": [{"type": "Button", "target": "registration",
+      "component": "registration_script", "operation": "Registration"},
+      {"type": "TextLabel", "text": "Start"}]},
     {"name": "loading", "active": false},
     {"name": "offline", "active": false}
   ]
@@ -62,6 +69,8 @@ class RecordsRegistration : public ::testing::Test {
   bool has_log(const std::string& line) {
     return std::find(log().begin(), log().end(), line) != log().end();
   }
+
+  Button& button() { return fixture_.get<Button>("button"); }
 
   orbit::testing::SceneFixture fixture_{kRegistrationScene, register_game_types};
 };
@@ -87,28 +96,92 @@ TEST_F(RecordsRegistration, AnAcceptedNameIsStoredWithTheServersSecret) {
   EXPECT_EQ(seeder.endless_record("anna", "guess", 4), 403);
 }
 
-TEST_F(RecordsRegistration, ATakenNameOrNoNetworkShowsAlreadyAndStoresNothing) {
+// Only a refusal of the name says so; a server that is down or failing says
+// it cannot be reached and leaves the button there to try again.
+TEST_F(RecordsRegistration, ARefusedNameShowsAlreadyAndAFailingServerShowsCantReach) {
   RecordsServerProcess server({"--rate-limit", "0"});
   ASSERT_FALSE(server.base().empty()) << server.output();
   ASSERT_FALSE(testing::Seeder(server.base()).register_player("anna").empty());
+  LoopbackServer failing([](Exchange& ex, const SeenRequest& r) {
+    if (r.body.find("username=bad") != std::string::npos)
+      ex.reply(400, "Bad Request", "invalid name");
+    else
+      ex.reply(503, "Service Unavailable", "down for maintenance");
+  });
   const struct {
     std::string base, name, logged;
+    bool refused;
   } cases[] = {
-      {server.base(), "ANNA", "409"},
-      {testing::closed_base(), "bert", ""},
+      {server.base(), "ANNA", "409", true},
+      {failing.base(), "bad name", "400", true},
+      {failing.base(), "carl", "503", false},
+      {testing::closed_base(), "bert", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fixture_.runtime().use_records(c.base);
     fixture_.runtime().log().clear();
-    fixture_.object("already").set_active(false);
+    fixture_.get<registration_script>("registration").OnPressField();
     register_name(c.name);
-    EXPECT_TRUE(shown("already"));
+    EXPECT_EQ(shown("already"), c.refused);
+    EXPECT_EQ(shown("unreachable"), !c.refused);
+    EXPECT_EQ(shown("button") && button().interactable(), !c.refused) << "try again at once";
+    EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "Start");
     EXPECT_EQ(settings().get_string(keys::username), "");
     EXPECT_EQ(settings().get_string(keys::user_token), "");
+    // A refusal ends the registration; a failure keeps its nonce for the retry.
+    EXPECT_EQ(settings().get_string(keys::registration_nonce).empty(), c.refused);
     ASSERT_EQ(log().size(), 1u) << "the error text, once";
     EXPECT_NE(log()[0].find(c.logged), std::string::npos) << log()[0];
   }
+}
+
+// A server that takes the connection and never answers: the button waits
+// for the reply patience (shortened here from kReplyPatience), then the
+// player is told the server cannot be reached, the transfer is cut off and
+// the form works again, with the same nonce, against a server that answers.
+TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) {
+  int left = 0;  // guarded by the server's lock, through note()
+  LoopbackServer* self = nullptr;
+  LoopbackServer silent([&](Exchange& ex, const SeenRequest&) {
+    if (ex.wait_until_client_leaves()) self->note([&] { ++left; });
+    ex.hang_up();
+  });
+  self = &silent;
+  fixture_.runtime().use_records(silent.base());
+  fixture_.frame();
+  auto& script = fixture_.get<registration_script>("registration");
+  script.reply_patience = 1.5;
+  fixture_.get<TextField>("field").set_text("Dora");
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(button().press());
+  ASSERT_TRUE(silent.wait_for_requests(1));
+  const std::string first_body = silent.requests()[0].body;
+  fixture_.frames(600);  // ten seconds of game time: the wait is the clock's
+  EXPECT_TRUE(shown("button"));
+  EXPECT_FALSE(button().interactable()) << "still waiting";
+  EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "...");
+  EXPECT_FALSE(shown("unreachable"));
+  EXPECT_FALSE(shown("already"));
+  ASSERT_TRUE(testing::run_until(fixture_, [&] { return shown("unreachable"); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(button().interactable());
+  EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "Start");
+  EXPECT_EQ(fixture_.scene().pending_routines(), 0u) << "the request is dropped";
+  EXPECT_TRUE(silent.wait_for([&] { return left == 1; })) << "the connection was closed";
+  EXPECT_TRUE(has_log("registration: no reply from the records server in 1.5 s"));
+  EXPECT_EQ(settings().get_string(keys::username), "");
+  const std::string nonce = settings().get_string(keys::registration_nonce);
+  EXPECT_NE(first_body.find(nonce), std::string::npos);
+
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  fixture_.runtime().use_records(server.base());
+  ASSERT_TRUE(button().press());
+  ASSERT_TRUE(testing::settle(fixture_));
+  EXPECT_EQ(settings().get_string(keys::username), "Dora");
+  EXPECT_FALSE(settings().get_string(keys::user_token).empty());
+  EXPECT_TRUE(has_log("registration succes"));
 }
 
 TEST_F(RecordsRegistration, TheStoredNameIsTheOneSentWhateverTheFieldHoldsAtTheReply) {
@@ -177,7 +250,7 @@ TEST_F(RecordsRegistration, ARegistrationWhoseReplyWasLostSucceedsWhenTriedAgain
   fixture_.frame();
   register_name("Alice");
   EXPECT_EQ(completed, 1) << "the server registered the name";
-  EXPECT_TRUE(shown("already"));
+  EXPECT_TRUE(shown("unreachable"));
   EXPECT_EQ(settings().get_string(keys::username), "");
   EXPECT_EQ(settings().get_string(keys::registration_name), "Alice");
   const std::string nonce = settings().get_string(keys::registration_nonce);

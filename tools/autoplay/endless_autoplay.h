@@ -26,6 +26,10 @@ struct EndlessAutoplayOptions {
   std::optional<std::filesystem::path> data_dir;
   // Where to write pictures of the start screen, mid-run and the end.
   std::optional<std::filesystem::path> screenshots;
+  // A contact sheet of the run: a frame every `sheet_every` planets, a
+  // moment after the hero has reached it.
+  std::optional<std::filesystem::path> contact_sheet;
+  int64_t sheet_every = 4;
 };
 
 // Returns the exit status: 0 when the planets were reached, 1 when the bot

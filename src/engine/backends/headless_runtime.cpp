@@ -36,7 +36,9 @@ std::unique_ptr<HeadlessRuntime> HeadlessRuntime::create(RuntimeOptions options,
 HeadlessRuntime::HeadlessRuntime(RuntimeOptions options, SceneCatalog catalog)
     : Runtime(headless_spec(options)),
       game_(std::make_unique<Game>(services(), std::move(catalog))) {
-  if (options.make_sprites) screenshot_hook = make_screenshot_hook(options.make_sprites);
+  if (options.make_sprites)
+    screenshot_hook = make_screenshot_hook(
+        options.make_sprites, 540, 960, [this]() -> const HouseAdProvider* { return house_ads(); });
   if (options.data_dir) termination_ = std::make_unique<TerminationSignal>();
 }
 

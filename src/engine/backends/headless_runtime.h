@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backends/offscreen/offscreen.h"
+#include "backends/runtime.h"
 #include "engine/ad_provider.h"
 #include "engine/ads/house_ad_provider.h"
 #include "engine/device.h"
@@ -19,9 +20,8 @@
 #include "engine/http.h"
 #include "engine/log.h"
 #include "engine/reflection.h"
-#include "backends/runtime.h"
-#include "engine/termination_signal.h"
 #include "engine/settings_store.h"
+#include "engine/termination_signal.h"
 
 namespace orbit {
 
@@ -52,9 +52,9 @@ class HeadlessRuntime : public Runtime {
   SimDevice& device() { return *sim_device(); }
 
   // Draws the current frame offscreen into a PNG file (540x960 unless
-  // replaced; empty without options.make_sprites). Returns false with
-  // error set on failure.
-  std::function<bool(Scene&, const std::string& file, std::string& error)> screenshot_hook;
+  // replaced or the shot asks for a size; empty without
+  // options.make_sprites).
+  ScreenshotHook screenshot_hook;
 
   float frame_time = 1.0f / 60.0f;
   // Runs one frame; `tap` presses the primary pointer (not on a control).

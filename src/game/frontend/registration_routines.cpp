@@ -18,6 +18,7 @@ SendRegDate::SendRegDate(registration_script& owner) : OwnedExchangeRoutine(owne
 
 std::unique_ptr<WebRequest> SendRegDate::build_request() {
   name_ = owner().username ? owner().username->text() : std::string();
+  try_ = ++owner().tries_sent;
   // A try of a registration that was never answered (the scene was left,
   // the reply was lost) keeps its nonce; any other name starts a
   // registration of its own. A second press while a try is still on its
@@ -48,8 +49,16 @@ void SendRegDate::failure_action(const WebRequest& failed) {
   // A taken or refused name is an answer; anything else may have reached a
   // server that completed it, so the next try carries the same nonce.
   --owner().registrations_in_flight;
-  if (refused_for_good(failed)) end_registration();
-  owner().registration_failed(failed.error());
+  if (refused_for_good(failed)) {
+    end_registration();
+    owner().registration_refused(failed.error());
+  } else {
+    owner().registration_failed(failed.error());
+  }
+}
+
+bool SendRegDate::given_up() const {
+  return try_ <= owner().tries_dropped;
 }
 
 void SendRegDate::end_registration() {

@@ -1,8 +1,12 @@
 // registration_script: the start scene. A player with a stored user name of
 // 3 or more UTF-16 units goes straight on to the menu; anyone else gets the
 // form, whose name the records server must accept before it is stored and
-// the intro plays. Any failed exchange shows `already_txt`: the player is
-// not told a taken name from a lost connection.
+// the intro plays. A name the server refuses (taken, invalid) shows
+// `already_txt`; a server that cannot be reached, fails or does not answer
+// within kReplyPatience shows `unreachable_txt` and gives the Start button
+// back, so the player can simply try again (with the same registration
+// nonce, see registration_routines.h). While a registration is on its way
+// the button stays in place, reads `waiting_label` and takes no presses.
 //
 // The name field may be pressed again while a registration is on its way, so
 // two can be in flight; `once` makes the first success the only one that
@@ -11,6 +15,7 @@
 // itself lives in registration_records.cpp.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "engine/component.h"
@@ -27,6 +32,11 @@ class registration_script : public Behaviour {
   static void describe(Reflector<registration_script>& r);
 
   static constexpr size_t kMinNameLength = 3;  // UTF-16 units
+  // Seconds a registration may wait for its reply before the player is told
+  // the server cannot be reached and the try is dropped. Counted on the
+  // wall clock, not in game time: headless runs play frames far faster than
+  // real time, and a real server must not be given up on for that.
+  static constexpr double kReplyPatience = 10;
 
   Ref<SceneObject> min_limit_txt;
   Ref<SceneObject> already_txt;
@@ -36,15 +46,28 @@ class registration_script : public Behaviour {
   Ref<SceneObject> registration_btn;
   Ref<SceneObject> loading;
   Ref<SceneObject> internet_lose_window;
+  // Shown when the records server cannot be reached or fails.
+  Ref<SceneObject> unreachable_txt;
+  // The button's text while a registration waits for its reply.
+  std::string waiting_label;
   bool once = false;
-  // Run time, not a scene field: registrations sent and not yet answered.
+  // Run time, not scene fields: registrations sent and not yet answered;
+  // tries are numbered from 1, and every try up to `tries_dropped` has been
+  // given up (its routine lets go of the request, its outcome is never
+  // taken).
   int registrations_in_flight = 0;
+  int tries_sent = 0;
+  int tries_dropped = 0;
+  double reply_patience = kReplyPatience;
 
   void OnPressField();
   void Registration();
 
   // Outcomes of the registration exchange, called by its routine.
-  // Failure: the exchange's error text goes to the log, `already_txt` shows.
+  // Refused: the server turned the name down; the error text goes to the
+  // log and `already_txt` shows. Failed: no reply, or a server fault; the
+  // text goes to the log, `unreachable_txt` shows and the button is back.
+  void registration_refused(const std::string& error_text);
   void registration_failed(const std::string& error_text);
   // Success: the first one stores the name that was sent and the server's
   // secret for it, together, and leaves for the intro.
@@ -56,9 +79,15 @@ class registration_script : public Behaviour {
 
  private:
   void click();
+  // The button as it is when no registration waits: its own text, pressable.
+  void restore_button();
+  void show_waiting_button();
   // Starts the registration exchange for the field's text
   // (registration_records.cpp).
   void send_registration();
+
+  std::chrono::steady_clock::time_point waiting_since_;
+  std::string start_label_;
 };
 
 }  // namespace orbit

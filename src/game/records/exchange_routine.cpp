@@ -17,6 +17,10 @@ bool ExchangeRoutine::advance() {
       first_step();
       return progress_ == Progress::waiting;
     case Progress::waiting:
+      if (waiting_given_up()) {
+        release();
+        return false;
+      }
       // The runner advances only after completion; until then keep waiting.
       if (!request_->done()) return true;
       second_step();
@@ -29,7 +33,12 @@ bool ExchangeRoutine::advance() {
 }
 
 const WebRequest* ExchangeRoutine::current() const {
-  return progress_ == Progress::waiting ? request_.get() : nullptr;
+  // Nothing to wait for once given up: the runner advances, which releases.
+  return progress_ == Progress::waiting && !waiting_given_up() ? request_.get() : nullptr;
+}
+
+bool ExchangeRoutine::waiting_given_up() const {
+  return progress_ == Progress::waiting && owner_ && given_up();
 }
 
 void ExchangeRoutine::abandon() {

@@ -13,7 +13,9 @@
 //
 // The routine touches its owner only while the owner exists: abandon() (the
 // owner's scene went away) releases the request and leaves the owner alone
-// for good. A routine is owned by the scene's runner alone.
+// for good. An owner may also give up on a request it still waits for
+// (given_up()): the routine then releases it, cutting off the transfer, and
+// takes neither action. A routine is owned by the scene's runner alone.
 #pragma once
 
 #include <memory>
@@ -58,6 +60,9 @@ class ExchangeRoutine : public RequestRoutine {
   // Logs the error text; exchanges with a failure action of their own
   // override it and log the text themselves.
   virtual void failure_action(const WebRequest& failed);
+  // Asked while the request is on its way, with the owner present: true once
+  // the owner no longer wants its outcome.
+  virtual bool given_up() const { return false; }
 
   Services& services() const { return services_; }
   HttpClient& http() const;
@@ -67,6 +72,7 @@ class ExchangeRoutine : public RequestRoutine {
   Component* owner_component() const { return owner_.get(); }
 
  private:
+  bool waiting_given_up() const;
   void first_step();
   void second_step();
   void release();

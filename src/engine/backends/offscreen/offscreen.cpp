@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "backends/render/ad_overlay.h"
 #include "backends/render/scene_renderer.h"
 #include "build_settings.h"
 #include "engine/art/png_writer.h"
@@ -14,7 +15,7 @@
 namespace orbit {
 
 bool render_offscreen(Scene& scene, const SpriteSource& library, int width, int height, Image& out,
-                      std::string& error) {
+                      std::string& error, const HouseAdProvider* ads) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
     error = "screenshot size " + std::to_string(width) + "x" + std::to_string(height) +
             " is not between 1x1 and 8192x8192";
@@ -35,7 +36,9 @@ bool render_offscreen(Scene& scene, const SpriteSource& library, int width, int 
   }
   {
     render::SceneRenderer drawer(renderer.get(), library, scene.services().log, build::font_path);
-    drawer.draw(scene, render::Viewport(width, height));
+    const render::Viewport viewport(width, height);
+    drawer.draw(scene, viewport);
+    if (ads) render::draw_ad_overlay(drawer, viewport, *ads);
     out.width = width;
     out.height = height;
     out.rgba.assign(static_cast<size_t>(width) * height, 0);
@@ -50,9 +53,10 @@ bool render_offscreen(Scene& scene, const SpriteSource& library, int width, int 
 }
 
 bool render_offscreen_png(Scene& scene, const SpriteSource& library, int width, int height,
-                          const std::filesystem::path& file, std::string& error) {
+                          const std::filesystem::path& file, std::string& error,
+                          const HouseAdProvider* ads) {
   Image image;
-  if (!render_offscreen(scene, library, width, height, image, error)) return false;
+  if (!render_offscreen(scene, library, width, height, image, error, ads)) return false;
   const PngWriteResult written = write_png(file.string(), image);
   if (!written.ok) {
     error = written.message;
@@ -61,17 +65,20 @@ bool render_offscreen_png(Scene& scene, const SpriteSource& library, int width, 
   return true;
 }
 
-std::function<bool(Scene&, const std::string&, std::string&)> make_screenshot_hook(
-    SpriteSourceFactory make_sprites, int width, int height) {
+ScreenshotHook make_screenshot_hook(SpriteSourceFactory make_sprites, int width, int height,
+                                    std::function<const HouseAdProvider*()> house_ads) {
   auto library = std::make_shared<std::unique_ptr<SpriteSource>>();
-  return [library, make_sprites = std::move(make_sprites), width, height](
-             Scene& scene, const std::string& file, std::string& error) {
+  return [library, make_sprites = std::move(make_sprites), width, height,
+          house_ads = std::move(house_ads)](Scene& scene, const std::string& file, ShotSize size,
+                                            std::string& error) {
     if (!*library) *library = make_sprites();
     if (!*library) {
       error = "screenshot: no sprites to draw with";
       return false;
     }
-    return render_offscreen_png(scene, **library, width, height, file, error);
+    if (size.width <= 0 || size.height <= 0) size = {width, height};
+    return render_offscreen_png(scene, **library, size.width, size.height, file, error,
+                                house_ads ? house_ads() : nullptr);
   };
 }
 

@@ -277,7 +277,7 @@ std::string Interpreter::execute(const CommandBody& body) {
             Scene* s = scene();
             if (!s) return kNoScene;
             std::string error;
-            if (!runtime_.screenshot_hook(*s, c.file, error))
+            if (!runtime_.screenshot_hook(*s, c.file, {c.width, c.height}, error))
               return "screenshot " + c.file + ": " + error;
             return "";
           },

@@ -229,6 +229,19 @@ class Args {
     out = static_cast<int32_t>(v);
     return true;
   }
+  // WxH, each side from 16 to 8192 pixels.
+  bool picture_size(size_t i, int& width, int& height) {
+    const std::string& t = words_[i].text;
+    const size_t x = t.find('x');
+    int64_t w = 0, h = 0;
+    if (words_[i].quoted || x == std::string::npos || !whole_number(t.substr(0, x), 16, 8192, w) ||
+        !whole_number(t.substr(x + 1), 16, 8192, h))
+      return fail("the screenshot size is WxH with sides from 16 to 8192, e.g. 1080x1920, got '" +
+                  t + "'");
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+  }
   bool choice(size_t i, std::initializer_list<const char*> options) {
     for (const char* o : options)
       if (!words_[i].quoted && words_[i].text == o) return true;
@@ -459,12 +472,14 @@ const std::vector<std::pair<std::string, Parser>>& parsers() {
        }},
       {"screenshot",
        [](Args& a, LineReader&) -> std::optional<CommandBody> {
-         if (!a.count(1, 1, "screenshot FILE")) return std::nullopt;
+         if (!a.count(1, 2, "screenshot FILE [WxH]")) return std::nullopt;
          if (a[0].text.empty()) {
            a.fail("the screenshot file name is empty");
            return std::nullopt;
          }
-         return CommandBody(ScreenshotCommand{a[0].text});
+         ScreenshotCommand c{a[0].text};
+         if (a.size() == 2 && !a.picture_size(1, c.width, c.height)) return std::nullopt;
+         return CommandBody(std::move(c));
        }},
   };
   return table;

@@ -131,6 +131,8 @@ struct ExpectSceneCommand {
 };
 struct ScreenshotCommand {
   std::string file;
+  // 0 x 0: the runtime's own size (540x960).
+  int width = 0, height = 0;
 };
 
 using CommandBody =
