@@ -160,6 +160,10 @@ void SpriteLibrary::prepare(const std::vector<std::string>& names) const {
     for (size_t i; (i = next++) < wanted.size();) find(wanted[i]);
   };
   std::vector<std::thread> threads;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The browser build has no threads: this one makes them all.
+  (void)workers;
+#else
   for (size_t t = 1; t < workers; ++t) {
     try {
       threads.emplace_back(work);
@@ -167,6 +171,7 @@ void SpriteLibrary::prepare(const std::vector<std::string>& names) const {
       break;  // fewer threads: this one does the rest
     }
   }
+#endif
   work();
   for (std::thread& t : threads) t.join();
 }

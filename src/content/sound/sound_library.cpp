@@ -287,6 +287,11 @@ SoundLibrary::SoundLibrary() {
   };
   for (const auto& [name, make] : recipes) {
     order_.emplace_back(name);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // The browser build has no threads: a worker would never run, and
+    // waiting for it would hang the page.
+    making_.push_back(std::async(std::launch::deferred, make));
+#else
     try {
       making_.push_back(std::async(std::launch::async, make));
     } catch (const std::system_error&) {
@@ -295,6 +300,7 @@ SoundLibrary::SoundLibrary() {
       made.set_value(make());
       making_.push_back(made.get_future());
     }
+#endif
   }
 }
 
