@@ -41,11 +41,11 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
 
 # Sources the browser build leaves out, each for its browser twin under a
-# web/ folder: libcurl, getifaddrs and SDL's URL opening, libpng, and the
+# web/ folder: libcurl, getifaddrs and SDL's URL opening, libpng, the
 # scenario interpreter of orbithop-sim (the page replays levels with the
-# script reader alone).
+# script reader alone), and the file writers' threads (the page has none).
 set(ORBIT_NATIVE_ONLY_SOURCES
-    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path)\\.cpp$")
+    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)
 if(NOT EXISTS ${ORBIT_WEB_FONT_DIR}/DejaVuSans.ttf)
