@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -212,6 +213,10 @@ struct CorruptCase {
   std::function<std::string(std::string)> spoil;
   const char* why;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CorruptGhost : public GhostRuns, public ::testing::WithParamInterface<CorruptCase> {};
 
