@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "autoplay/replay_taps.h"
+#include "engine/components/button.h"
 #include "engine/components/text_label.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -151,10 +152,48 @@ TEST_F(GhostRuns, ABestRunRecordsItsFileThatVerifiesToTheSameTime) {
   std::string error;
   const auto from_file = solver::read_tap_file(ghost_file(), kLevel, error);
   ASSERT_TRUE(from_file) << error;
-  const auto verdict = solver::verify_taps(ORBIT_SCENES_DIR, kLevel, *from_file, error);
+  EXPECT_TRUE(from_file->fresh_start);
+  const auto verdict = solver::verify_taps(ORBIT_SCENES_DIR, kLevel, from_file->taps, error);
   ASSERT_TRUE(verdict) << error;
   EXPECT_TRUE(verdict->won) << verdict->ending;
   EXPECT_EQ(verdict->time, best.time);
+}
+
+// A level reached by NEXT starts from what the run before left (the hero's
+// turn on its last planet), not from the fresh start a replay sets up: its
+// ghost says so. The first run of a scene is a fresh start.
+TEST_F(GhostRuns, ABestReachedByNextIsMarkedAsNoFreshStart) {
+  LevelRun run({ORBIT_SCENES_DIR, kLevel - 1, solver::kReplaySeed}, dir_);
+  ASSERT_TRUE(run.ok()) << run.error();
+  const auto play_from_press = [&](const std::vector<int64_t>& taps) {
+    size_t next = 0;
+    for (int64_t frame = 0; run.playing() && frame < 2000; ++frame) {
+      const bool tap = next < taps.size() && taps[next] == frame;
+      next += tap;
+      run.frame(tap);
+    }
+  };
+  play_from_press(replay_taps(kLevel - 1));
+  ASSERT_TRUE(run.won());
+  // The scenario of this course that wins after NEXT: pressed 200 frames
+  // after the win, the replay's taps from there.
+  for (int n = 0; n < 200; ++n) run.frame();
+  SceneObject* control = run.runtime().scene().find_path("UI/next_btn");
+  ASSERT_TRUE(control && control->active_in_scene() && control->get<Button>()->press());
+  play_from_press(replay_taps(kLevel));
+  ASSERT_EQ(run.game().level_index, kLevel);
+  ASSERT_FALSE(run.playing());
+  ASSERT_EQ(run.game().inside_level_index, level_table::kFinalStage[kLevel]);
+  run.runtime().scene().find_path("Ghost")->get<level_ghost>()->flush_files();
+
+  std::string error;
+  const auto first = solver::read_tap_file(ghost::file_path(dir_, kLevel - 1), kLevel - 1, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_TRUE(first->fresh_start);
+  const auto after_next = solver::read_tap_file(ghost_file(), kLevel, error);
+  ASSERT_TRUE(after_next) << error;
+  EXPECT_FALSE(after_next->fresh_start);
+  EXPECT_EQ(after_next->taps, replay_taps(kLevel));
 }
 
 TEST_F(GhostRuns, ASlowerRunLeavesTheFileAndTheGhostFlyingTheBestPath) {

@@ -44,8 +44,8 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
   return v;
 }
 
-std::optional<std::vector<int64_t>> read_tap_file(const std::filesystem::path& file, int32_t level,
-                                                  std::string& error) {
+std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
+                                     std::string& error) {
   std::string bytes, why;
   if (settings_file::read(file, bytes, why) != settings_file::ReadOutcome::read) {
     error = file.string() + " cannot be read" + (why.empty() ? "" : ": " + why);
@@ -57,9 +57,11 @@ std::optional<std::vector<int64_t>> read_tap_file(const std::filesystem::path& f
       error = file.string() + ": " + why;
       return std::nullopt;
     }
-    return std::vector<int64_t>(ghost_run.taps.begin(), ghost_run.taps.end());
+    return TapFile{{ghost_run.taps.begin(), ghost_run.taps.end()}, ghost_run.fresh_start};
   }
-  return level_replay_taps(file, error);
+  auto taps = level_replay_taps(file, error);
+  if (!taps) return std::nullopt;
+  return TapFile{std::move(*taps), true};
 }
 
 }  // namespace orbit::solver

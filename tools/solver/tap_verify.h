@@ -28,9 +28,16 @@ struct Verdict {
 std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
                                    std::vector<int64_t> taps, std::string& error);
 
+struct TapFile {
+  std::vector<int64_t> taps;
+  // False for a ghost whose run followed another in its scene: its start
+  // is not the one replayed here (level/ghost_file.h).
+  bool fresh_start = true;
+};
+
 // The taps of FILE: a ghost file of `level` (ghost_level_NN.bin) or a level
 // replay script; nullopt with `error` when it is neither.
-std::optional<std::vector<int64_t>> read_tap_file(const std::filesystem::path& file, int32_t level,
-                                                  std::string& error);
+std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
+                                     std::string& error);
 
 }  // namespace orbit::solver

@@ -34,14 +34,18 @@ int verify(const std::vector<std::string>& args) {
   const auto index = static_cast<int32_t>(*level);
 
   std::string error;
-  const auto taps = solver::read_tap_file(files.front(), index, error);
+  const auto file = solver::read_tap_file(files.front(), index, error);
   std::optional<solver::Verdict> verdict;
-  if (taps) verdict = solver::verify_taps(scenes_dir(scenes), index, *taps, error);
+  if (file) verdict = solver::verify_taps(scenes_dir(scenes), index, file->taps, error);
   if (!verdict) {
     std::cerr << line.program() << ": " << error << "\n";
     return 2;
   }
-  std::cout << "verify: level " << index + 1 << " (index " << index << "), " << taps->size()
+  if (!file->fresh_start)
+    std::cerr << line.program()
+              << ": note: the run followed another in its scene (NEXT or RETRY); it is replayed "
+                 "from a fresh start\n";
+  std::cout << "verify: level " << index + 1 << " (index " << index << "), " << file->taps.size()
             << " taps: ";
   if (!verdict->won) {
     std::cout << "not won (" << verdict->ending << ")\n";

@@ -9,7 +9,7 @@ namespace orbit::ghost {
 namespace {
 
 constexpr char kMagic[7] = {'O', 'H', 'G', 'H', 'O', 'S', 'T'};
-constexpr size_t kHeader = sizeof kMagic + 1 + 4 + 4 + 4 + 4;
+constexpr size_t kHeader = sizeof kMagic + 1 + 4 + 4 + 4 + 4 + 1;
 constexpr size_t kSum = 8;
 
 uint64_t fnv1a(const char* data, size_t size) {
@@ -51,6 +51,7 @@ std::string encode(const Run& run) {
   put_f32(out, run.time);
   put_u32(out, static_cast<uint32_t>(run.taps.size()));
   put_u32(out, static_cast<uint32_t>(run.poses.size()));
+  out.push_back(run.fresh_start ? 1 : 0);
   for (const int32_t tap : run.taps) put_u32(out, static_cast<uint32_t>(tap));
   for (const Pose& p : run.poses)
     for (const float f : {p.x, p.y, p.z, p.degrees}) put_f32(out, f);
@@ -83,10 +84,16 @@ bool decode(const std::string& bytes, int32_t level, Run& run, std::string& why)
   got.time = get_f32(at + 5);
   const uint32_t taps = get_u32(at + 9);
   const uint32_t poses = get_u32(at + 13);
+  const auto start = static_cast<uint8_t>(at[17]);
   if (got.level != level) {
     why = "a run of level index " + std::to_string(got.level);
     return false;
   }
+  if (start > 1) {
+    why = "its start byte is " + std::to_string(start);
+    return false;
+  }
+  got.fresh_start = start == 1;
   if (taps > kMaxFrames || poses > kMaxFrames ||
       body != kHeader + 4 * size_t(taps) + 16 * size_t(poses)) {
     why = "its counts do not match its length";

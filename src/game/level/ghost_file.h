@@ -9,8 +9,16 @@
 //
 // Layout, little-endian: "OHGHOST" and a version byte, the level index
 // (int32), the won time (float32), the tap count and the pose count
-// (uint32 each), the taps (int32 each), the poses (x, y, z, degrees about z:
-// float32 each), then an FNV-1a 64-bit sum of every byte before it. A file
+// (uint32 each), how the run started (one byte: 1 when it was the first
+// run of a freshly loaded level scene, 0 when it followed another run in
+// the same scene, by NEXT or RETRY), the taps (int32 each), the poses (x, y,
+// z, degrees about z: float32 each), then an FNV-1a 64-bit sum of every byte
+// before it.
+//
+// Only a fresh start is what a replay sets up: after another run the hero
+// and the planets start from where that run left them (the hero's turn, the
+// planets' spin), which the file does not hold, so its taps may win another
+// time when replayed. A file
 // of another version, another level, a bad sum or a count that does not
 // match its length is refused whole: a wrong ghost is worse than none.
 #pragma once
@@ -35,6 +43,7 @@ struct Pose {
 struct Run {
   int32_t level = 0;
   float time = 0;
+  bool fresh_start = true;
   std::vector<int32_t> taps;
   std::vector<Pose> poses;  // frame 0 is the frame of the press
   bool operator==(const Run&) const = default;

@@ -75,6 +75,7 @@ void level_ghost::frame() {
 void level_ghost::begin_run(const gameplay_script& g) {
   recording_ = {};
   recording_.level = g.level_index;
+  recording_.fresh_start = runs_++ == 0;
   run_frame = 0;
   best_before_ = settings().get_float(keys::level_record(g.level_index));
   if (best_gap_txt) best_gap_txt->set_text("");

@@ -75,6 +75,7 @@ class level_ghost : public Behaviour {
   int32_t best_level_ = -1;
   float best_before_ = 0;
   bool was_playing_ = false;
+  int32_t runs_ = 0;  // runs started in this scene
   bool showing_ = false;
   std::unique_ptr<FileReplacer> files_;
 };
