@@ -42,11 +42,11 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
 
 # Sources the browser build leaves out, each for its browser twin under a
 # web/ folder: libcurl, getifaddrs and SDL's URL opening, libpng, the
-# settings writer's thread (the page writes at once, with no threads), and the
 # scenario interpreter of orbithop-sim (the page replays levels with the
-# script reader alone).
+# script reader alone), and the file writers' threads (the page has none: it
+# writes at once).
 set(ORBIT_NATIVE_ONLY_SOURCES
-    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer)\\.cpp$")
+    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)
 if(NOT EXISTS ${ORBIT_WEB_FONT_DIR}/DejaVuSans.ttf)

@@ -21,6 +21,7 @@ const SimCommand* const kCommands[] = {
     &orbit::sim::level_autoplay_command,
     &orbit::sim::endless_autoplay_command,
     &orbit::sim::screenshot_command,
+    &orbit::sim::verify_command,
 };
 
 // An entry named "WORD --flag" is WORD given with that flag among its

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_types.h"
 #include "app/web_page.h"
@@ -25,10 +26,12 @@
 #include "backends/sound/deferred_audio_output.h"
 #include "backends/window/game_window.h"
 #include "content/art/sprite_library.h"
+#include "content/level_table.h"
 #include "content/sound/sound_library.h"
 #include "engine/game.h"
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
+#include "level/ghost_file.h"
 #include "storage/sound_settings.h"
 #include "storage/stored_keys.h"
 
@@ -147,8 +150,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   SettingsStore& settings = page.runtime->settings();
-  page.settings_watch =
-      std::make_unique<web::StoredFileWatch>(settings.file().value_or(data_dir / "settings.json"));
+  const std::filesystem::path settings_file = settings.file().value_or(data_dir / "settings.json");
+  std::vector<std::filesystem::path> stored{settings_file};
+  for (int32_t level = 0; level < level_table::kLevelCount; ++level)
+    stored.push_back(ghost::file_path(settings_file.parent_path(), level));
+  page.settings_watch = std::make_unique<web::StoredFileWatch>(std::move(stored));
 
   auto catalog = SceneCatalog::open(kScenesDir, error);
   if (!catalog) {

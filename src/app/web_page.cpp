@@ -75,22 +75,30 @@ void want_keyboard(bool wanted) {
   page_want_keyboard(wanted ? 1 : 0);
 }
 
-StoredFileWatch::StoredFileWatch(std::filesystem::path file) : file_(std::move(file)) {
-  exists_ = ::stat(file_.c_str(), &seen_) == 0;
+StoredFileWatch::StoredFileWatch(std::vector<std::filesystem::path> files) {
+  for (auto& file : files) {
+    Seen seen{std::move(file)};
+    seen.exists = ::stat(seen.file.c_str(), &seen.stat) == 0;
+    files_.push_back(std::move(seen));
+  }
 }
 
 void StoredFileWatch::check() {
-  struct stat now {};
-  const bool exists = ::stat(file_.c_str(), &now) == 0;
-  // The store writes a new file and renames it over the old one: a new
-  // inode each time, whatever the clock's resolution.
-  const bool changed =
-      exists != exists_ || (exists && (now.st_ino != seen_.st_ino || now.st_size != seen_.st_size ||
-                                       now.st_mtime != seen_.st_mtime));
-  if (!changed) return;
-  exists_ = exists;
-  seen_ = now;
-  page_save_storage();
+  bool any = false;
+  for (Seen& seen : files_) {
+    struct stat now {};
+    const bool exists = ::stat(seen.file.c_str(), &now) == 0;
+    // The game writes a new file and renames it over the old one: a new
+    // inode each time, whatever the clock's resolution.
+    const bool changed = exists != seen.exists || (exists && (now.st_ino != seen.stat.st_ino ||
+                                                              now.st_size != seen.stat.st_size ||
+                                                              now.st_mtime != seen.stat.st_mtime));
+    if (!changed) continue;
+    seen.exists = exists;
+    seen.stat = now;
+    any = true;
+  }
+  if (any) page_save_storage();
 }
 
 }  // namespace orbit::web

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace orbit::web {
 
@@ -31,18 +32,22 @@ void show_scene(const std::string& name);
 // measurement reads.
 void count_frame(double ms);
 
-// Watches the settings file, which the settings store replaces on every
-// write, and has the page save the folder to persistent storage when it
-// changed. Checked once a frame: a write is saved within the frame.
+// Watches the files of the settings folder the game replaces (the settings
+// file, on every write, and each level's ghost file, on a new best), and has
+// the page save the folder to persistent storage when one changed. Checked
+// once a frame: a write is saved within the frame.
 class StoredFileWatch {
  public:
-  explicit StoredFileWatch(std::filesystem::path file);
+  explicit StoredFileWatch(std::vector<std::filesystem::path> files);
   void check();
 
  private:
-  std::filesystem::path file_;
-  struct stat seen_ {};
-  bool exists_ = false;
+  struct Seen {
+    std::filesystem::path file;
+    struct stat stat {};
+    bool exists = false;
+  };
+  std::vector<Seen> files_;
 };
 
 }  // namespace orbit::web

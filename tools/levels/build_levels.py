@@ -746,7 +746,10 @@ def scene():
             {"include": "world.json"},
             {"name": "Levels", "children": [{"include": "level_%02d.json" % i} for i in range(15)]},
             {"include": "ui.json"},
-            {"include": "templates.json"}]}
+            {"include": "templates.json"},
+            # Last, so that its frame step sees the hero where every other
+            # step has put it.
+            {"include": "ghost.json"}]}
 
 
 def world():
@@ -759,6 +762,23 @@ def world():
             {"name": "click_sound", "components": [{"type": "AudioSource", "clip": "click", "volume": 0.8}]},
             {"name": "last_win_music", "active": False, "components": [
                 {"type": "AudioSource", "clip": "finale", "play_on_start": True, "volume": 0.9}]}]}]}
+
+
+GHOST_TINT = [0.55, 0.85, 1.0]
+
+
+def ghost():
+    # The best run's hero: a look only (no body, collider, sound or shadow),
+    # drawn under the hero and shown by level_ghost during a run.
+    return {"objects": [{
+        "name": "Ghost", "components": [
+            {"type": "level_ghost", "game": "GamePlayscript", "hero_look": "FreeSpace/hero/look",
+             "look": "Ghost/look", "best_gap_txt": "UI/raiting_system/best_gap"}],
+        "children": [
+            {"name": "look", "active": False, "position": [0, -9999, 0], "components": [
+                {"type": "SpriteRenderer", "sprite": "hero",
+                 "size": [round(ROUND_SIDE["hero"] * HERO_RADIUS * 1.05, 3)] * 2, "sorting_order": 9,
+                 "tint": GHOST_TINT, "alpha": 0.45}]}]}]}
 
 
 # ---------------------------------------------------------------------------
@@ -859,6 +879,8 @@ def ui():
             # the board.
             {"name": "raiting_system", "active": False, "children": [
                 text_object("title", [0.5, 1], [0, -500], [1000, 130], "LEVEL CLEAR", 104, GOLD, True),
+                # How the run compares with the best before it; the ghost sets it.
+                text_object("best_gap", [0.5, 1], [0, -628], [1000, 40], "", 36, LAVENDER, True),
                 board("TOP TIMES"),
                 mirror("run_time", -220, "TIME ", "UI/gamepay_indicators/time_panel/value"),
                 mirror("best_time", 220, "BEST ", "UI/gamepay_indicators/best_panel/value")]},
@@ -948,6 +970,7 @@ def main():
     write(out, "world.json", world())
     write(out, "ui.json", ui())
     write(out, "templates.json", templates())
+    write(out, "ghost.json", ghost())
 
 
 if __name__ == "__main__":

@@ -24,6 +24,7 @@ extern const SimCommand solve_command;
 extern const SimCommand level_autoplay_command;
 extern const SimCommand endless_autoplay_command;
 extern const SimCommand screenshot_command;
+extern const SimCommand verify_command;
 
 // "orbithop-sim NAME": how a command names itself in --help and errors.
 std::string program_name(const SimCommand& command);

@@ -11,7 +11,8 @@
 
 namespace orbit::solver {
 
-LevelRun::LevelRun(const RunSetup& setup) : level_(setup.level) {
+LevelRun::LevelRun(const RunSetup& setup, std::optional<std::filesystem::path> data_dir)
+    : level_(setup.level) {
   if (level_ < 0 || level_ >= level_table::kLevelCount) {
     error_ = "no level " + std::to_string(level_) + " (0 to " +
              std::to_string(level_table::kLastLevel) + ")";
@@ -20,6 +21,7 @@ LevelRun::LevelRun(const RunSetup& setup) : level_(setup.level) {
   RuntimeOptions options;
   options.scenes_dir = setup.scenes_dir;
   options.seed = setup.seed;
+  options.data_dir = std::move(data_dir);
   options.register_types = register_game_types;
   runtime_ = HeadlessRuntime::create(std::move(options), error_);
   if (!runtime_) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,10 @@ struct RunSetup {
 class LevelRun {
  public:
   // Loads the scene and presses the start control; ok() says whether that
-  // worked and error() why not.
-  explicit LevelRun(const RunSetup& setup);
+  // worked and error() why not. With a data folder the settings file (and
+  // the ghost files beside it) live there; otherwise a fresh store in memory.
+  explicit LevelRun(const RunSetup& setup,
+                    std::optional<std::filesystem::path> data_dir = std::nullopt);
   ~LevelRun();
   LevelRun(const LevelRun&) = delete;
   LevelRun& operator=(const LevelRun&) = delete;

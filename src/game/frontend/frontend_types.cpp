@@ -2,6 +2,7 @@
 #include "frontend/frontend_types.h"
 
 #include "engine/reflection.h"
+#include "frontend/ghost_settings_script.h"
 #include "frontend/intro_script.h"
 #include "frontend/menu_script.h"
 #include "frontend/registration_script.h"
@@ -14,6 +15,7 @@ void register_frontend_types(TypeRegistry& types) {
   types.add<intro_script>();
   types.add<menu_script>();
   types.add<sound_settings_script>();
+  types.add<ghost_settings_script>();
 }
 
 }  // namespace orbit

@@ -20,6 +20,9 @@ inline constexpr const char* sound_muted = "sound_muted";
 // float: master volume 0-1 (menu settings). Absent means full volume, so
 // read both sound keys through storage/sound_settings.h, never directly.
 inline constexpr const char* sound_volume = "sound_volume";
+// int: 0 while the player has turned the ghost of their best run off (menu
+// settings). Absent means on: read it through storage/ghost_settings.h.
+inline constexpr const char* ghost_enabled = "ghost_enabled";
 
 // string: the name of a registration sent but not yet answered for good,
 // and string: the random text sent with every try of it (records/wire.h).

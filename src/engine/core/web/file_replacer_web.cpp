@@ -1,0 +1,30 @@
+// The browser build has no threads: its files live in the page's in-memory
+// file system (saved to IndexedDB by the page), so a submit replaces the
+// file at once. No disk is waited for.
+#include <utility>
+
+#include "engine/file_replacer.h"
+#include "engine/settings_file.h"
+
+namespace orbit {
+
+struct FileReplacer::State {
+  std::vector<std::string> problems;
+};
+
+FileReplacer::FileReplacer() : state_(std::make_unique<State>()) {}
+FileReplacer::~FileReplacer() = default;
+
+void FileReplacer::submit(std::filesystem::path file, std::string contents) {
+  std::string why;
+  if (!settings_file::replace(file, contents, why))
+    state_->problems.push_back("cannot save " + file.string() + ": " + why);
+}
+
+void FileReplacer::wait() {}
+
+std::vector<std::string> FileReplacer::take_problems() {
+  return std::exchange(state_->problems, {});
+}
+
+}  // namespace orbit

@@ -1,0 +1,67 @@
+// Verifying a tap schedule; see tap_verify.h.
+#include "solver/tap_verify.h"
+
+#include <algorithm>
+
+#include "autoplay/replay_taps.h"
+#include "engine/settings_file.h"
+#include "level/ghost_file.h"
+#include "solver/level_run.h"
+
+namespace orbit::solver {
+
+std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
+                                   std::vector<int64_t> taps, std::string& error) {
+  std::sort(taps.begin(), taps.end());
+  if (!taps.empty() && taps.front() < 0) {
+    error = "tap at frame " + std::to_string(taps.front()) + ", before the press of the start";
+    return std::nullopt;
+  }
+  LevelRun run({scenes_dir, level, kReplaySeed});
+  if (!run.ok()) {
+    error = run.error();
+    return std::nullopt;
+  }
+  const int64_t last = (taps.empty() ? 0 : taps.back()) + kVerifyTailFrames;
+  size_t next = 0;
+  while (run.playing() && run.frames() <= last) {
+    bool tap = false;
+    // A frame holds one press however often the file names it.
+    while (next < taps.size() && taps[next] == run.frames()) tap = true, ++next;
+    run.frame(tap);
+  }
+  Verdict v;
+  v.frames = run.frames();
+  if (run.won()) {
+    v.won = true;
+    v.time = run.level_time();
+  } else if (run.playing()) {
+    v.ending = "still playing at stage " + std::to_string(run.stage()) + " " +
+               std::to_string(kVerifyTailFrames) + " frames after the last tap";
+  } else {
+    v.ending = "lost at frame " + std::to_string(run.frames());
+  }
+  return v;
+}
+
+std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
+                                     std::string& error) {
+  std::string bytes, why;
+  if (settings_file::read(file, bytes, why) != settings_file::ReadOutcome::read) {
+    error = file.string() + " cannot be read" + (why.empty() ? "" : ": " + why);
+    return std::nullopt;
+  }
+  if (bytes.rfind("OHGHOST", 0) == 0) {
+    ghost::Run ghost_run;
+    if (!ghost::decode(bytes, level, ghost_run, why)) {
+      error = file.string() + ": " + why;
+      return std::nullopt;
+    }
+    return TapFile{{ghost_run.taps.begin(), ghost_run.taps.end()}, ghost_run.fresh_start};
+  }
+  auto taps = level_replay_taps(file, error);
+  if (!taps) return std::nullopt;
+  return TapFile{std::move(*taps), true};
+}
+
+}  // namespace orbit::solver

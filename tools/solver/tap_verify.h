@@ -1,0 +1,43 @@
+// Proof of a level time: a tap schedule played in the headless game, set up
+// as a level replay is (solver/level_run.h), and the time the game itself
+// counts when that schedule wins. Taps are frames from the press of the
+// start control, as the replays and the ghost files count them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbit::solver {
+
+// With no tap due, a run standing on a planet lasts for ever: this long
+// after the last tap it is judged not won.
+inline constexpr int64_t kVerifyTailFrames = 600;
+
+struct Verdict {
+  bool won = false;
+  float time = 0;      // the controller's time at the win
+  int64_t frames = 0;  // frames run from the press to the end
+  std::string ending;  // when not won: how the run ended
+};
+
+// nullopt, with `error` set, when the level cannot be run or the taps are
+// not frames of a run (negative).
+std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
+                                   std::vector<int64_t> taps, std::string& error);
+
+struct TapFile {
+  std::vector<int64_t> taps;
+  // False for a ghost whose run followed another in its scene: its start
+  // is not the one replayed here (level/ghost_file.h).
+  bool fresh_start = true;
+};
+
+// The taps of FILE: a ghost file of `level` (ghost_level_NN.bin) or a level
+// replay script; nullopt with `error` when it is neither.
+std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
+                                     std::string& error);
+
+}  // namespace orbit::solver
