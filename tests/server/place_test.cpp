@@ -15,6 +15,7 @@
 #include "http_client.h"
 #include "postgres_fixture.h"
 #include "records_server.h"
+#include "store_server_fixture.h"
 
 namespace records::test {
 namespace {
@@ -54,40 +55,8 @@ std::string expected_place(bool endless, const std::map<std::string, Held>& held
   return text;
 }
 
-class PlaceTest : public ::testing::TestWithParam<std::string> {
+class PlaceTest : public StoreServerTest {
  protected:
-  void SetUp() override {
-    if (GetParam() == "postgresql") {
-      schema_ = std::make_unique<Schema>(shared_postgres());
-      ASSERT_TRUE(schema_->ok()) << schema_->error();
-      options_.db = schema_->db();
-    } else {
-      static std::atomic<int> counter{0};
-      dir_ = fs::temp_directory_path() /
-             ("orbit-place-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-      fs::create_directories(dir_);
-      options_.db = "sqlite:" + (dir_ / "records.db").string();
-    }
-    options_.port = 0;
-    options_.threads = 2;
-    options_.rate_limit = 0;
-    start();
-  }
-
-  void TearDown() override {
-    client_.reset();
-    server_.reset();
-    schema_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  void start() {
-    auto server = RecordsServer::start(options_);
-    ASSERT_TRUE(server.ok()) << server.error();
-    server_ = std::move(*server);
-    client_.emplace(server_->port());
-  }
-
   std::string token_for(const std::string& name) {
     HttpReply reply = client_->post(kBase + "registration.php",
                                     form({{"username", name}, {"active_index", "0"}}));
@@ -100,12 +69,6 @@ class PlaceTest : public ::testing::TestWithParam<std::string> {
                                 : kBase + "get_level_place.php?level_index=" +
                                       std::to_string(level) + "&username=" + name);
   }
-
-  ServerOptions options_;
-  std::unique_ptr<Schema> schema_;
-  fs::path dir_;
-  std::unique_ptr<RecordsServer> server_;
-  std::optional<HttpClient> client_;
 };
 
 // Random runs over a narrow range of values, so most bests tie with another;

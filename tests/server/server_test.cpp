@@ -16,6 +16,7 @@
 #include "http_client.h"
 #include "postgres_fixture.h"
 #include "records_server.h"
+#include "store_server_fixture.h"
 
 namespace records::test {
 namespace {
@@ -24,46 +25,8 @@ namespace fs = std::filesystem;
 
 const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 
-class RecordsServerTest : public ::testing::TestWithParam<std::string> {
+class RecordsServerTest : public StoreServerTest {
  protected:
-  void SetUp() override {
-    if (GetParam() == "postgresql") {
-      schema_ = std::make_unique<Schema>(shared_postgres());
-      ASSERT_TRUE(schema_->ok()) << schema_->error();
-      options_.db = schema_->db();
-    } else {
-      static std::atomic<int> counter{0};
-      dir_ = fs::temp_directory_path() /
-             ("orbit-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-      fs::create_directories(dir_);
-      options_.db = "sqlite:" + (dir_ / "records.db").string();
-    }
-    options_.port = 0;
-    options_.threads = 2;
-    options_.rate_limit = 0;
-    start();
-  }
-
-  void TearDown() override {
-    client_.reset();
-    server_.reset();
-    schema_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  void start() {
-    auto server = RecordsServer::start(options_);
-    ASSERT_TRUE(server.ok()) << server.error();
-    server_ = std::move(*server);
-    client_.emplace(server_->port());
-  }
-
-  void restart() {
-    client_.reset();
-    server_.reset();
-    start();
-  }
-
   HttpReply register_user(const std::string& name) {
     return client_->post(kBase + "registration.php",
                          form({{"username", name}, {"active_index", "0"}}));
@@ -111,12 +74,6 @@ class RecordsServerTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(reply.status, 200u) << reply.body;
     return reply.body;
   }
-
-  ServerOptions options_;
-  std::unique_ptr<Schema> schema_;
-  fs::path dir_;
-  std::unique_ptr<RecordsServer> server_;
-  std::optional<HttpClient> client_;
 };
 
 TEST_P(RecordsServerTest, RegistrationAnswersATokenThatOwnsTheName) {

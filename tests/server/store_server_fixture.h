@@ -1,0 +1,68 @@
+// A records server in the test's own process over one of the two stores,
+// named by the test's parameter: "sqlite" (a fresh file in a temporary
+// folder) or "postgresql" (a schema of its own on the test cluster).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "http_client.h"
+#include "postgres_fixture.h"
+#include "records_server.h"
+
+namespace records::test {
+
+class StoreServerTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "postgresql") {
+      schema_ = std::make_unique<Schema>(shared_postgres());
+      ASSERT_TRUE(schema_->ok()) << schema_->error();
+      options_.db = schema_->db();
+    } else {
+      static std::atomic<int> counter{0};
+      dir_ = std::filesystem::temp_directory_path() /
+             ("orbit-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+      std::filesystem::create_directories(dir_);
+      options_.db = "sqlite:" + (dir_ / "records.db").string();
+    }
+    options_.port = 0;
+    options_.threads = 2;
+    options_.rate_limit = 0;
+    start();
+  }
+
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+    schema_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  void start() {
+    auto server = RecordsServer::start(options_);
+    ASSERT_TRUE(server.ok()) << server.error();
+    server_ = std::move(*server);
+    client_.emplace(server_->port());
+  }
+
+  void restart() {
+    client_.reset();
+    server_.reset();
+    start();
+  }
+
+  ServerOptions options_;
+  std::unique_ptr<Schema> schema_;
+  std::filesystem::path dir_;
+  std::unique_ptr<RecordsServer> server_;
+  std::optional<HttpClient> client_;
+};
+
+}  // namespace records::test
