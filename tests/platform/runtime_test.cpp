@@ -1,4 +1,4 @@
-// The runtime builder: what each choice of the spec wires into the services
+// The runtime builder: what each choice of a RuntimeSpec wires into the services
 // both programs hand their scenes.
 #include "backends/runtime.h"
 

@@ -91,7 +91,7 @@ class Runtime {
   HouseAdProvider* house_ads() { return house_ads_; }
 
  protected:
-  // The simulated device when the spec asked for one, else nullptr.
+  // The simulated device when the RuntimeSpec asked for one, else nullptr.
   SimDevice* sim_device() { return sim_device_; }
 
  private:
