@@ -119,33 +119,25 @@ std::string Metrics::render(std::size_t users) const {
       (unsigned long long)store_batches_.load(), (unsigned long long)store_writes_.load(),
       (unsigned long long)store_failures_.load());
   out += line;
-  out +=
-      "# HELP records_store_commits_total Committed batches that changed something; a reply "
-      "waits for its commit.\n# TYPE records_store_commits_total counter\n";
-  out += "records_store_commits_total " + std::to_string(store_commits_.load()) + "\n";
-  out +=
-      "# HELP records_store_batched_writes_total Writes in committed batches.\n"
-      "# TYPE records_store_batched_writes_total counter\n";
-  out += "records_store_batched_writes_total " + std::to_string(store_writes_.load()) + "\n";
+  // One counter with its help and type lines, as Prometheus reads them.
+  auto counter = [&out](const char* name, const char* help, std::uint64_t value) {
+    out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " counter\n";
+    out += std::string(name) + " " + std::to_string(value) + "\n";
+  };
+  counter("records_store_commits_total",
+          "Committed batches that changed something; a reply waits for its commit.",
+          store_commits_.load());
+  counter("records_store_batched_writes_total", "Writes in committed batches.",
+          store_writes_.load());
   if (store_counts_syncs_.load()) {
-    out +=
-        "# HELP records_store_syncs_total Disk syncs made by the store.\n"
-        "# TYPE records_store_syncs_total counter\n";
-    out += "records_store_syncs_total " + std::to_string(store_syncs_.load()) + "\n";
-    out +=
-        "# HELP records_store_unsynced_commits_total Commits that changed something but "
-        "returned without a disk sync (must stay 0).\n"
-        "# TYPE records_store_unsynced_commits_total counter\n";
-    out += "records_store_unsynced_commits_total " + std::to_string(store_unsynced_.load()) + "\n";
+    counter("records_store_syncs_total", "Disk syncs made by the store.", store_syncs_.load());
+    counter("records_store_unsynced_commits_total",
+            "Commits that changed something but returned without a disk sync (must stay 0).",
+            store_unsynced_.load());
   }
-  out +=
-      "# HELP records_store_errors_total Store operations that failed.\n"
-      "# TYPE records_store_errors_total counter\n";
-  out += "records_store_errors_total " + std::to_string(store_errors_.load()) + "\n";
-  out +=
-      "# HELP records_store_reconnects_total Dead store connections replaced.\n"
-      "# TYPE records_store_reconnects_total counter\n";
-  out += "records_store_reconnects_total " + std::to_string(store_reconnects_.load()) + "\n";
+  counter("records_store_errors_total", "Store operations that failed.", store_errors_.load());
+  counter("records_store_reconnects_total", "Dead store connections replaced.",
+          store_reconnects_.load());
   out +=
       "# HELP records_store_batch_duration_seconds Time of one batch in the store, commit "
       "and sync included.\n# TYPE records_store_batch_duration_seconds histogram\n";
