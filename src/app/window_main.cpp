@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/game_types.h"
@@ -256,7 +258,17 @@ int main(int argc, char** argv) {
   window_options.height = options.height;
   window_options.screenshot = options.screenshot;
   window_options.screenshot_frames = options.frames.value_or(1);
+  // The first scene's sprites are made while SDL opens the window: starting
+  // a renderer takes tens of milliseconds, and so do the sprites. The frame
+  // then finds them made. Should no thread start, that frame makes them.
+  std::future<void> first_sprites;
+  try {
+    first_sprites =
+        std::async(std::launch::async, [&] { sprites.prepare(window::sprites_in(*game.scene())); });
+  } catch (const std::system_error&) {
+  }
   auto window = window::GameWindow::open(window_options, error);
+  if (first_sprites.valid()) first_sprites.wait();
   if (!window) {
     std::fprintf(stderr, "orbithop: %s; run orbithop-sim to play without a window\n",
                  error.c_str());

@@ -35,7 +35,8 @@ bool invisible_driver(const char* driver) {
   return driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
 }
 
-// The sprites the active components of a scene name in their fields.
+}  // namespace
+
 std::vector<std::string> sprites_in(Scene& scene) {
   std::vector<std::string> names;
   auto order = scene.walk_order();
@@ -48,8 +49,6 @@ std::vector<std::string> sprites_in(Scene& scene) {
   }
   return names;
 }
-
-}  // namespace
 
 bool display_available(std::string& why) {
 #if defined(__linux__) && !defined(__ANDROID__)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/render/viewport.h"
 #include "backends/window/input.h"
@@ -39,6 +40,11 @@ namespace window {
 // Whether there is a display to open a window on. A desktop without an X or
 // Wayland display would otherwise get SDL's invisible offscreen driver.
 bool display_available(std::string& why);
+
+// The sprites the active components of a scene name in their fields: what
+// its next frame draws. The window makes them before that frame; a caller
+// may make them earlier, for example while the window opens.
+std::vector<std::string> sprites_in(Scene& scene);
 
 struct WindowOptions {
   int width = 540;
