@@ -4,7 +4,8 @@
 # 120, two seconds), then the process's CPU time over the next
 # FRAME_CPU_FRAMES frames (default 300) is taken by frame_cpu.c (preloaded)
 # under a private Xvfb. Two rasterisers: SDL's software renderer
-# (SDL_RENDER_DRIVER=software) and OpenGL on Mesa's llvmpipe drawing on the
+# (SDL_RENDER_DRIVER=software, presenting through X11 itself rather than
+# through an OpenGL texture) and OpenGL on Mesa's llvmpipe drawing on the
 # game's own thread (LP_NUM_THREADS=0). The programs given are measured in
 # the same run, interleaved, RUNS times (default 5); each figure is a median,
 # and with two programs the ratio second / first is printed.
@@ -34,7 +35,7 @@ one() {
   data=$(mktemp -d -p "$work")
   local -a env=(DISPLAY="$display" SDL_AUDIODRIVER=dummy LD_PRELOAD="$work/frame_cpu.so")
   if [ "$3" = software ]; then
-    env+=(SDL_RENDER_DRIVER=software)
+    env+=(SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
   else
     env+=(SDL_RENDER_DRIVER=opengl LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe LP_NUM_THREADS=0)
   fi
