@@ -79,7 +79,9 @@ void BM_GenerateArt(benchmark::State& state) {
 BENCHMARK(BM_GenerateArt)->Unit(benchmark::kMillisecond);
 
 // Pixels filled by one frame of each scene, as a multiple of the screen,
-// drawn at 540x960 after two seconds of play.
+// drawn at 540x960 after two seconds of play. The frames before it are
+// drawn too, as in the window: what the renderer keeps between frames
+// counts as it does in play.
 void print_screens_filled() {
   constexpr int kSmallW = 540, kSmallH = 960;
   SDL_Surface* surface =
@@ -97,9 +99,12 @@ void print_screens_filled() {
       std::string error;
       auto runtime = orbit::HeadlessRuntime::create(options, error);
       if (!runtime || !runtime->game().load(scene)) continue;
-      runtime->frames(120);
-      drawer.draw(runtime->scene(), viewport);
-      drawer.end_frame();
+      runtime->frames(110);
+      for (int frame = 0; frame < 10; ++frame) {
+        runtime->frames(1);
+        drawer.draw(runtime->scene(), viewport);
+        drawer.end_frame();
+      }
       std::printf("%-44s %8.2f screens\n", (std::string("pixels filled, ") + scene).c_str(),
                   drawer.screens_filled());
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "backends/render/camera_view.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
@@ -15,7 +16,6 @@
 #include "engine/components/text_label.h"
 #include "engine/components/ui_rect.h"
 #include "engine/components/ui_vertical_layout.h"
-#include "backends/render/camera_view.h"
 #include "engine/scene.h"
 
 namespace orbit::render {
@@ -32,9 +32,21 @@ Uint8 byte(float v) {
   return static_cast<Uint8>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
 }
 
+void look(SDL_Texture* t, SDL_Color c) {
+  SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t, c.a);
+}
+
 void modulate(SDL_Texture* t, Vec3 tint, float alpha) {
-  SDL_SetTextureColorMod(t, byte(tint.x), byte(tint.y), byte(tint.z));
-  SDL_SetTextureAlphaMod(t, byte(alpha));
+  look(t, {byte(tint.x), byte(tint.y), byte(tint.z), byte(alpha)});
+}
+
+// Whether a layer is drawn as large as the game area: a backdrop.
+bool covers(const Layer& layer, const Rect& area) {
+  if (layer.empty()) return false;
+  for (const SpriteCopy& c : layer)
+    if (c.dst.w < area.w || c.dst.h < area.h) return false;
+  return true;
 }
 
 SDL_Rect to_sdl(const Rect& r) {
@@ -126,14 +138,15 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library
                              std::string font_path)
     : renderer_(renderer),
       sprites_(renderer, library, log),
-      text_(renderer, std::move(font_path), log) {
+      text_(renderer, std::move(font_path), log),
+      backdrop_(renderer) {
   SDL_RendererInfo info;
-  software_ = SDL_GetRendererInfo(renderer, &info) == 0 &&
-              std::strcmp(info.name, "software") == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  targets_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  software_ = targets_ && std::strcmp(info.name, "software") == 0;
 }
 
 SceneRenderer::~SceneRenderer() {
-  for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned);
+  for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned.texture);
 }
 
 double SceneRenderer::screens_filled() const {
@@ -153,41 +166,50 @@ void SceneRenderer::count(const SDL_Rect& r) {
                   static_cast<float>(r.h)});
 }
 
-void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst,
-                                      double angle, int flip, Vec3 tint, float alpha,
-                                      const Viewport& viewport) {
+void SceneRenderer::draw_turned_large(const SpriteCopy& copy, const SDL_FRect& dst,
+                                      const SDL_Rect* clip) {
   // SDL's software renderer turns a sprite after scaling it to its full
   // drawn size, so a backdrop drawn larger than the screen cost hundreds of
   // milliseconds. Turned at its own resolution into a scratch texture, then
   // scaled and clipped like any unturned sprite, it costs about as much as
   // one. Only the software renderer needs this; GPUs turn sprites for free.
+  const int src_w = copy.src_w, src_h = copy.src_h;
   const int side = static_cast<int>(std::ceil(std::hypot(src_w, src_h))) + 2;
-  SDL_Texture*& turned = turned_[tex];
-  if (!turned) {
-    turned = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, side,
-                               side);
-    if (!turned) return;
-    SDL_SetTextureBlendMode(turned, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(turned, SDL_ScaleModeLinear);
+  Turned& scratch = turned_[copy.texture];
+  if (!scratch.texture) {
+    scratch.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, side, side);
+    if (!scratch.texture) return;
+    SDL_SetTextureBlendMode(scratch.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(scratch.texture, SDL_ScaleModeLinear);
   }
-  SDL_SetRenderTarget(renderer_, turned);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  // Copied, not blended: the scratch keeps the sprite's own straight alpha.
-  modulate(tex, {1, 1, 1}, 1);
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-  const SDL_FRect inner{(static_cast<float>(side) - static_cast<float>(src_w)) * 0.5f,
-                        (static_cast<float>(side) - static_cast<float>(src_h)) * 0.5f,
-                        static_cast<float>(src_w), static_cast<float>(src_h)};
-  filled_ += static_cast<double>(side) * side;  // the scratch, cleared
-  filled_ += static_cast<double>(inner.w) * inner.h;
-  SDL_RenderCopyExF(renderer_, tex, nullptr, &inner, angle, nullptr,
-                    static_cast<SDL_RendererFlip>(flip));
-  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  const SDL_Rect clip = to_sdl(viewport.area());
-  SDL_RenderSetClipRect(renderer_, &clip);
+  // The tiles of a tiled layer share one turn: the scratch is turned once
+  // for all of them.
+  if (!scratch.holds || scratch.angle != copy.angle || scratch.flip != copy.flip) {
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, scratch.texture);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // Copied, not blended: the scratch keeps the sprite's own straight alpha.
+    SDL_Texture* tex = copy.texture;
+    modulate(tex, {1, 1, 1}, 1);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    const SDL_FRect inner{(static_cast<float>(side) - static_cast<float>(src_w)) * 0.5f,
+                          (static_cast<float>(side) - static_cast<float>(src_h)) * 0.5f,
+                          static_cast<float>(src_w), static_cast<float>(src_h)};
+    filled_ += static_cast<double>(side) * side;  // the scratch, cleared
+    filled_ += static_cast<double>(inner.w) * inner.h;
+    SDL_RenderCopyExF(renderer_, tex, nullptr, &inner, copy.angle, nullptr,
+                      static_cast<SDL_RendererFlip>(copy.flip));
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clip);
+    scratch.holds = true;
+    scratch.angle = copy.angle;
+    scratch.flip = copy.flip;
+  }
+  SDL_Texture* turned = scratch.texture;
 
   const float kx = dst.w / static_cast<float>(src_w), ky = dst.h / static_cast<float>(src_h);
   const float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
@@ -195,9 +217,98 @@ void SceneRenderer::draw_turned_large(SDL_Texture* tex, int src_w, int src_h, co
   const SDL_FRect out{cx - static_cast<float>(side) * k * 0.5f,
                       cy - static_cast<float>(side) * k * 0.5f, static_cast<float>(side) * k,
                       static_cast<float>(side) * k};
-  modulate(turned, tint, alpha);
+  look(turned, copy.look);
   count(out);
   SDL_RenderCopyF(renderer_, turned, nullptr, &out);
+}
+
+Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& view,
+                                  const Rect& bounds) {
+  Layer layer;
+  const SpriteTextures::Entry* e = sprites_.find(sr.sprite().name);
+  if (!e) return layer;
+  const WorldPose wp = pose_of(sr.object());
+  const float ppu = view.pixels_per_unit();
+  const float alpha = sr.alpha() * wp.alpha;
+  const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
+  const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
+  if (alpha <= 0 || (w < 0.5f && h < 0.5f)) return layer;
+  SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
+  if (!tex) return layer;
+  const Vec3 tint = scale(sr.tint(), wp.tint);
+  SpriteCopy copy;
+  copy.texture = tex;
+  copy.src_w = e->sprite->width();
+  copy.src_h = e->sprite->height();
+  copy.flip = (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
+  copy.angle = -(wp.angle - view.roll_degrees());
+  copy.look = {byte(tint.x), byte(tint.y), byte(tint.z), byte(alpha)};
+  auto add_at = [&](Vec2 world_centre) {
+    const Vec2 c = view.to_output(world_centre);
+    if (!visible(bounds, c, 0.5f * std::hypot(w, h))) return;
+    copy.dst = {c.x - w * 0.5f, c.y - h * 0.5f, w, h};
+    layer.push_back(copy);
+  };
+  if (sr.tiled())
+    for_each_tile(view, bounds, wp.position, wp.angle, w / ppu, h / ppu, add_at);
+  else
+    add_at(wp.position);
+  return layer;
+}
+
+void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rect* clip) {
+  const SDL_FRect dst{copy.dst.x - offset.x, copy.dst.y - offset.y, copy.dst.w, copy.dst.h};
+  if (std::fabs(std::remainder(copy.angle, 360.0)) < 0.01 && !copy.flip) {
+    look(copy.texture, copy.look);
+    count(dst);
+    SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
+  } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
+    draw_turned_large(copy, dst, clip);
+  } else {
+    look(copy.texture, copy.look);
+    count(dst);
+    SDL_RenderCopyExF(renderer_, copy.texture, nullptr, &dst, copy.angle, nullptr,
+                      static_cast<SDL_RendererFlip>(copy.flip));
+  }
+}
+
+void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
+                                  const Viewport& viewport) {
+  const SDL_Rect area = to_sdl(viewport.area());
+  auto fill_background = [&](const SDL_Rect& r) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
+    count(r);
+    SDL_RenderFillRect(renderer_, &r);
+  };
+  const size_t kept = targets_ ? backdrop_.settle(layers) : 0;
+  if (kept > 0 && !backdrop_.holds(background, area.w, area.h, layers, kept)) {
+    // Drawn again: the texture's own pixels count, as the screen's do.
+    SDL_Texture* texture = backdrop_.begin(area.w, area.h);
+    if (texture && SDL_SetRenderTarget(renderer_, texture) == 0) {
+      const SDL_FRect screen = counted_area_;
+      counted_area_ = {0, 0, static_cast<float>(area.w), static_cast<float>(area.h)};
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      fill_background({0, 0, area.w, area.h});
+      const Vec2 origin{static_cast<float>(area.x), static_cast<float>(area.y)};
+      for (size_t i = 0; i < kept; ++i)
+        for (const SpriteCopy& copy : layers[i]) draw_copy(copy, origin, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, &area);
+      counted_area_ = screen;
+      backdrop_.keep(background, layers, kept);
+    }
+  }
+  size_t first = 0;
+  if (kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept)) {
+    count(area);
+    SDL_RenderCopy(renderer_, backdrop_.texture(), nullptr, &area);
+    first = kept;
+  } else {
+    fill_background(area);
+  }
+  for (size_t i = first; i < layers.size(); ++i)
+    for (const SpriteCopy& copy : layers[i]) draw_copy(copy, {0, 0}, &area);
 }
 
 void SceneRenderer::draw(Scene& scene, const Viewport& viewport, const DrawOptions& options) {
@@ -224,12 +335,10 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
   auto order = scene.walk_order();
   Camera* camera = drawing_camera(*order);
   const Vec3 bg = camera ? camera->background() : Vec3{0.02f, 0.02f, 0.06f};
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, byte(bg.x), byte(bg.y), byte(bg.z), 255);
-  const SDL_Rect area = to_sdl(viewport.area());
-  count(area);
-  SDL_RenderFillRect(renderer_, &area);
-  if (!camera) return;
+  if (!camera) {
+    draw_backdrop({}, {byte(bg.x), byte(bg.y), byte(bg.z), 255}, viewport);
+    return;
+  }
 
   const WorldView view = camera_view(*camera, viewport);
   const float ppu = view.pixels_per_unit();
@@ -263,45 +372,25 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
   });
 
   const Rect& bounds = viewport.area();
-  for (const Item& item : items) {
+  const SDL_Rect clip = to_sdl(bounds);
+  // The backdrop: the leading layers as large as the game area, with the
+  // background under them.
+  std::vector<Layer> backdrop;
+  size_t first = 0;
+  for (; first < items.size() && items[first].kind == Kind::Sprite; ++first) {
+    Layer layer = sprite_layer(static_cast<SpriteRenderer&>(*items[first].component), view, bounds);
+    if (!covers(layer, bounds)) break;
+    backdrop.push_back(std::move(layer));
+  }
+  draw_backdrop(backdrop, {byte(bg.x), byte(bg.y), byte(bg.z), 255}, viewport);
+
+  for (size_t index = first; index < items.size(); ++index) {
+    const Item& item = items[index];
     switch (item.kind) {
       case Kind::Sprite: {
-        auto& sr = static_cast<SpriteRenderer&>(*item.component);
-        const SpriteTextures::Entry* e = sprites_.find(sr.sprite().name);
-        if (!e) break;
-        const WorldPose wp = pose_of(sr.object());
-        const float alpha = sr.alpha() * wp.alpha;
-        const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
-        const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
-        if (alpha <= 0 || (w < 0.5f && h < 0.5f)) break;
-        SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
-        if (!tex) break;
-        const int flip =
-            (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-        const double angle = -(wp.angle - view.roll_degrees());
-        const Vec3 tint = scale(sr.tint(), wp.tint);
-        auto draw_at = [&](Vec2 world_centre) {
-          const Vec2 c = view.to_output(world_centre);
-          if (!visible(bounds, c, 0.5f * std::hypot(w, h))) return;
-          const SDL_FRect dst{c.x - w * 0.5f, c.y - h * 0.5f, w, h};
-          if (std::fabs(std::remainder(angle, 360.0)) < 0.01 && !flip) {
-            modulate(tex, tint, alpha);
-            count(dst);
-            SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
-          } else if (software_ && w > static_cast<float>(e->sprite->width())) {
-            draw_turned_large(tex, e->sprite->width(), e->sprite->height(), dst, angle, flip, tint,
-                              alpha, viewport);
-          } else {
-            modulate(tex, tint, alpha);
-            count(dst);
-            SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
-          }
-        };
-        if (sr.tiled())
-          for_each_tile(view, bounds, wp.position, wp.angle, w / ppu, h / ppu, draw_at);
-        else
-          draw_at(wp.position);
+        for (const SpriteCopy& copy :
+             sprite_layer(static_cast<SpriteRenderer&>(*item.component), view, bounds))
+          draw_copy(copy, {0, 0}, &clip);
         break;
       }
       case Kind::Particles: {

@@ -19,7 +19,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "backends/render/backdrop.h"
 #include "backends/render/sprite_textures.h"
 #include "backends/render/text.h"
 #include "backends/render/ui_layout.h"
@@ -30,6 +32,7 @@ namespace orbit {
 class Scene;
 class Log;
 class SpriteSource;
+class SpriteRenderer;
 }  // namespace orbit
 
 namespace orbit::render {
@@ -76,8 +79,15 @@ class SceneRenderer {
   void draw_ui(Scene& scene, const Viewport& viewport, const DrawOptions& options);
   void draw_node(Scene& scene, const Viewport& viewport, const UiNode& node);
   void draw_field(Scene& scene, const Viewport& viewport, const UiNode& node);
-  void draw_turned_large(SDL_Texture* tex, int src_w, int src_h, const SDL_FRect& dst, double angle,
-                         int flip, Vec3 tint, float alpha, const Viewport& viewport);
+  Layer sprite_layer(const SpriteRenderer& sprite, const WorldView& view, const Rect& bounds);
+  // One copy, `offset` pixels up and left of where it lands on the output;
+  // `clip` is the clip of the target drawn into.
+  void draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rect* clip);
+  void draw_turned_large(const SpriteCopy& copy, const SDL_FRect& dst, const SDL_Rect* clip);
+  // The background and the backdrop layers, from the kept picture where it
+  // holds them.
+  void draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
+                     const Viewport& viewport);
 
   void count(const SDL_FRect& r);
   void count(const SDL_Rect& r);
@@ -87,10 +97,18 @@ class SceneRenderer {
   double filled_ = 0;
   SDL_FRect counted_area_{0, 0, 0, 0};
   TextRenderer text_;
+  bool targets_ = false;
   bool software_ = false;
+  Backdrop backdrop_;
   // Scratch textures for turning large sprites on the software renderer,
-  // one per source texture.
-  std::map<SDL_Texture*, SDL_Texture*> turned_;
+  // one per source texture, with the turn they hold.
+  struct Turned {
+    SDL_Texture* texture = nullptr;
+    bool holds = false;
+    double angle = 0;
+    int flip = 0;
+  };
+  std::map<SDL_Texture*, Turned> turned_;
 };
 
 }  // namespace orbit::render

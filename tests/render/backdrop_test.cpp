@@ -1,0 +1,105 @@
+// The backdrop kept between frames: a renderer that draws frame after frame
+// must show what a renderer drawing that frame alone shows, however the
+// backdrop layers change, in the frame they change and after they settle.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backends/render/scene_renderer.h"
+#include "engine/components/sprite_renderer.h"
+#include "render/render_support.h"
+
+namespace orbit::testing {
+namespace {
+
+constexpr int kW = 270, kH = 480;
+
+// A camera over two backdrop layers (an opaque nebula under a sparse star
+// field, both larger than the view, the stars turned) and a small lamp.
+const char* kScene = R"({"objects": [
+  {"name": "cam", "position": [0, 0, -10], "components": [
+    {"type": "Camera", "half_height": 5, "background": [0.1, 0.0, 0.2]}]},
+  {"name": "nebula", "components": [
+    {"type": "SpriteRenderer", "sprite": "nebula_1", "size": [12, 12], "sorting_order": -20}]},
+  {"name": "stars", "rotation": 30, "components": [
+    {"type": "SpriteRenderer", "sprite": "stars_near", "size": [12, 12], "sorting_order": -10}]},
+  {"name": "lamp", "components": [
+    {"type": "SpriteRenderer", "sprite": "alarm_light", "size": [1, 1]}]}]})";
+
+// Draws frame after frame with one renderer, as the window does.
+class Window {
+ public:
+  Window()
+      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888),
+                 SDL_FreeSurface),
+        renderer_(SDL_CreateSoftwareRenderer(surface_.get()), SDL_DestroyRenderer),
+        drawer_(renderer_.get(), test_sprites(), nullptr, build_font()) {}
+
+  Image draw(Scene& scene) {
+    drawer_.draw(scene, render::Viewport(kW, kH));
+    Image image{kW, kH, std::vector<uint32_t>(static_cast<size_t>(kW) * kH)};
+    SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
+                         kW * 4);
+    drawer_.end_frame();
+    return image;
+  }
+
+ private:
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface_;
+  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer_;
+  render::SceneRenderer drawer_;
+};
+
+TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneShows) {
+  struct Case {
+    const char* change;
+    std::function<void(SceneFixture&)> apply;
+  };
+  const Case cases[] = {
+      {"nothing", [](SceneFixture&) {}},
+      {"top layer tint",
+       [](SceneFixture& f) {
+         f.get<SpriteRenderer>("stars").set_tint({1, 0.2f, 0.2f});
+       }},
+      {"top layer alpha", [](SceneFixture& f) { f.get<SpriteRenderer>("stars").set_alpha(0.4f); }},
+      {"bottom layer alpha",
+       [](SceneFixture& f) { f.get<SpriteRenderer>("nebula").set_alpha(0.5f); }},
+      {"bottom layer sprite",
+       [](SceneFixture& f) { f.get<SpriteRenderer>("nebula").set_sprite({"nebula_3"}); }},
+      {"bottom layer moved",
+       [](SceneFixture& f) {
+         f.object("nebula").transform().set_position({0.5f, 0.25f, 0});
+       }},
+      {"top layer turned",
+       [](SceneFixture& f) {
+         f.object("stars").transform().set_rotation(Quat::from_z_degrees(31));
+       }},
+      {"top layer switched off", [](SceneFixture& f) { f.object("stars").set_active(false); }},
+      {"camera moved",
+       [](SceneFixture& f) {
+         f.object("cam").transform().set_position({1, 0, -10});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    SceneFixture f(kScene);
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    Window window;
+    for (int i = 0; i < 3; ++i) {
+      f.frame();
+      window.draw(f.scene());
+    }
+    ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "settled";
+    c.apply(f);
+    for (int i = 0; i < 3; ++i) {
+      f.frame();
+      ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "frame " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orbit::testing
