@@ -299,7 +299,10 @@ for conns in ${BENCH_CONNS:-64 256}; do
       post)
         label="record POST ($store_name)"
         note="vs 40 B"
-        if awk -v r="$r" -v p="$p" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="$note; target met (>= 15000/s, p99 < 50 ms)"
+        # The POST target is SQLite's (group commit against one sync per
+        # write); PostgreSQL's figure is shown beside it without one.
+        if [ "$store" = postgres ]; then :
+        elif awk -v r="$r" -v p="$p" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="$note; target met (>= 15000/s, p99 < 50 ms)"
         else note="$note; TARGET MISSED (>= 15000/s, p99 < 50 ms)"; status=1; fi ;;
     esac
     [ "${bad[$kind]}" = 0 ] || note="$note; $((bad[$kind])) failed or non-2xx replies"
