@@ -7,6 +7,7 @@
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 #include <charconv>
 #include <chrono>
@@ -200,6 +201,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void start() {
     beast::error_code ec;
     socket_.set_option(tcp::no_delay(true), ec);
+    // Replies are first written straight away (send_reply); only what the
+    // socket does not take at once waits for the reactor.
+    socket_.non_blocking(true, ec);
     peer_address_ = unmapped(socket_.remote_endpoint(ec).address());
     peer_ = ec ? std::string("-") : peer_address_.to_string();
     peer_is_proxy_ = !ec && server_.trusted_proxies.trusts(peer_address_);
@@ -240,8 +244,47 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     parser_->body_limit(kMaxBody);
     parser_->header_limit(kHeaderLimit);
     deadline_ = now + server_.request_timeout;
-    http::async_read_header(socket_, buffer_, *parser_,
-                            beast::bind_front_handler(&Session::on_header, shared_from_this()));
+    // A pipelined request already read is parsed from a fresh handler, so
+    // that a long pipeline does not nest calls.
+    if (buffer_.size() > 0)
+      return net::post(socket_.get_executor(),
+                       beast::bind_front_handler(&Session::on_bytes, shared_from_this(),
+                                                 beast::error_code{}, std::size_t{0}));
+    read_more();
+  }
+
+  // The header is read with the parser driven here rather than through
+  // http::async_read_header: the same parser and the same rules (limits,
+  // end of stream, a partial message), with one operation per read instead
+  // of three nested ones.
+  void read_more() {
+    std::size_t size = beast::read_size(buffer_, 65536);
+    if (size == 0) return on_read(http::error::buffer_overflow, 0);
+    socket_.async_read_some(buffer_.prepare(size),
+                            beast::bind_front_handler(&Session::on_bytes, shared_from_this()));
+  }
+
+  void on_bytes(beast::error_code ec, std::size_t n) {
+    buffer_.commit(n);
+    if (ec == net::error::eof) {
+      if (!parser_->got_some()) return on_read(http::error::end_of_stream, 0);
+      ec = {};
+      parser_->put_eof(ec);  // an unfinished header: partial_message
+      return on_read(ec ? ec : http::error::partial_message, 0);
+    }
+    if (ec) return on_read(ec, 0);
+    while (buffer_.size() > 0 && !parser_->is_header_done()) {
+      std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec == http::error::need_more) {
+        ec = {};
+        break;
+      }
+      if (ec) return on_read(ec, 0);
+      if (used == 0) break;  // no progress without more bytes
+    }
+    if (!parser_->is_header_done()) return read_more();
+    on_header(ec, 0);
   }
 
   // Most requests (every GET) end with their header; only a body costs a
@@ -346,8 +389,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     // Logged as the reply leaves: a client that has its answer may stop the
     // server at once, and the line must be in the log by then.
     log_request(Clock::now() - started_);
-    net::async_write(socket_, buffers,
-                     beast::bind_front_handler(&Session::on_write, shared_from_this()));
+    send_reply(buffers);
   }
 
   void respond_cached(const Reply& reply) {
@@ -365,7 +407,26 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     wire_ = cached.bytes;
     std::size_t size = head_only_ ? cached.head_size : wire_->size();
     log_request(Clock::now() - started_);
-    net::async_write(socket_, net::buffer(wire_->data(), size),
+    send_reply({net::buffer(wire_->data(), size), net::const_buffer()});
+  }
+
+  // A reply nearly always fits the socket's send buffer: written at once,
+  // the next request is read without a trip through the reactor; the rest
+  // of a reply the socket did not take goes out asynchronously.
+  void send_reply(std::array<net::const_buffer, 2> buffers) {
+    beast::error_code ec;
+    std::size_t total = net::buffer_size(buffers);
+    // One buffer goes out through send(), two through sendmsg().
+    std::size_t n = buffers[1].size() == 0 ? socket_.write_some(buffers[0], ec)
+                                           : socket_.write_some(buffers, ec);
+    if (!ec && n == total) return on_write(ec, n);
+    if (ec && ec != net::error::would_block) return on_write(ec, n);
+    for (auto& b : buffers) {
+      std::size_t k = std::min(n, b.size());
+      b += k;
+      n -= k;
+    }
+    net::async_write(socket_, buffers,
                      beast::bind_front_handler(&Session::on_write, shared_from_this()));
   }
 

@@ -1,7 +1,10 @@
 // The HTTP edges of the records server, against a real server on a loopback
-// port (SQLite store): HEAD, Expect: 100-continue, clients behind trusted
-// proxies, the per-address and per-name limits, and the connection cap.
+// port (SQLite store): requests in pieces and pipelined, HEAD, Expect:
+// 100-continue, clients behind trusted proxies, the per-address and per-name
+// limits, and the connection cap.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -34,12 +37,18 @@ class RawConnection {
     socket_.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     timeval guard{5, 0};  // a server that never answers fails, not hangs
     ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    int one = 1;  // each send() leaves as its own segment
+    ::setsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   void send(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
   // Reads until `text` has arrived (true) or the peer closes or stalls.
   bool read_until(const std::string& text) {
-    while (received_.find(text) == std::string::npos) {
-      char buf[4096];
+    // Only the newly arrived bytes (and the seam before them) are searched:
+    // some tests read megabytes.
+    std::size_t from = 0;
+    while (received_.find(text, from) == std::string::npos) {
+      from = received_.size() < text.size() ? 0 : received_.size() - text.size() + 1;
+      char buf[65536];
       boost::system::error_code ec;
       std::size_t n = socket_.read_some(boost::asio::buffer(buf), ec);
       if (ec || n == 0) return false;
@@ -109,6 +118,76 @@ class HttpEdgesTest : public ::testing::Test {
   std::unique_ptr<RecordsServer> server_;
   std::optional<HttpClient> client_;
 };
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(HttpEdgesTest, RequestsAreReadHoweverTheirBytesArrive) {
+  start();
+  const std::string big =
+      request("GET", "/healthz", "X-Padding: " + std::string(9000, 'a') + "\r\n");
+  const std::string post = request("POST", kBase + "registration.php", "", "username=piece");
+  const struct {
+    std::string name;
+    std::vector<std::string> pieces;  // sent one after another, apart in time
+    std::string reply;                // how the server's answer starts
+    bool closes;                      // and whether it closes the connection
+  } cases[] = {
+      {"a header in pieces",
+       {"GE", "T /rea", "dyz HTTP/1.1\r\nHo", "st: a\r", "\n", "\r\n"},
+       "HTTP/1.1 200 OK\r\n",
+       false},
+      {"a form whose body comes apart from its header",
+       {post.substr(0, post.size() - 5), post.substr(post.size() - 5)},
+       "HTTP/1.1 200 OK\r\n",
+       false},
+      {"a header over 8 KiB, in two pieces",
+       {big.substr(0, 5000), big.substr(5000)},
+       "HTTP/1.1 431 ",
+       true},
+      {"not HTTP", {"HELLO THERE\r\n\r\n"}, "HTTP/1.1 400 ", true},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(server_->port());
+    for (const std::string& piece : c.pieces) {
+      raw.send(piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(raw.read_until("\r\n\r\n")) << c.name << ": " << raw.received();
+    EXPECT_EQ(raw.received().substr(0, c.reply.size()), c.reply) << c.name;
+    if (c.closes) {
+      EXPECT_NE(raw.received().find("Connection: close\r\n"), std::string::npos) << c.name;
+      continue;
+    }
+    // Still in step: the next request on the connection gets the next reply
+    // (no case above answers "ok").
+    raw.send(request("GET", "/healthz"));
+    ASSERT_TRUE(raw.read_until("\r\n\r\nok")) << c.name << ": " << raw.received();
+    EXPECT_EQ(count_of(raw.received(), "HTTP/1.1 "), 2u) << c.name << ": " << raw.received();
+  }
+}
+
+TEST_F(HttpEdgesTest, PipelinedRepliesBeyondTheSocketBuffersArriveWholeAndInOrder) {
+  start();
+  // Megabytes of replies asked for at once and read only afterwards: the
+  // server must wait for the client to read, then go on where it stopped.
+  constexpr std::size_t kRequests = 1500;
+  std::string pipeline;
+  for (std::size_t i = 0; i < kRequests; ++i) pipeline += request("GET", "/metrics");
+  pipeline += request("GET", "/healthz");
+  RawConnection raw(server_->port());
+  raw.send(pipeline);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(raw.read_until("\r\n\r\nok")) << raw.received().size() << " bytes";
+  const std::string& got = raw.received();
+  EXPECT_GT(got.size(), std::size_t{4} << 20) << "the replies must outgrow the socket buffers";
+  EXPECT_EQ(count_of(got, "HTTP/1.1 200 OK\r\n"), kRequests + 1);
+  EXPECT_EQ(count_of(got, "Content-Type: text/plain; version=0.0.4"), kRequests);
+  EXPECT_EQ(got.substr(got.size() - 2), "ok");
+}
 
 TEST_F(HttpEdgesTest, HeadIsAnsweredLikeGetWithoutABody) {
   start();
