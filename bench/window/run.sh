@@ -19,15 +19,8 @@ work=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 cc -shared -fPIC -O2 -o "$work/frame_cpu.so" "$here/frame_cpu.c" -ldl
-display=""
-for n in $(shuf -i 300-900 -n 20); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  sleep 1
-  if kill -0 "$xvfb" 2>/dev/null; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display for Xvfb"; exit 1; }
+. "$here/../support/private_xvfb.sh"
+start_private_xvfb
 
 # one PROGRAM SCENE DRIVER: prints "CPU-US WALL-US" per frame.
 one() {
