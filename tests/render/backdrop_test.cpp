@@ -46,6 +46,7 @@ class Window {
     drawer_.end_frame();
     return image;
   }
+  render::SceneRenderer& drawer() { return drawer_; }
 
  private:
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface_;
@@ -99,6 +100,25 @@ TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneSh
       ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "frame " << i;
     }
   }
+}
+
+TEST(Backdrop, IsDrawnAgainWhenTheRendererLosesItsTargets) {
+  SceneFixture f(kScene);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  Window window;
+  for (int i = 0; i < 3; ++i) {
+    f.frame();
+    window.draw(f.scene());
+  }
+  const double steady = window.drawer().screens_filled();
+  window.drawer().targets_reset();
+  f.frame();
+  ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba);
+  // The kept picture was drawn again: its own screen of pixels and more.
+  EXPECT_GE(window.drawer().screens_filled(), steady + 1);
+  f.frame();
+  window.draw(f.scene());
+  EXPECT_NEAR(window.drawer().screens_filled(), steady, 0.01) << "and kept again after";
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ class Backdrop {
   void keep(SDL_Color background, const std::vector<Layer>& layers, size_t n);
 
   SDL_Texture* texture() const { return texture_; }
+  // The texture's pixels are gone (the renderer lost its targets): the next
+  // frame draws it again.
+  void forget() { held_ = false; }
 
  private:
   SDL_Renderer* renderer_;

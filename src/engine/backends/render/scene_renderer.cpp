@@ -161,6 +161,11 @@ void SceneRenderer::count(const SDL_FRect& r) {
   if (w > 0 && h > 0) filled_ += static_cast<double>(w) * h;
 }
 
+void SceneRenderer::targets_reset() {
+  backdrop_.forget();
+  for (auto& [texture, scratch] : turned_) scratch.holds = false;
+}
+
 void SceneRenderer::count(const SDL_Rect& r) {
   count(SDL_FRect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
                   static_cast<float>(r.h)});

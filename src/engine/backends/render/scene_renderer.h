@@ -63,6 +63,10 @@ class SceneRenderer {
   void fill(const Rect& area, Vec3 color, float alpha);
   // Call once per presented frame.
   void end_frame() { text_.end_frame(); }
+  // The renderer's target textures lost their pixels (SDL's
+  // SDL_RENDER_TARGETS_RESET, as a graphics device may after a pause): the
+  // pictures kept in them are drawn again by the next frame.
+  void targets_reset();
 
   // Pixels filled since the last draw() began (its own and the overlays'),
   // as a multiple of the viewport's area: every copy and fill counts its

@@ -288,6 +288,8 @@ bool GameWindow::step() {
         default:
           break;
       }
+    } else if (e.type == SDL_RENDER_TARGETS_RESET) {
+      s.drawer.targets_reset();
     } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
       const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
