@@ -54,6 +54,14 @@ class Window {
   render::SceneRenderer drawer_;
 };
 
+// A few frames drawn, so that the backdrop layers have settled and are kept.
+void settle(SceneFixture& f, Window& window) {
+  for (int i = 0; i < 3; ++i) {
+    f.frame();
+    window.draw(f.scene());
+  }
+}
+
 TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneShows) {
   struct Case {
     const char* change;
@@ -89,10 +97,7 @@ TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneSh
     SceneFixture f(kScene);
     ASSERT_TRUE(f.loaded()) << f.error_text();
     Window window;
-    for (int i = 0; i < 3; ++i) {
-      f.frame();
-      window.draw(f.scene());
-    }
+    settle(f, window);
     ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "settled";
     c.apply(f);
     for (int i = 0; i < 3; ++i) {
@@ -106,10 +111,7 @@ TEST(Backdrop, IsDrawnAgainWhenTheRendererLosesItsTargets) {
   SceneFixture f(kScene);
   ASSERT_TRUE(f.loaded()) << f.error_text();
   Window window;
-  for (int i = 0; i < 3; ++i) {
-    f.frame();
-    window.draw(f.scene());
-  }
+  settle(f, window);
   const double steady = window.drawer().screens_filled();
   window.drawer().targets_reset();
   f.frame();
