@@ -123,5 +123,17 @@ TEST(Backdrop, IsDrawnAgainWhenTheRendererLosesItsTargets) {
   EXPECT_NEAR(window.drawer().screens_filled(), steady, 0.01) << "and kept again after";
 }
 
+TEST(Backdrop, ADeviceResetMakesEveryTextureAgain) {
+  SceneFixture f(kScene);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  Window window;
+  settle(f, window);
+  window.drawer().device_reset();
+  for (int i = 0; i < 3; ++i) {
+    f.frame();
+    ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "frame " << i;
+  }
+}
+
 }  // namespace
 }  // namespace orbit::testing

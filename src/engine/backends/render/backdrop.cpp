@@ -37,7 +37,15 @@ bool same_picture(const Layer& a, const Layer& b) {
 Backdrop::Backdrop(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 Backdrop::~Backdrop() {
+  drop();
+}
+
+void Backdrop::drop() {
   if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  held_ = false;
+  shown_.clear();
+  last_.clear();
 }
 
 size_t Backdrop::settle(const std::vector<Layer>& layers) {

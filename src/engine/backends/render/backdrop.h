@@ -68,6 +68,9 @@ class Backdrop {
   // The texture's pixels are gone (the renderer lost its targets): the next
   // frame draws it again.
   void forget() { held_ = false; }
+  // Destroys the texture and forgets every layer seen (the renderer lost
+  // its textures, and new ones may come at the addresses of the old).
+  void drop();
 
  private:
   SDL_Renderer* renderer_;

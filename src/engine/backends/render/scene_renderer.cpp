@@ -149,6 +149,14 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned.texture);
 }
 
+void SceneRenderer::device_reset() {
+  for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned.texture);
+  turned_.clear();
+  backdrop_.drop();
+  text_.forget_lines();
+  sprites_.forget_all();
+}
+
 double SceneRenderer::screens_filled() const {
   const double screen = static_cast<double>(counted_area_.w) * counted_area_.h;
   return screen > 0 ? filled_ / screen : 0;

@@ -67,6 +67,9 @@ class SceneRenderer {
   // SDL_RENDER_TARGETS_RESET, as a graphics device may after a pause): the
   // pictures kept in them are drawn again by the next frame.
   void targets_reset();
+  // The renderer lost every texture (SDL_RENDER_DEVICE_RESET): sprites,
+  // text and kept pictures are made again as the next frames need them.
+  void device_reset();
 
   // Pixels filled since the last draw() began (its own and the overlays'),
   // as a multiple of the viewport's area: every copy and fill counts its

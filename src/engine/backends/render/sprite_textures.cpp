@@ -9,8 +9,13 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer, const SpriteSource& libra
     : renderer_(renderer), library_(library), log_(log) {}
 
 SpriteTextures::~SpriteTextures() {
+  forget_all();
+}
+
+void SpriteTextures::forget_all() {
   for (auto& [name, entry] : entries_)
     for (SDL_Texture* t : entry.frames) SDL_DestroyTexture(t);
+  entries_.clear();
 }
 
 SDL_Texture* SpriteTextures::Entry::frame(int index) const {

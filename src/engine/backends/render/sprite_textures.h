@@ -37,6 +37,8 @@ class SpriteTextures {
   const Entry* find(std::string_view name);
   // Whether the library has a sprite of that name (without uploading it).
   bool exists(std::string_view name) const { return library_.knows(name); }
+  // Destroys every uploaded texture: the next find() uploads again.
+  void forget_all();
 
  private:
   SDL_Renderer* renderer_;

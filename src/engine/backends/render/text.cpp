@@ -32,7 +32,7 @@ TextRenderer::TextRenderer(SDL_Renderer* renderer, std::string regular_font, Log
 }
 
 TextRenderer::~TextRenderer() {
-  for (auto& [key, cached] : lines_) SDL_DestroyTexture(cached.line.texture);
+  forget_lines();
   for (auto& [key, f] : fonts_)
     if (f) TTF_CloseFont(f);
   if (ttf_ready_) TTF_Quit();
@@ -129,6 +129,11 @@ std::vector<std::string> TextRenderer::wrap(const std::string& text, int pixels,
     start = end + 1;
   }
   return out;
+}
+
+void TextRenderer::forget_lines() {
+  for (auto& [key, cached] : lines_) SDL_DestroyTexture(cached.line.texture);
+  lines_.clear();
 }
 
 void TextRenderer::end_frame() {

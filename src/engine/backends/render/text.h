@@ -53,6 +53,8 @@ class TextRenderer {
 
   // Drops textures not used for a while; call once a drawn frame.
   void end_frame();
+  // Destroys every cached line's texture: lines are drawn again when next asked for.
+  void forget_lines();
   size_t cached_lines() const { return lines_.size(); }
 
  private:

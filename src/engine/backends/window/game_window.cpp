@@ -290,6 +290,8 @@ bool GameWindow::step() {
       }
     } else if (e.type == SDL_RENDER_TARGETS_RESET) {
       s.drawer.targets_reset();
+    } else if (e.type == SDL_RENDER_DEVICE_RESET) {
+      s.drawer.device_reset();
     } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
       const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
