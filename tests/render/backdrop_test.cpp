@@ -135,5 +135,51 @@ TEST(Backdrop, ADeviceResetMakesEveryTextureAgain) {
   }
 }
 
+// The scene with another camera background, its nebula of another size
+// and turned, so that a steady frame could not keep it.
+std::string nebula_over(const std::string& background, int size, int turn) {
+  std::string scene = kScene;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    scene.replace(scene.find(from), from.size(), to);
+  };
+  replace("[0.1, 0.0, 0.2]", background);
+  replace(R"("sprite": "nebula_1", "size": [12, 12])", R"("sprite": "nebula_1", "size": [)" +
+                                                           std::to_string(size) + ", " +
+                                                           std::to_string(size) + "]");
+  replace(R"("name": "nebula",)", R"("name": "nebula", "rotation": )" + std::to_string(turn) + ",");
+  return scene;
+}
+
+TEST(Backdrop, TheBackgroundIsFilledUnlessAnOpaqueLayerHidesAllOfIt) {
+  // The view is 10 units tall and 5.6 wide.
+  const struct {
+    const char* nebula;
+    int size, turn;
+    bool hides;
+  } cases[] = {
+      {"12 units, turned 10 degrees", 12, 10, true},
+      {"10 units, turned 45 degrees: the view's corners stick out", 10, 45, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nebula);
+    SceneFixture purple(nebula_over("[0.1, 0.0, 0.2]", c.size, c.turn));
+    SceneFixture yellow(nebula_over("[0.9, 0.9, 0.1]", c.size, c.turn));
+    ASSERT_TRUE(purple.loaded()) << purple.error_text();
+    ASSERT_TRUE(yellow.loaded()) << yellow.error_text();
+    purple.frame();
+    yellow.frame();
+    Window on_purple, on_yellow;
+    const bool same = on_purple.draw(purple.scene()).rgba == on_yellow.draw(yellow.scene()).rgba;
+    EXPECT_EQ(same, c.hides) << "whether any of the background shows";
+    if (!c.hides) continue;
+    // Hidden, it is not filled: a nebula one can see through needs it.
+    const double opaque = on_purple.drawer().screens_filled();
+    purple.get<SpriteRenderer>("nebula").set_alpha(0.9f);
+    Window translucent;
+    translucent.draw(purple.scene());
+    EXPECT_GE(translucent.drawer().screens_filled(), opaque + 0.99);
+  }
+}
+
 }  // namespace
 }  // namespace orbit::testing

@@ -32,6 +32,7 @@ struct SpriteCopy {
   double angle = 0;                    // degrees clockwise, as SDL takes it
   int flip = 0;                        // SDL_RendererFlip bits
   SDL_Color look{255, 255, 255, 255};  // colour and alpha modulation
+  bool opaque = false;                 // full alpha everywhere it is drawn
 };
 
 // A sprite's copies in one frame: one, or one per visible tile.

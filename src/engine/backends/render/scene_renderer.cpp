@@ -49,6 +49,31 @@ bool covers(const Layer& layer, const Rect& area) {
   return true;
 }
 
+// Whether a layer hides the whole area, so that nothing drawn under it
+// shows: one opaque copy whose turned rectangle holds every corner of the
+// area, a margin in from its edges, where a turned or scaled copy's edge
+// pixels may be partly transparent.
+bool hides(const Layer& layer, const SDL_Rect& area) {
+  if (layer.size() != 1 || !layer[0].opaque) return false;
+  const SpriteCopy& c = layer[0];
+  const float scale = std::max(c.dst.w / static_cast<float>(std::max(c.src_w, 1)),
+                               c.dst.h / static_cast<float>(std::max(c.src_h, 1)));
+  const float margin = 2 * scale + 1;
+  const float hw = c.dst.w * 0.5f - margin, hh = c.dst.h * 0.5f - margin;
+  if (hw <= 0 || hh <= 0) return false;
+  const float cx = c.dst.x + c.dst.w * 0.5f, cy = c.dst.y + c.dst.h * 0.5f;
+  const double turn = c.angle / kDegreesPerRadian;
+  const float cs = static_cast<float>(std::cos(turn)), sn = static_cast<float>(std::sin(turn));
+  for (const float x : {static_cast<float>(area.x), static_cast<float>(area.x + area.w)})
+    for (const float y : {static_cast<float>(area.y), static_cast<float>(area.y + area.h)}) {
+      // Into the copy's own frame: SDL turns it clockwise on a y-down screen.
+      const float dx = x - cx, dy = y - cy;
+      const float lx = dx * cs + dy * sn, ly = -dx * sn + dy * cs;
+      if (std::fabs(lx) > hw || std::fabs(ly) > hh) return false;
+    }
+  return true;
+}
+
 SDL_Rect to_sdl(const Rect& r) {
   const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
   const int x1 = static_cast<int>(std::lround(r.x + r.w)),
@@ -256,6 +281,7 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   copy.flip = (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
   copy.angle = -(wp.angle - view.roll_degrees());
   copy.look = {byte(tint.x), byte(tint.y), byte(tint.z), byte(alpha)};
+  copy.opaque = e->opaque && copy.look.a == 255;
   auto add_at = [&](Vec2 world_centre) {
     const Vec2 c = view.to_output(world_centre);
     if (!visible(bounds, c, 0.5f * std::hypot(w, h))) return;
@@ -317,7 +343,7 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
     count(area);
     SDL_RenderCopy(renderer_, backdrop_.texture(), nullptr, &area);
     first = kept;
-  } else {
+  } else if (layers.empty() || !hides(layers[0], area)) {
     fill_background(area);
   }
   for (size_t i = first; i < layers.size(); ++i)

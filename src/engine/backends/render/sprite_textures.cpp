@@ -37,6 +37,7 @@ const SpriteTextures::Entry* SpriteTextures::find(std::string_view name) {
   Entry entry;
   entry.sprite = sprite;
   for (const Image& image : sprite->frames) {
+    for (uint32_t px : image.rgba) entry.opaque = entry.opaque && (px >> 24) == 0xFF;
     // ARGB8888 is the software renderer's native layout: blits from it take
     // SDL's fast paths, where the library's RGBA order would not.
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,

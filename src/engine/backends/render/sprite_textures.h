@@ -30,6 +30,7 @@ class SpriteTextures {
   struct Entry {
     const Sprite* sprite = nullptr;
     std::vector<SDL_Texture*> frames;
+    bool opaque = true;  // every pixel of every frame has full alpha
     // The frame's texture; frames past the end wrap round.
     SDL_Texture* frame(int index) const;
   };
