@@ -171,12 +171,21 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library
 }
 
 SceneRenderer::~SceneRenderer() {
+  drop_scratches();
+}
+
+void SceneRenderer::drop_scratches() {
   for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned.texture);
+  turned_.clear();
+}
+
+void SceneRenderer::targets_reset() {
+  backdrop_.forget();
+  for (auto& [texture, scratch] : turned_) scratch.holds = false;
 }
 
 void SceneRenderer::device_reset() {
-  for (auto& [source, turned] : turned_) SDL_DestroyTexture(turned.texture);
-  turned_.clear();
+  drop_scratches();
   backdrop_.drop();
   text_.forget_lines();
   sprites_.forget_all();
@@ -192,11 +201,6 @@ void SceneRenderer::count(const SDL_FRect& r) {
   const float w = std::min(r.x + r.w, a.x + a.w) - std::max(r.x, a.x);
   const float h = std::min(r.y + r.h, a.y + a.h) - std::max(r.y, a.y);
   if (w > 0 && h > 0) filled_ += static_cast<double>(w) * h;
-}
-
-void SceneRenderer::targets_reset() {
-  backdrop_.forget();
-  for (auto& [texture, scratch] : turned_) scratch.holds = false;
 }
 
 void SceneRenderer::count(const SDL_Rect& r) {
@@ -321,7 +325,8 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
     SDL_RenderFillRect(renderer_, &r);
   };
   const size_t kept = targets_ ? backdrop_.settle(layers) : 0;
-  if (kept > 0 && !backdrop_.holds(background, area.w, area.h, layers, kept)) {
+  bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
+  if (kept > 0 && !from_kept) {
     // Drawn again: the texture's own pixels count, as the screen's do.
     SDL_Texture* texture = backdrop_.begin(area.w, area.h);
     if (texture && SDL_SetRenderTarget(renderer_, texture) == 0) {
@@ -336,10 +341,11 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
       SDL_RenderSetClipRect(renderer_, &area);
       counted_area_ = screen;
       backdrop_.keep(background, layers, kept);
+      from_kept = true;
     }
   }
   size_t first = 0;
-  if (kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept)) {
+  if (from_kept) {
     count(area);
     SDL_RenderCopy(renderer_, backdrop_.texture(), nullptr, &area);
     first = kept;

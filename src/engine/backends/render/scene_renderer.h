@@ -98,6 +98,7 @@ class SceneRenderer {
 
   void count(const SDL_FRect& r);
   void count(const SDL_Rect& r);
+  void drop_scratches();
 
   SDL_Renderer* renderer_;
   SpriteTextures sprites_;
