@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "log.h"
+#include "plain_get.h"
 #include "rules.h"
 
 namespace records {
@@ -214,6 +215,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     read(now);
   }
 
+  std::shared_ptr<ReplySink> keep() override { return shared_from_this(); }
+
   // From a writer thread: hop back onto this connection's own thread.
   void send(Reply reply) override {
     net::post(socket_.get_executor(),
@@ -240,9 +243,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   // `now` is passed in because reading the clock is a measurable share of a
   // small request's cost; each request reads it twice.
   void read(Clock::time_point now) {
-    parser_.emplace();
-    parser_->body_limit(kMaxBody);
-    parser_->header_limit(kHeaderLimit);
+    // Made only for a request the plain GET reader leaves to it.
+    parser_.reset();
     deadline_ = now + server_.request_timeout;
     // A pipelined request already read is parsed from a fresh handler, so
     // that a long pipeline does not nest calls.
@@ -267,12 +269,24 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void on_bytes(beast::error_code ec, std::size_t n) {
     buffer_.commit(n);
     if (ec == net::error::eof) {
-      if (!parser_->got_some()) return on_read(http::error::end_of_stream, 0);
+      if (!parser_ || !parser_->got_some()) return on_read(http::error::end_of_stream, 0);
       ec = {};
       parser_->put_eof(ec);  // an unfinished header: partial_message
       return on_read(ec ? ec : http::error::partial_message, 0);
     }
     if (ec) return on_read(ec, 0);
+    if (!parser_) {
+      // A forwarded request needs its X-Forwarded-For, which only the full
+      // parser reads.
+      if (!peer_is_proxy_) {
+        auto bytes = buffer_.data();
+        if (auto get = read_plain_get({static_cast<const char*>(bytes.data()), bytes.size()}))
+          return on_plain_get(*get);
+      }
+      parser_.emplace();
+      parser_->body_limit(kMaxBody);
+      parser_->header_limit(kHeaderLimit);
+    }
     while (buffer_.size() > 0 && !parser_->is_header_done()) {
       std::size_t used = parser_->put(buffer_.data(), ec);
       buffer_.consume(used);
@@ -307,12 +321,32 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
                      beast::bind_front_handler(&Session::on_read, shared_from_this()));
   }
 
-  void on_read(beast::error_code ec, std::size_t) {
-    if (ec == http::error::end_of_stream) return close_gracefully();
+  // The request read by the plain GET reader: what the full parser would
+  // have made of it, without making the parser.
+  void on_plain_get(const PlainGet& get) {
+    begin_request();
+    have_request_ = true;
+    method_ = "GET";
+    target_.assign(get.target);
+    buffer_.consume(get.size);
+    keep_alive_ = true;
+    version_ = 11;
+    Request request;
+    request.method = Method::get;
+    request.target = target_;
+    dispatch(request);
+  }
+
+  void begin_request() {
     started_ = Clock::now();
     keep_alive_ = false;
     head_only_ = false;
     client_ = peer_;  // until this request's own X-Forwarded-For is read
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    if (ec == http::error::end_of_stream) return close_gracefully();
+    begin_request();
     if (ec == http::error::body_limit) return refuse(413, "request body is larger than 4 KiB");
     if (ec == http::error::header_limit) return refuse(431, "request header is too large");
     if (ec == http::error::partial_message || ec == net::error::operation_aborted ||
@@ -324,6 +358,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
     auto& req = parser_->get();
     have_request_ = true;
+    method_.assign(view(req.method_string()));
+    target_.assign(view(req.target()));
     keep_alive_ = req.keep_alive();
     version_ = req.version();
     Request request;
@@ -341,16 +377,19 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       default:
         request.method = Method::other;
     }
-    request.target = view(req.target());
+    request.target = target_;
     request.content_type = view(req[http::field::content_type]);
     request.body = req.body();
     if (peer_is_proxy_) client_ = forwarded_client(req);
+    dispatch(request);
+  }
+
+  void dispatch(Request& request) {
     request.peer = client_;
     request.worker = worker_.index;
     // While the store works on a write, no client timeout applies.
     deadline_ = Clock::time_point::max();
-    if (auto reply = server_.routes.handle(request, shared_from_this()))
-      respond(std::move(*reply), started_);
+    if (auto reply = server_.routes.handle(request, *this)) respond(std::move(*reply), started_);
   }
 
   std::string forwarded_client(const http::request<http::string_body>& req) const {
@@ -365,6 +404,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void refuse(unsigned status, std::string reason) {
     have_request_ = parser_ && parser_->is_header_done();
     head_only_ = have_request_ && parser_->get().method() == http::verb::head;
+    if (have_request_) {
+      method_.assign(view(parser_->get().method_string()));
+      target_.assign(view(parser_->get().target()));
+    }
     keep_alive_ = false;
     Reply reply;
     reply.status = status;
@@ -388,8 +431,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
         net::buffer(head_), head_only_ ? net::const_buffer() : net::buffer(body)};
     // Logged as the reply leaves: a client that has its answer may stop the
     // server at once, and the line must be in the log by then.
-    log_request(Clock::now() - started_);
-    send_reply(buffers);
+    auto sent = Clock::now();
+    log_request(sent - started_);
+    send_reply(buffers, sent, nullptr);
   }
 
   void respond_cached(const Reply& reply) {
@@ -403,24 +447,26 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
       cached.body = reply.shared_body;
       cached.date_generation = worker_.date_generation;
     }
-    // Held until written: the worker may replace its copy meanwhile.
-    wire_ = cached.bytes;
-    std::size_t size = head_only_ ? cached.head_size : wire_->size();
-    log_request(Clock::now() - started_);
-    send_reply({net::buffer(wire_->data(), size), net::const_buffer()});
+    std::size_t size = head_only_ ? cached.head_size : cached.bytes->size();
+    auto sent = Clock::now();
+    log_request(sent - started_);
+    send_reply({net::buffer(cached.bytes->data(), size), net::const_buffer()}, sent, &cached.bytes);
   }
 
   // A reply nearly always fits the socket's send buffer: written at once,
   // the next request is read without a trip through the reactor; the rest
-  // of a reply the socket did not take goes out asynchronously.
-  void send_reply(std::array<net::const_buffer, 2> buffers) {
+  // of a reply the socket did not take goes out asynchronously, holding
+  // `cached` (the worker may replace its copy meanwhile).
+  void send_reply(std::array<net::const_buffer, 2> buffers, Clock::time_point now,
+                  const std::shared_ptr<const std::string>* cached) {
     beast::error_code ec;
     std::size_t total = net::buffer_size(buffers);
     // One buffer goes out through send(), two through sendmsg().
     std::size_t n = buffers[1].size() == 0 ? socket_.write_some(buffers[0], ec)
                                            : socket_.write_some(buffers, ec);
-    if (!ec && n == total) return on_write(ec, n);
-    if (ec && ec != net::error::would_block) return on_write(ec, n);
+    if (!ec && n == total) return written(ec, now);
+    if (ec && ec != net::error::would_block) return written(ec, now);
+    if (cached) wire_ = *cached;
     for (auto& b : buffers) {
       std::size_t k = std::min(n, b.size());
       b += k;
@@ -455,8 +501,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     out += "\r\n\r\n";
   }
 
-  void on_write(beast::error_code ec, std::size_t) {
-    auto now = Clock::now();
+  void on_write(beast::error_code ec, std::size_t) { written(ec, Clock::now()); }
+
+  void written(beast::error_code ec, Clock::time_point now) {
     shared_body_.reset();
     wire_.reset();
     if (ec) return close();
@@ -474,10 +521,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     log += client_;
     log.push_back(' ');
     if (have_request_) {
-      auto& req = parser_->get();
-      log += view(req.method_string());
+      log += method_;
       log.push_back(' ');
-      append_path(log, view(req.target()));
+      append_path(log, target_);
     } else {
       log += "- -";
     }
@@ -536,6 +582,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   // The request being answered and its reply.
   Clock::time_point started_{};
   bool have_request_ = false;
+  std::string method_;  // of the request, for the log
+  std::string target_;
   bool keep_alive_ = false;
   bool head_only_ = false;
   unsigned version_ = 11;

@@ -11,9 +11,11 @@
 // with the head of the reply alone. Past `max_connections` open connections
 // a new one is accepted and closed at once, so the listen queue never fills
 // with clients that wait in vain and the descriptors left over keep the
-// store and the logs working. A reply that routes mark cacheable (a board)
-// is kept per worker fully serialized, head and body in one buffer, until
-// the board or the Date header changes.
+// store and the logs working. A plain keep-alive GET is read by the strict
+// reader of plain_get.h, every other request by Beast's parser. A reply
+// that routes mark cacheable (a board) is kept per worker fully
+// serialized, head and body in one buffer, until the board or the Date
+// header changes.
 //
 // One log line per request goes into the worker's buffer, which is flushed
 // in one write when full and several times a second; it names the client,

@@ -49,8 +49,7 @@ Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLi
   for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
 }
 
-std::optional<Reply> Routes::handle(const Request& request,
-                                    const std::shared_ptr<ReplySink>& later) {
+std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
   std::string_view path = request.target.substr(0, request.target.find('?'));
   struct Route {
     std::string_view path;
@@ -90,11 +89,11 @@ std::optional<Reply> Routes::handle(const Request& request,
 
   switch (route->exchange) {
     case Exchange::registration:
-      return registration(request, later);
+      return registration(request, sink.keep());
     case Exchange::insert_level_record:
-      return insert_record(request, later, false);
+      return insert_record(request, sink.keep(), false);
     case Exchange::insert_endless_record:
-      return insert_record(request, later, true);
+      return insert_record(request, sink.keep(), true);
     case Exchange::get_level_rating:
       return level_rating(request);
     case Exchange::get_endless_rating:
@@ -106,7 +105,7 @@ std::optional<Reply> Routes::handle(const Request& request,
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
     case Exchange::readyz:
-      readiness(later);
+      readiness(sink.keep());
       return std::nullopt;
     case Exchange::metrics: {
       Reply reply = text(200, Exchange::metrics, metrics_.render(boards_.user_count()));
@@ -143,19 +142,17 @@ std::optional<Reply> Routes::registration(const Request& request,
   NewUser user{*name, key, token_hash(*token), nonce ? token_hash(*nonce) : std::string()};
   StoredUser stored{0, user.name, user.token_hash, user.nonce_hash};
   std::string sent_nonce = nonce ? *nonce : std::string();
-  writer_.submit(std::move(user),
-                 [this, later, stored = std::move(stored), key = std::move(key),
-                  sent_nonce = std::move(sent_nonce),
-                  token = std::move(*token)](Result<WriteOutcome> outcome) mutable {
-                   if (!outcome)
-                     return later->send(text(500, kEx, "could not save; try again later"));
-                   if (!outcome->applied && shared_store_ && !sent_nonce.empty())
-                     return retry_registration_from_store(key, sent_nonce, later);
-                   if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
-                   stored.id = outcome->user_id;
-                   boards_.add_user(stored, key);
-                   later->send(text(200, kEx, std::move(token)));
-                 });
+  writer_.submit(std::move(user), [this, later, stored = std::move(stored), key = std::move(key),
+                                   sent_nonce = std::move(sent_nonce), token = std::move(*token)](
+                                      Result<WriteOutcome> outcome) mutable {
+    if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
+    if (!outcome->applied && shared_store_ && !sent_nonce.empty())
+      return retry_registration_from_store(key, sent_nonce, later);
+    if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
+    stored.id = outcome->user_id;
+    boards_.add_user(stored, key);
+    later->send(text(200, kEx, std::move(token)));
+  });
   return std::nullopt;
 }
 
@@ -277,15 +274,39 @@ void Routes::readiness(const std::shared_ptr<ReplySink>& later) {
   });
 }
 
+namespace {
+
+// The query the game sends, "level_index=" and digits: its value as
+// decode_form would give it, without building the form.
+std::optional<std::string_view> plain_level_index(std::string_view query) {
+  constexpr std::string_view kKey = "level_index=";
+  if (!query.starts_with(kKey) || query.size() == kKey.size()) return std::nullopt;
+  std::string_view digits = query.substr(kKey.size());
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::nullopt;
+  return digits;
+}
+
+}  // namespace
+
 Reply Routes::level_rating(const Request& request) {
   constexpr Exchange kEx = Exchange::get_level_rating;
   std::size_t q = request.target.find('?');
-  auto query =
-      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
-  if (!query) return text(400, kEx, query.error());
-  const std::string* level = form_field(*query, "level_index");
-  if (!level) return text(400, kEx, "level_index is missing");
-  auto index = parse_level_index(*level);
+  std::string_view query =
+      q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1);
+  std::string decoded;
+  std::string_view level;
+  if (auto digits = plain_level_index(query)) {
+    level = *digits;
+  } else {
+    auto form = decode_form(query);
+    if (!form) return text(400, kEx, form.error());
+    const std::string* field = form_field(*form, "level_index");
+    if (!field) return text(400, kEx, "level_index is missing");
+    decoded = *field;
+    level = decoded;
+  }
+  auto index = parse_level_index(level);
   if (!index) return text(400, kEx, index.error());
   Reply reply = text(200, kEx, {});
   reply.shared_body = readers_[request.worker]->text(*index);

@@ -58,6 +58,9 @@ class ReplySink {
  public:
   virtual ~ReplySink() = default;
   virtual void send(Reply reply) = 0;
+  // The sink, kept alive by the returned pointer: asked for only by the
+  // exchanges that answer later, so a read answered at once costs nothing.
+  virtual std::shared_ptr<ReplySink> keep() = 0;
 };
 
 class Routes {
@@ -71,8 +74,8 @@ class Routes {
   Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
          Metrics& metrics, int workers, bool shared_store = false);
 
-  // The reply, or nothing when `later` will receive it.
-  std::optional<Reply> handle(const Request& request, const std::shared_ptr<ReplySink>& later);
+  // The reply, or nothing when `sink` will receive it.
+  std::optional<Reply> handle(const Request& request, ReplySink& sink);
 
  private:
   std::optional<Reply> registration(const Request& request,

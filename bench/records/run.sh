@@ -16,7 +16,9 @@
 #        BENCH_CONNS (the connection counts, "64 256"),
 #        BENCH_PLACES (players ranked on level 0 and endless, 1000000),
 #        BENCH_STORE (sqlite, or postgres: a throwaway cluster in a temporary
-#        folder, started and stopped by tests/server/pg_cluster.sh)
+#        folder, started and stopped by tests/server/pg_cluster.sh),
+#        BENCH_WRK_CPUS (the cores wrk runs on, "2-LAST" by default; a range
+#        such as 2-8 leaves the other cores to other work)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -55,8 +57,10 @@ trap cleanup EXIT
 cores="$(nproc)"
 if [ "$cores" -gt 2 ]; then
   pin_server=(taskset -c 0,1)
-  pin_wrk=(taskset -c "2-$((cores - 1))")
-  wrk_threads=$(( cores - 2 < 8 ? cores - 2 : 8 ))
+  wrk_cpus="${BENCH_WRK_CPUS:-2-$((cores - 1))}"
+  pin_wrk=(taskset -c "$wrk_cpus")
+  wrk_cores=$(taskset -c "$wrk_cpus" nproc)
+  wrk_threads=$(( wrk_cores < 8 ? wrk_cores : 8 ))
 else
   pin_server=() pin_wrk=()
   wrk_threads=2

@@ -1,10 +1,9 @@
 // libFuzzer target over everything the records server reads from a client
 // before it reaches the store: the HTTP request itself (Beast's parser with
-// the server's limits), X-Forwarded-For behind a trusted proxy, form and
-// query decoding, and the name and value rules. Beyond crashes and
-// sanitizer reports it checks the promises the handlers rely on: an accepted
-// value is within its range and prints back as itself, an accepted name
-// obeys every name rule, a forwarded client is always a real address.
+// the server's limits, and the plain GET reader beside it), X-Forwarded-For behind a trusted proxy,
+// form and query decoding, and the name and value rules. Beyond crashes and sanitizer reports it
+// checks the promises the handlers rely on: an accepted value is within its range and prints back
+// as itself, an accepted name obeys every name rule, a forwarded client is always a real address.
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "client_address.h"
+#include "plain_get.h"
 #include "rules.h"
 
 namespace {
@@ -105,11 +105,31 @@ void check_request(std::string_view bytes) {
   }
 }
 
+// Whatever the plain GET reader takes, the full parser reads the same way:
+// a keep-alive HTTP/1.1 GET of that target, that long, without a body.
+void check_plain_get(std::string_view bytes) {
+  auto plain = read_plain_get(bytes);
+  if (!plain) return;
+  http::request_parser<http::string_body> parser;
+  parser.body_limit(4 * 1024);
+  parser.header_limit(8 * 1024);
+  beast::error_code ec;
+  std::size_t used = 0;
+  while (!ec && !parser.is_header_done() && used < bytes.size())
+    used += parser.put(boost::asio::buffer(bytes.data() + used, bytes.size() - used), ec);
+  check(!ec && parser.is_header_done() && parser.is_done());
+  const auto& req = parser.get();
+  check(req.method() == http::verb::get && req.version() == 11 && req.keep_alive());
+  check(std::string_view(req.target().data(), req.target().size()) == plain->target);
+  check(used == plain->size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   check_request(bytes);
+  check_plain_get(bytes);
   // The same bytes as a bare form, a name, a value and a proxy range.
   check_form(bytes);
   std::string text(bytes);

@@ -170,6 +170,56 @@ TEST_F(HttpEdgesTest, RequestsAreReadHoweverTheirBytesArrive) {
   }
 }
 
+// Odd GETs, each on a fresh connection and followed by a plain GET of
+// /healthz in the same send: the board GETs most clients send take a
+// shorter path than the rest, and none of these may be read differently
+// from how the full parser reads them.
+TEST_F(HttpEdgesTest, OddGetsAreAnsweredAsTheFullParserReadsThem) {
+  start();
+  const std::string board = "GET " + kBase + "get_edless_raiting.php HTTP/1.1\r\n";
+  const std::string next = request("GET", "/healthz");
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string reply;  // how the first answer starts
+    bool in_step;       // the /healthz after it is answered too
+  } cases[] = {
+      {"a plain board GET", board + "Host: a\r\n\r\n", "HTTP/1.1 200 OK\r\n", true},
+      {"a GET with a body", board + "Content-Length: 3\r\n\r\nabc", "HTTP/1.1 200 OK\r\n", true},
+      {"a chunked GET", board + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n", true},
+      {"Connection: close", board + "Connection: close\r\n\r\n", "HTTP/1.1 200 OK\r\n", false},
+      {"HTTP/1.0", "GET " + kBase + "get_edless_raiting.php HTTP/1.0\r\n\r\n",
+       "HTTP/1.0 200 OK\r\n", false},
+      {"obsolete line folding", board + "User-Agent: a\r\n b\r\n\r\n", "HTTP/1.1 200 OK\r\n", true},
+      {"a byte past ASCII in the target", "GET /\xC3\xA9 HTTP/1.1\r\n\r\n", "HTTP/1.1 404 ", true},
+      {"a control byte in a value", board + "User-Agent: a\x01z\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"a space before the colon", board + "Host : a\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"a bare LF", board + "Host: a\n\r\n", "HTTP/1.1 400 ", false},
+      {"two spaces before the target", "GET  /healthz HTTP/1.1\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"a bad Content-Length", board + "Content-Length: x\r\n\r\n", "HTTP/1.1 400 ", false},
+      {"a bad level index",
+       "GET " + kBase + "get_level_raiting.php?level_index=15 HTTP/1.1\r\n\r\n", "HTTP/1.1 400 ",
+       true},
+      {"an encoded level index",
+       "GET " + kBase + "get_level_raiting.php?level_index=%31 HTTP/1.1\r\n\r\n",
+       "HTTP/1.1 200 OK\r\n", true},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(server_->port());
+    raw.send(c.bytes + next);
+    ASSERT_TRUE(raw.read_until("\r\n\r\n")) << c.name << ": " << raw.received();
+    EXPECT_EQ(raw.received().substr(0, c.reply.size()), c.reply) << c.name;
+    if (!c.in_step) {
+      // Closed after the first answer: the /healthz is never answered.
+      EXPECT_FALSE(raw.read_until("\r\n\r\nok")) << c.name << ": " << raw.received();
+      continue;
+    }
+    ASSERT_TRUE(raw.read_until("\r\n\r\nok")) << c.name << ": " << raw.received();
+    EXPECT_EQ(count_of(raw.received(), "HTTP/1.1 "), 2u) << c.name << ": " << raw.received();
+  }
+}
+
 TEST_F(HttpEdgesTest, PipelinedRepliesBeyondTheSocketBuffersArriveWholeAndInOrder) {
   start();
   // Megabytes of replies asked for at once and read only afterwards: the
