@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "backends/render/camera_view.h"
+#include "backends/render/composite.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
@@ -160,8 +162,9 @@ bool visible(const Rect& area, Vec2 centre, float radius) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library, Log* log,
-                             std::string font_path)
+                             std::string font_path, SDL_Surface* surface)
     : renderer_(renderer),
+      surface_(surface),
       sprites_(renderer, library, log),
       text_(renderer, std::move(font_path), log),
       backdrop_(renderer) {
@@ -275,11 +278,13 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
   const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
   if (alpha <= 0 || (w < 0.5f && h < 0.5f)) return layer;
-  SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
+  const int frame = wp.frame >= 0 ? wp.frame : sr.frame_index();
+  SDL_Texture* tex = e->frame(frame);
   if (!tex) return layer;
   const Vec3 tint = scale(sr.tint(), wp.tint);
   SpriteCopy copy;
   copy.texture = tex;
+  copy.image = &e->image(frame);
   copy.src_w = e->sprite->width();
   copy.src_h = e->sprite->height();
   copy.flip = (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -315,9 +320,73 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
   }
 }
 
+SDL_Surface* SceneRenderer::software_surface() const {
+  if (!software_) return nullptr;
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : surface_;
+  if (!surface ||
+      !pixels_in(surface->pixels, surface->pitch, surface->w, surface->h, surface->format->format))
+    return nullptr;
+  return surface;
+}
+
+void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
+                                       SDL_Color background, const SDL_Rect& area) {
+  const std::span<const Layer> all(layers);
+  const Vec2 corner{static_cast<float>(area.x), static_cast<float>(area.y)};
+  const Uint32 format = surface.format->format;
+  // The settled layers are kept composited, in the screen's own format, so
+  // that their rows are copied rather than sampled again.
+  const size_t kept = backdrop_.settle(layers);
+  bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
+  void* data = nullptr;
+  int pitch = 0;
+  SDL_Texture* texture = nullptr;
+  if (kept > 0 && !from_kept) {
+    texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
+    if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
+      if (const auto pixels = pixels_in(data, pitch, area.w, area.h, format)) {
+        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept));
+        filled_ += static_cast<double>(area.w) * area.h;  // the kept picture's own pixels
+        backdrop_.keep(background, layers, kept);
+        from_kept = true;
+      }
+      SDL_UnlockTexture(texture);
+    }
+  }
+  if (from_kept && kept == layers.size()) {
+    count(area);
+    SDL_RenderCopy(renderer_, backdrop_.texture(), nullptr, &area);
+    return;
+  }
+  std::optional<Pixels> base;
+  if (from_kept && SDL_LockTexture(backdrop_.texture(), nullptr, &data, &pitch) == 0)
+    base = pixels_in(data, pitch, area.w, area.h, format);
+  // Into the screen's own pixels, after what the renderer has queued.
+  SDL_RenderFlush(renderer_);
+  if (!SDL_MUSTLOCK(&surface) || SDL_LockSurface(&surface) == 0) {
+    if (const auto pixels =
+            pixels_in(surface.pixels, surface.pitch, surface.w, surface.h, format)) {
+      composite(*pixels, area, {0, 0}, background, base ? &*base : nullptr,
+                base ? all.subspan(kept) : all);
+      count(area);
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+  if (from_kept) SDL_UnlockTexture(backdrop_.texture());
+}
+
 void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
                                   const Viewport& viewport) {
   const SDL_Rect area = to_sdl(viewport.area());
+  if (!layers.empty() && std::all_of(layers.begin(), layers.end(), [](const Layer& layer) {
+        return std::all_of(layer.begin(), layer.end(), can_composite);
+      })) {
+    if (SDL_Surface* surface = software_surface()) {
+      composite_backdrop(*surface, layers, background, area);
+      return;
+    }
+  }
   auto fill_background = [&](const SDL_Rect& r) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
@@ -328,7 +397,7 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
   bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
   if (kept > 0 && !from_kept) {
     // Drawn again: the texture's own pixels count, as the screen's do.
-    SDL_Texture* texture = backdrop_.begin(area.w, area.h);
+    SDL_Texture* texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_TARGET);
     if (texture && SDL_SetRenderTarget(renderer_, texture) == 0) {
       const SDL_FRect screen = counted_area_;
       counted_area_ = {0, 0, static_cast<float>(area.w), static_cast<float>(area.h)};

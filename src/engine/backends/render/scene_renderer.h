@@ -45,8 +45,12 @@ struct DrawOptions {
 class SceneRenderer {
  public:
   // `renderer`, `library` and `log` (when given) must outlive this.
+  // `surface` is what `renderer` draws into when it is a software renderer
+  // made on a surface (SDL_CreateSoftwareRenderer); a software renderer of a
+  // window draws into the window's surface. Knowing it, the backdrop is
+  // composited straight into its pixels.
   SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library, Log* log,
-                std::string font_path);
+                std::string font_path, SDL_Surface* surface = nullptr);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -74,7 +78,8 @@ class SceneRenderer {
   // Pixels filled since the last draw() began (its own and the overlays'),
   // as a multiple of the viewport's area: every copy and fill counts its
   // rectangle within the viewport (turned ones their unturned size), a
-  // scratch texture its own pixels.
+  // scratch texture its own pixels, a composited backdrop the pixels it
+  // writes (once for all its layers).
   double screens_filled() const;
 
   SDL_Renderer* sdl() const { return renderer_; }
@@ -95,12 +100,19 @@ class SceneRenderer {
   // holds them.
   void draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
                      const Viewport& viewport);
+  // The same on the software renderer, composited into `surface`'s pixels.
+  void composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
+                          SDL_Color background, const SDL_Rect& area);
+  // The surface a software renderer draws into, when its pixels are ones
+  // the compositor writes; nullptr otherwise.
+  SDL_Surface* software_surface() const;
 
   void count(const SDL_FRect& r);
   void count(const SDL_Rect& r);
   void drop_scratches();
 
   SDL_Renderer* renderer_;
+  SDL_Surface* surface_;
   SpriteTextures sprites_;
   double filled_ = 0;
   SDL_FRect counted_area_{0, 0, 0, 0};
