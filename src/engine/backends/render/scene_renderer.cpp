@@ -76,6 +76,12 @@ bool hides(const Layer& layer, const SDL_Rect& area) {
   return true;
 }
 
+// The whole pixels SDL's software renderer draws a copy to.
+SDL_Rect truncated(const SDL_FRect& r) {
+  return {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+          static_cast<int>(r.h)};
+}
+
 SDL_Rect to_sdl(const Rect& r) {
   const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
   const int x1 = static_cast<int>(std::lround(r.x + r.w)),
@@ -167,7 +173,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library
       surface_(surface),
       sprites_(renderer, library, log),
       text_(renderer, std::move(font_path), log),
-      backdrop_(renderer) {
+      backdrop_(renderer),
+      scaled_(renderer) {
   SDL_RendererInfo info;
   targets_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
   software_ = targets_ && std::strcmp(info.name, "software") == 0;
@@ -184,12 +191,14 @@ void SceneRenderer::drop_scratches() {
 
 void SceneRenderer::targets_reset() {
   backdrop_.forget();
+  scaled_.forget_all();
   for (auto& [texture, scratch] : turned_) scratch.holds = false;
 }
 
 void SceneRenderer::device_reset() {
   drop_scratches();
   backdrop_.drop();
+  scaled_.forget_all();
   text_.forget_lines();
   sprites_.forget_all();
 }
@@ -309,7 +318,9 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
   if (std::fabs(std::remainder(copy.angle, 360.0)) < 0.01 && !copy.flip) {
     look(copy.texture, copy.look);
     count(dst);
-    SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
+    if (!software_ ||
+        !scaled_.copy(copy.texture, {0, 0, copy.src_w, copy.src_h}, truncated(dst), clip))
+      SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
   } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
     draw_turned_large(copy, dst, clip);
   } else {
@@ -668,9 +679,15 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   if (!tex || alpha <= 0 || area.w <= 0 || area.h <= 0) return;
   modulate(tex, tint, alpha);
   const SliceInsets& in = e->sprite->slice;
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const SDL_Rect* clipped = SDL_RectEmpty(&clip) ? nullptr : &clip;
+  const int sw = e->sprite->width(), sh = e->sprite->height();
   if (in.empty()) {
     const SDL_FRect dst{area.x, area.y, area.w, area.h};
     count(dst);
+    if (rotation == 0 && software_ && scaled_.copy(tex, {0, 0, sw, sh}, truncated(dst), clipped))
+      return;
     if (rotation == 0)
       SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     else
@@ -680,7 +697,6 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   // Nine slices: corners keep their size (shrunk together when the
   // rectangle is smaller than two corners), edges stretch one way, the
   // middle both. Edges are whole pixels so that no seam shows between slices.
-  const int sw = e->sprite->width(), sh = e->sprite->height();
   float l = static_cast<float>(in.left) * canvas_scale,
         r = static_cast<float>(in.right) * canvas_scale;
   float t = static_cast<float>(in.top) * canvas_scale,
@@ -711,7 +727,8 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
       const SDL_Rect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
       count(dst);
-      SDL_RenderCopy(renderer_, tex, &src, &dst);
+      if (!software_ || !scaled_.copy(tex, src, dst, clipped))
+        SDL_RenderCopy(renderer_, tex, &src, &dst);
     }
 }
 

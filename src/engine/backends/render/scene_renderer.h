@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backends/render/backdrop.h"
+#include "backends/render/scaled_textures.h"
 #include "backends/render/sprite_textures.h"
 #include "backends/render/text.h"
 #include "backends/render/ui_layout.h"
@@ -66,7 +67,10 @@ class SceneRenderer {
                  const std::string& align, Vec3 color, float alpha, float shadow);
   void fill(const Rect& area, Vec3 color, float alpha);
   // Call once per presented frame.
-  void end_frame() { text_.end_frame(); }
+  void end_frame() {
+    text_.end_frame();
+    scaled_.end_frame();
+  }
   // The renderer's target textures lost their pixels (SDL's
   // SDL_RENDER_TARGETS_RESET, as a graphics device may after a pause): the
   // pictures kept in them are drawn again by the next frame.
@@ -84,6 +88,7 @@ class SceneRenderer {
 
   SDL_Renderer* sdl() const { return renderer_; }
   SpriteTextures& sprites() { return sprites_; }
+  const ScaledTextures& scaled() const { return scaled_; }
   TextRenderer& text() { return text_; }
 
  private:
@@ -120,6 +125,8 @@ class SceneRenderer {
   bool targets_ = false;
   bool software_ = false;
   Backdrop backdrop_;
+  // On the software renderer, sprites drawn scaled at a steady size.
+  ScaledTextures scaled_;
   // Scratch textures for turning large sprites on the software renderer,
   // one per source texture, with the turn they hold.
   struct Turned {
