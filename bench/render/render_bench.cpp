@@ -56,7 +56,8 @@ void BM_DrawDemoSceneFrame(benchmark::State& state) {
   runtime->frames(60);
   const orbit::SpriteLibrary sprites(orbit::kArtSeed);
   Target t;
-  orbit::render::SceneRenderer drawer(t.renderer, sprites, nullptr, orbit::build::font_path);
+  orbit::render::SceneRenderer drawer(t.renderer, sprites, nullptr, orbit::build::font_path,
+                                      t.surface);
   const orbit::render::Viewport viewport(kW, kH);
   drawer.draw(runtime->scene(), viewport);  // uploads the textures once
   for (auto _ : state) {
@@ -89,7 +90,8 @@ void print_screens_filled() {
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   const orbit::SpriteLibrary sprites(orbit::kArtSeed);
   {
-    orbit::render::SceneRenderer drawer(renderer, sprites, nullptr, orbit::build::font_path);
+    orbit::render::SceneRenderer drawer(renderer, sprites, nullptr, orbit::build::font_path,
+                                        surface);
     const orbit::render::Viewport viewport(kSmallW, kSmallH);
     for (const char* scene : {"RegistrationScene", "IntroScen", "MenuScen", "LevelGameplayScene",
                               "EdlessModeGameplay", "DemoScene"}) {

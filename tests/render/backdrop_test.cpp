@@ -29,14 +29,24 @@ const char* kScene = R"({"objects": [
   {"name": "lamp", "components": [
     {"type": "SpriteRenderer", "sprite": "alarm_light", "size": [1, 1]}]}]})";
 
+// How the backdrop is drawn: composited straight into the pixels of the
+// surface the software renderer draws into (which the renderer is told),
+// or with SDL's own drawing into a kept target texture, as on a GPU.
+enum class Path { Composited, Sdl };
+constexpr Path kPaths[] = {Path::Composited, Path::Sdl};
+const char* name(Path path) {
+  return path == Path::Composited ? "composited" : "SDL's drawing";
+}
+
 // Draws frame after frame with one renderer, as the window does.
 class Window {
  public:
-  Window()
+  explicit Window(Path path)
       : surface_(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888),
                  SDL_FreeSurface),
         renderer_(SDL_CreateSoftwareRenderer(surface_.get()), SDL_DestroyRenderer),
-        drawer_(renderer_.get(), test_sprites(), nullptr, build_font()) {}
+        drawer_(renderer_.get(), test_sprites(), nullptr, build_font(),
+                path == Path::Composited ? surface_.get() : nullptr) {}
 
   Image draw(Scene& scene) {
     drawer_.draw(scene, render::Viewport(kW, kH));
@@ -53,6 +63,12 @@ class Window {
   std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer_;
   render::SceneRenderer drawer_;
 };
+
+// The frame as a fresh renderer draws it, with nothing kept.
+Image alone(Scene& scene, Path path) {
+  Window window(path);
+  return window.draw(scene);
+}
 
 // A few frames drawn, so that the backdrop layers have settled and are kept.
 void settle(SceneFixture& f, Window& window) {
@@ -92,46 +108,53 @@ TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneSh
          f.object("cam").transform().set_position({1, 0, -10});
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.change);
-    SceneFixture f(kScene);
-    ASSERT_TRUE(f.loaded()) << f.error_text();
-    Window window;
-    settle(f, window);
-    ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "settled";
-    c.apply(f);
-    for (int i = 0; i < 3; ++i) {
-      f.frame();
-      ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "frame " << i;
+  for (const Path path : kPaths)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name(path)) + ", " + c.change);
+      SceneFixture f(kScene);
+      ASSERT_TRUE(f.loaded()) << f.error_text();
+      Window window(path);
+      settle(f, window);
+      ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "settled";
+      c.apply(f);
+      for (int i = 0; i < 3; ++i) {
+        f.frame();
+        ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "frame " << i;
+      }
     }
-  }
 }
 
 TEST(Backdrop, IsDrawnAgainWhenTheRendererLosesItsTargets) {
-  SceneFixture f(kScene);
-  ASSERT_TRUE(f.loaded()) << f.error_text();
-  Window window;
-  settle(f, window);
-  const double steady = window.drawer().screens_filled();
-  window.drawer().targets_reset();
-  f.frame();
-  ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba);
-  // The kept picture was drawn again: its own screen of pixels and more.
-  EXPECT_GE(window.drawer().screens_filled(), steady + 1);
-  f.frame();
-  window.draw(f.scene());
-  EXPECT_NEAR(window.drawer().screens_filled(), steady, 0.01) << "and kept again after";
+  for (const Path path : kPaths) {
+    SCOPED_TRACE(name(path));
+    SceneFixture f(kScene);
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    Window window(path);
+    settle(f, window);
+    const double steady = window.drawer().screens_filled();
+    window.drawer().targets_reset();
+    f.frame();
+    ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba);
+    // The kept picture was drawn again: its own screen of pixels and more.
+    EXPECT_GE(window.drawer().screens_filled(), steady + 1);
+    f.frame();
+    window.draw(f.scene());
+    EXPECT_NEAR(window.drawer().screens_filled(), steady, 0.01) << "and kept again after";
+  }
 }
 
 TEST(Backdrop, ADeviceResetMakesEveryTextureAgain) {
-  SceneFixture f(kScene);
-  ASSERT_TRUE(f.loaded()) << f.error_text();
-  Window window;
-  settle(f, window);
-  window.drawer().device_reset();
-  for (int i = 0; i < 3; ++i) {
-    f.frame();
-    ASSERT_EQ(window.draw(f.scene()).rgba, draw(f.scene(), kW, kH).rgba) << "frame " << i;
+  for (const Path path : kPaths) {
+    SCOPED_TRACE(name(path));
+    SceneFixture f(kScene);
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    Window window(path);
+    settle(f, window);
+    window.drawer().device_reset();
+    for (int i = 0; i < 3; ++i) {
+      f.frame();
+      ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "frame " << i;
+    }
   }
 }
 
@@ -160,25 +183,27 @@ TEST(Backdrop, TheBackgroundIsFilledUnlessAnOpaqueLayerHidesAllOfIt) {
       {"12 units, turned 10 degrees", 12, 10, true},
       {"10 units, turned 45 degrees: the view's corners stick out", 10, 45, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.nebula);
-    SceneFixture purple(nebula_over("[0.1, 0.0, 0.2]", c.size, c.turn));
-    SceneFixture yellow(nebula_over("[0.9, 0.9, 0.1]", c.size, c.turn));
-    ASSERT_TRUE(purple.loaded()) << purple.error_text();
-    ASSERT_TRUE(yellow.loaded()) << yellow.error_text();
-    purple.frame();
-    yellow.frame();
-    Window on_purple, on_yellow;
-    const bool same = on_purple.draw(purple.scene()).rgba == on_yellow.draw(yellow.scene()).rgba;
-    EXPECT_EQ(same, c.hides) << "whether any of the background shows";
-    if (!c.hides) continue;
-    // Hidden, it is not filled: a nebula one can see through needs it.
-    const double opaque = on_purple.drawer().screens_filled();
-    purple.get<SpriteRenderer>("nebula").set_alpha(0.9f);
-    Window translucent;
-    translucent.draw(purple.scene());
-    EXPECT_GE(translucent.drawer().screens_filled(), opaque + 0.99);
-  }
+  for (const Path path : kPaths)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name(path)) + ", " + c.nebula);
+      SceneFixture purple(nebula_over("[0.1, 0.0, 0.2]", c.size, c.turn));
+      SceneFixture yellow(nebula_over("[0.9, 0.9, 0.1]", c.size, c.turn));
+      ASSERT_TRUE(purple.loaded()) << purple.error_text();
+      ASSERT_TRUE(yellow.loaded()) << yellow.error_text();
+      purple.frame();
+      yellow.frame();
+      Window on_purple(path), on_yellow(path);
+      const bool same = on_purple.draw(purple.scene()).rgba == on_yellow.draw(yellow.scene()).rgba;
+      EXPECT_EQ(same, c.hides) << "whether any of the background shows";
+      // SDL's drawing fills the background as a screen of its own; hidden,
+      // it is not filled, but a nebula one can see through needs it.
+      if (!c.hides || path != Path::Sdl) continue;
+      const double opaque = on_purple.drawer().screens_filled();
+      purple.get<SpriteRenderer>("nebula").set_alpha(0.9f);
+      Window translucent(path);
+      translucent.draw(purple.scene());
+      EXPECT_GE(translucent.drawer().screens_filled(), opaque + 0.99);
+    }
 }
 
 }  // namespace

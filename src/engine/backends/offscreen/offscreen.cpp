@@ -35,7 +35,8 @@ bool render_offscreen(Scene& scene, const SpriteSource& library, int width, int 
     return false;
   }
   {
-    render::SceneRenderer drawer(renderer.get(), library, scene.services().log, build::font_path);
+    render::SceneRenderer drawer(renderer.get(), library, scene.services().log, build::font_path,
+                                 surface.get());
     const render::Viewport viewport(width, height);
     drawer.draw(scene, viewport);
     if (ads) render::draw_ad_overlay(drawer, viewport, *ads);

@@ -65,21 +65,23 @@ bool Backdrop::holds(SDL_Color background, int width, int height, const std::vec
   return true;
 }
 
-SDL_Texture* Backdrop::begin(int width, int height) {
+SDL_Texture* Backdrop::begin(int width, int height, int access, Uint32 format) {
   held_ = false;
-  if (texture_ && (width != width_ || height != height_)) {
+  if (texture_ &&
+      (width != width_ || height != height_ || access != access_ || format != format_)) {
     SDL_DestroyTexture(texture_);
     texture_ = nullptr;
   }
   if (!texture_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                 width, height);
+    texture_ = SDL_CreateTexture(renderer_, format, access, width, height);
     if (!texture_) return nullptr;
     // Copied one to one and whole over what is below it.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     width_ = width;
     height_ = height;
+    access_ = access;
+    format_ = format;
   }
   return texture_;
 }

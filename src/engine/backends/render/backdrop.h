@@ -22,11 +22,16 @@
 #include <cstddef>
 #include <vector>
 
+namespace orbit {
+struct Image;
+}
+
 namespace orbit::render {
 
 // One copy of a sprite as the world pass draws it, in output pixels.
 struct SpriteCopy {
   SDL_Texture* texture = nullptr;
+  const Image* image = nullptr;  // the texture's pixels
   int src_w = 0, src_h = 0;
   SDL_FRect dst{0, 0, 0, 0};
   double angle = 0;                    // degrees clockwise, as SDL takes it
@@ -59,10 +64,11 @@ class Backdrop {
   bool holds(SDL_Color background, int width, int height, const std::vector<Layer>& layers,
              size_t n) const;
 
-  // The texture to draw a new picture into (made at width x height, or
-  // kept), forgetting what it held; nullptr when the renderer cannot draw
-  // into textures. keep() records what was drawn.
-  SDL_Texture* begin(int width, int height);
+  // The texture to draw a new picture into (made at width x height with
+  // that SDL_TextureAccess and pixel format, or kept), forgetting what it
+  // held; nullptr when the renderer cannot make it. keep() records what was
+  // drawn.
+  SDL_Texture* begin(int width, int height, int access, Uint32 format = SDL_PIXELFORMAT_ARGB8888);
   void keep(SDL_Color background, const std::vector<Layer>& layers, size_t n);
 
   SDL_Texture* texture() const { return texture_; }
@@ -76,7 +82,8 @@ class Backdrop {
  private:
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;
-  int width_ = 0, height_ = 0;
+  int width_ = 0, height_ = 0, access_ = 0;
+  Uint32 format_ = 0;
   bool held_ = false;
   SDL_Color background_{0, 0, 0, 0};
   std::vector<Layer> shown_;  // what the texture holds, bottom first

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "backends/render/camera_view.h"
+#include "backends/render/composite.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
@@ -72,6 +74,12 @@ bool hides(const Layer& layer, const SDL_Rect& area) {
       if (std::fabs(lx) > hw || std::fabs(ly) > hh) return false;
     }
   return true;
+}
+
+// The whole pixels SDL's software renderer draws a copy to.
+SDL_Rect truncated(const SDL_FRect& r) {
+  return {static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+          static_cast<int>(r.h)};
 }
 
 SDL_Rect to_sdl(const Rect& r) {
@@ -160,11 +168,13 @@ bool visible(const Rect& area, Vec2 centre, float radius) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library, Log* log,
-                             std::string font_path)
+                             std::string font_path, SDL_Surface* surface)
     : renderer_(renderer),
+      surface_(surface),
       sprites_(renderer, library, log),
       text_(renderer, std::move(font_path), log),
-      backdrop_(renderer) {
+      backdrop_(renderer),
+      scaled_(renderer) {
   SDL_RendererInfo info;
   targets_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE);
   software_ = targets_ && std::strcmp(info.name, "software") == 0;
@@ -181,12 +191,14 @@ void SceneRenderer::drop_scratches() {
 
 void SceneRenderer::targets_reset() {
   backdrop_.forget();
+  scaled_.forget_all();
   for (auto& [texture, scratch] : turned_) scratch.holds = false;
 }
 
 void SceneRenderer::device_reset() {
   drop_scratches();
   backdrop_.drop();
+  scaled_.forget_all();
   text_.forget_lines();
   sprites_.forget_all();
 }
@@ -275,11 +287,13 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
   const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
   if (alpha <= 0 || (w < 0.5f && h < 0.5f)) return layer;
-  SDL_Texture* tex = e->frame(wp.frame >= 0 ? wp.frame : sr.frame_index());
+  const int frame = wp.frame >= 0 ? wp.frame : sr.frame_index();
+  SDL_Texture* tex = e->frame(frame);
   if (!tex) return layer;
   const Vec3 tint = scale(sr.tint(), wp.tint);
   SpriteCopy copy;
   copy.texture = tex;
+  copy.image = &e->image(frame);
   copy.src_w = e->sprite->width();
   copy.src_h = e->sprite->height();
   copy.flip = (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -304,7 +318,9 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
   if (std::fabs(std::remainder(copy.angle, 360.0)) < 0.01 && !copy.flip) {
     look(copy.texture, copy.look);
     count(dst);
-    SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
+    if (!software_ ||
+        !scaled_.copy(copy.texture, {0, 0, copy.src_w, copy.src_h}, truncated(dst), clip))
+      SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
   } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
     draw_turned_large(copy, dst, clip);
   } else {
@@ -315,9 +331,73 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
   }
 }
 
+SDL_Surface* SceneRenderer::software_surface() const {
+  if (!software_) return nullptr;
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : surface_;
+  if (!surface ||
+      !pixels_in(surface->pixels, surface->pitch, surface->w, surface->h, surface->format->format))
+    return nullptr;
+  return surface;
+}
+
+void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
+                                       SDL_Color background, const SDL_Rect& area) {
+  const std::span<const Layer> all(layers);
+  const Vec2 corner{static_cast<float>(area.x), static_cast<float>(area.y)};
+  const Uint32 format = surface.format->format;
+  // The settled layers are kept composited, in the screen's own format, so
+  // that their rows are copied rather than sampled again.
+  const size_t kept = backdrop_.settle(layers);
+  bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
+  void* data = nullptr;
+  int pitch = 0;
+  SDL_Texture* texture = nullptr;
+  if (kept > 0 && !from_kept) {
+    texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
+    if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
+      if (const auto pixels = pixels_in(data, pitch, area.w, area.h, format)) {
+        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept));
+        filled_ += static_cast<double>(area.w) * area.h;  // the kept picture's own pixels
+        backdrop_.keep(background, layers, kept);
+        from_kept = true;
+      }
+      SDL_UnlockTexture(texture);
+    }
+  }
+  if (from_kept && kept == layers.size()) {
+    count(area);
+    SDL_RenderCopy(renderer_, backdrop_.texture(), nullptr, &area);
+    return;
+  }
+  std::optional<Pixels> base;
+  if (from_kept && SDL_LockTexture(backdrop_.texture(), nullptr, &data, &pitch) == 0)
+    base = pixels_in(data, pitch, area.w, area.h, format);
+  // Into the screen's own pixels, after what the renderer has queued.
+  SDL_RenderFlush(renderer_);
+  if (!SDL_MUSTLOCK(&surface) || SDL_LockSurface(&surface) == 0) {
+    if (const auto pixels =
+            pixels_in(surface.pixels, surface.pitch, surface.w, surface.h, format)) {
+      composite(*pixels, area, {0, 0}, background, base ? &*base : nullptr,
+                base ? all.subspan(kept) : all);
+      count(area);
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+  if (from_kept) SDL_UnlockTexture(backdrop_.texture());
+}
+
 void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
                                   const Viewport& viewport) {
   const SDL_Rect area = to_sdl(viewport.area());
+  if (!layers.empty() && std::all_of(layers.begin(), layers.end(), [](const Layer& layer) {
+        return std::all_of(layer.begin(), layer.end(), can_composite);
+      })) {
+    if (SDL_Surface* surface = software_surface()) {
+      composite_backdrop(*surface, layers, background, area);
+      return;
+    }
+  }
   auto fill_background = [&](const SDL_Rect& r) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
@@ -328,7 +408,7 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
   bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
   if (kept > 0 && !from_kept) {
     // Drawn again: the texture's own pixels count, as the screen's do.
-    SDL_Texture* texture = backdrop_.begin(area.w, area.h);
+    SDL_Texture* texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_TARGET);
     if (texture && SDL_SetRenderTarget(renderer_, texture) == 0) {
       const SDL_FRect screen = counted_area_;
       counted_area_ = {0, 0, static_cast<float>(area.w), static_cast<float>(area.h)};
@@ -599,9 +679,15 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   if (!tex || alpha <= 0 || area.w <= 0 || area.h <= 0) return;
   modulate(tex, tint, alpha);
   const SliceInsets& in = e->sprite->slice;
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer_, &clip);
+  const SDL_Rect* clipped = SDL_RectEmpty(&clip) ? nullptr : &clip;
+  const int sw = e->sprite->width(), sh = e->sprite->height();
   if (in.empty()) {
     const SDL_FRect dst{area.x, area.y, area.w, area.h};
     count(dst);
+    if (rotation == 0 && software_ && scaled_.copy(tex, {0, 0, sw, sh}, truncated(dst), clipped))
+      return;
     if (rotation == 0)
       SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
     else
@@ -611,7 +697,6 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   // Nine slices: corners keep their size (shrunk together when the
   // rectangle is smaller than two corners), edges stretch one way, the
   // middle both. Edges are whole pixels so that no seam shows between slices.
-  const int sw = e->sprite->width(), sh = e->sprite->height();
   float l = static_cast<float>(in.left) * canvas_scale,
         r = static_cast<float>(in.right) * canvas_scale;
   float t = static_cast<float>(in.top) * canvas_scale,
@@ -642,7 +727,8 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
       const SDL_Rect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
       count(dst);
-      SDL_RenderCopy(renderer_, tex, &src, &dst);
+      if (!software_ || !scaled_.copy(tex, src, dst, clipped))
+        SDL_RenderCopy(renderer_, tex, &src, &dst);
     }
 }
 

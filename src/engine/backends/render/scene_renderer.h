@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backends/render/backdrop.h"
+#include "backends/render/scaled_textures.h"
 #include "backends/render/sprite_textures.h"
 #include "backends/render/text.h"
 #include "backends/render/ui_layout.h"
@@ -45,8 +46,12 @@ struct DrawOptions {
 class SceneRenderer {
  public:
   // `renderer`, `library` and `log` (when given) must outlive this.
+  // `surface` is what `renderer` draws into when it is a software renderer
+  // made on a surface (SDL_CreateSoftwareRenderer); a software renderer of a
+  // window draws into the window's surface. Knowing it, the backdrop is
+  // composited straight into its pixels.
   SceneRenderer(SDL_Renderer* renderer, const SpriteSource& library, Log* log,
-                std::string font_path);
+                std::string font_path, SDL_Surface* surface = nullptr);
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
@@ -62,7 +67,10 @@ class SceneRenderer {
                  const std::string& align, Vec3 color, float alpha, float shadow);
   void fill(const Rect& area, Vec3 color, float alpha);
   // Call once per presented frame.
-  void end_frame() { text_.end_frame(); }
+  void end_frame() {
+    text_.end_frame();
+    scaled_.end_frame();
+  }
   // The renderer's target textures lost their pixels (SDL's
   // SDL_RENDER_TARGETS_RESET, as a graphics device may after a pause): the
   // pictures kept in them are drawn again by the next frame.
@@ -74,11 +82,13 @@ class SceneRenderer {
   // Pixels filled since the last draw() began (its own and the overlays'),
   // as a multiple of the viewport's area: every copy and fill counts its
   // rectangle within the viewport (turned ones their unturned size), a
-  // scratch texture its own pixels.
+  // scratch texture its own pixels, a composited backdrop the pixels it
+  // writes (once for all its layers).
   double screens_filled() const;
 
   SDL_Renderer* sdl() const { return renderer_; }
   SpriteTextures& sprites() { return sprites_; }
+  const ScaledTextures& scaled() const { return scaled_; }
   TextRenderer& text() { return text_; }
 
  private:
@@ -95,12 +105,19 @@ class SceneRenderer {
   // holds them.
   void draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
                      const Viewport& viewport);
+  // The same on the software renderer, composited into `surface`'s pixels.
+  void composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
+                          SDL_Color background, const SDL_Rect& area);
+  // The surface a software renderer draws into, when its pixels are ones
+  // the compositor writes; nullptr otherwise.
+  SDL_Surface* software_surface() const;
 
   void count(const SDL_FRect& r);
   void count(const SDL_Rect& r);
   void drop_scratches();
 
   SDL_Renderer* renderer_;
+  SDL_Surface* surface_;
   SpriteTextures sprites_;
   double filled_ = 0;
   SDL_FRect counted_area_{0, 0, 0, 0};
@@ -108,6 +125,8 @@ class SceneRenderer {
   bool targets_ = false;
   bool software_ = false;
   Backdrop backdrop_;
+  // On the software renderer, sprites drawn scaled at a steady size.
+  ScaledTextures scaled_;
   // Scratch textures for turning large sprites on the software renderer,
   // one per source texture, with the turn they hold.
   struct Turned {

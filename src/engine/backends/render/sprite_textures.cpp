@@ -18,10 +18,22 @@ void SpriteTextures::forget_all() {
   entries_.clear();
 }
 
+namespace {
+
+size_t wrapped(int index, size_t count) {
+  const int n = static_cast<int>(count);
+  return static_cast<size_t>(((index % n) + n) % n);
+}
+
+}  // namespace
+
 SDL_Texture* SpriteTextures::Entry::frame(int index) const {
   if (frames.empty()) return nullptr;
-  const int n = static_cast<int>(frames.size());
-  return frames[static_cast<size_t>(((index % n) + n) % n)];
+  return frames[wrapped(index, frames.size())];
+}
+
+const Image& SpriteTextures::Entry::image(int index) const {
+  return sprite->frames[wrapped(index, sprite->frames.size())];
 }
 
 const SpriteTextures::Entry* SpriteTextures::find(std::string_view name) {

@@ -33,6 +33,8 @@ class SpriteTextures {
     bool opaque = true;  // every pixel of every frame has full alpha
     // The frame's texture; frames past the end wrap round.
     SDL_Texture* frame(int index) const;
+    // That frame's pixels, as the library made them.
+    const Image& image(int index) const;
   };
   // nullptr for an unknown name (logged once per name) or the empty name.
   const Entry* find(std::string_view name);
