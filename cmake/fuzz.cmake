@@ -16,10 +16,18 @@ if(ORBIT_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Outside the fuzz build (tests on) the same program is built with a main
+# that runs the inputs it is given, and ctest runs it over its seeds.
 function(orbit_add_fuzzer name)
   cmake_parse_arguments(FUZZER "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(fuzz_${name} ${FUZZER_SOURCES})
+  if(ORBIT_FUZZ)
+    add_executable(fuzz_${name} ${FUZZER_SOURCES})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${name} ${FUZZER_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME fuzz/${name}_seeds
+      COMMAND fuzz_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
+  endif()
   target_link_libraries(fuzz_${name} PRIVATE ${FUZZER_LIBRARIES})
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

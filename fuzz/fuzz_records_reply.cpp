@@ -15,16 +15,18 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "backends/headless_runtime.h"
+#include "backends/offscreen/offscreen.h"
+#include "content/art/sprite_library.h"
 #include "endless/eless_player_script.h"
+#include "endless/endless_routines.h"
+#include "engine/http.h"
+#include "engine/scene.h"
+#include "frontend/menu_routines.h"
 #include "frontend/menu_script.h"
 #include "level/gameplay_script.h"
-#include "content/art/sprite_library.h"
-#include "backends/headless_runtime.h"
-#include "engine/http.h"
-#include "backends/offscreen/offscreen.h"
-#include "engine/scene.h"
+#include "level/level_routines.h"
 #include "records/number_format.h"
-#include "records/routines.h"
 
 namespace {
 

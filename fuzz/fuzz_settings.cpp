@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "content/level_table.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "scratch_dir.h"
@@ -22,10 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orbit::Log log(false);
   const orbit::SettingsStore store = orbit::SettingsStore::open(file, log);
   namespace keys = orbit::keys;
-  const std::string read[] = {
-      keys::username,      keys::user_token,      keys::level_index,
-      keys::edless_record, keys::first_login,     keys::sound_muted,
-      keys::sound_volume,  keys::level_record(0), keys::level_record(keys::kLevelCount - 1)};
+  const std::string read[] = {keys::username,
+                              keys::user_token,
+                              keys::level_index,
+                              keys::edless_record,
+                              keys::first_login,
+                              keys::sound_muted,
+                              keys::sound_volume,
+                              keys::level_record(0),
+                              keys::level_record(orbit::level_table::kLastLevel)};
   for (const auto& key : read) {
     (void)store.get_int(key);
     (void)store.get_float(key);
