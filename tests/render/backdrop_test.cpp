@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "backends/render/scene_renderer.h"
@@ -38,30 +37,9 @@ const char* name(Path path) {
   return path == Path::Composited ? "composited" : "SDL's drawing";
 }
 
-// Draws frame after frame with one renderer, as the window does.
-class Window {
+class Window : public FrameWindow {
  public:
-  explicit Window(Path path)
-      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888),
-                 SDL_FreeSurface),
-        renderer_(SDL_CreateSoftwareRenderer(surface_.get()), SDL_DestroyRenderer),
-        drawer_(renderer_.get(), test_sprites(), nullptr, build_font(),
-                path == Path::Composited ? surface_.get() : nullptr) {}
-
-  Image draw(Scene& scene) {
-    drawer_.draw(scene, render::Viewport(kW, kH));
-    Image image{kW, kH, std::vector<uint32_t>(static_cast<size_t>(kW) * kH)};
-    SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
-                         kW * 4);
-    drawer_.end_frame();
-    return image;
-  }
-  render::SceneRenderer& drawer() { return drawer_; }
-
- private:
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface_;
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer_;
-  render::SceneRenderer drawer_;
+  explicit Window(Path path) : FrameWindow(kW, kH, path == Path::Composited) {}
 };
 
 // The frame as a fresh renderer draws it, with nothing kept.

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "backends/render/scene_renderer.h"
@@ -28,28 +27,9 @@ const char* kScene = R"({"objects": [
     "children": [{"name": "icon", "components": [{"type": "UiRect", "size": [90, 90], "background": "icon_play"}]}]},
   {"name": "cover", "components": [{"type": "UiRect", "offset": [0, 600], "size": [600, 400], "background": "ui_panel"}]}]})";
 
-class Window {
+class Window : public FrameWindow {
  public:
-  Window()
-      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888),
-                 SDL_FreeSurface),
-        renderer_(SDL_CreateSoftwareRenderer(surface_.get()), SDL_DestroyRenderer),
-        drawer_(renderer_.get(), test_sprites(), nullptr, build_font(), surface_.get()) {}
-
-  Image draw(Scene& scene) {
-    drawer_.draw(scene, render::Viewport(kW, kH));
-    Image image{kW, kH, std::vector<uint32_t>(static_cast<size_t>(kW) * kH)};
-    SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
-                         kW * 4);
-    drawer_.end_frame();
-    return image;
-  }
-  render::SceneRenderer& drawer() { return drawer_; }
-
- private:
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface_;
-  std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> renderer_;
-  render::SceneRenderer drawer_;
+  Window() : FrameWindow(kW, kH) {}
 };
 
 TEST(ScaledTextures, FrameAfterFrameTheKeptSpritesShowWhatSdlsOwnScalingShows) {

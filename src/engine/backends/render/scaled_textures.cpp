@@ -45,8 +45,8 @@ bool ScaledTextures::copy(SDL_Texture* texture, const SDL_Rect& part, const SDL_
     seen_.erase(seen);
     SDL_Texture* scaled = make(texture, part, dst.w, dst.h, clip);
     if (!scaled) return false;
-    it = kept_.emplace(key, Kept{scaled, frame_}).first;
-    kept_pixels_ += static_cast<int64_t>(dst.w) * dst.h;
+    it = kept_.emplace(key, Kept{scaled, static_cast<int64_t>(dst.w) * dst.h, frame_}).first;
+    kept_pixels_ += it->second.pixels;
   }
   it->second.drawn = frame_;
   Uint8 r = 255, g = 255, b = 255, a = 255;
@@ -89,25 +89,25 @@ SDL_Texture* ScaledTextures::make(SDL_Texture* texture, const SDL_Rect& part, in
   return scaled;
 }
 
+void ScaledTextures::drop(std::map<Key, Kept>::iterator it) {
+  kept_pixels_ -= it->second.pixels;
+  SDL_DestroyTexture(it->second.texture);
+  kept_.erase(it);
+}
+
 void ScaledTextures::end_frame() {
   // Let go of the idle first, then of the least recently drawn while over
   // the budget.
   for (auto it = kept_.begin(); it != kept_.end();) {
-    if (it->second.drawn + kIdleFrames < frame_) {
-      kept_pixels_ -= static_cast<int64_t>(std::get<5>(it->first)) * std::get<6>(it->first);
-      SDL_DestroyTexture(it->second.texture);
-      it = kept_.erase(it);
-    } else {
-      ++it;
-    }
+    const auto next = std::next(it);
+    if (it->second.drawn + kIdleFrames < frame_) drop(it);
+    it = next;
   }
   while (kept_pixels_ > kMaxPixels && !kept_.empty()) {
     auto oldest = kept_.begin();
     for (auto it = std::next(kept_.begin()); it != kept_.end(); ++it)
       if (it->second.drawn < oldest->second.drawn) oldest = it;
-    kept_pixels_ -= static_cast<int64_t>(std::get<5>(oldest->first)) * std::get<6>(oldest->first);
-    SDL_DestroyTexture(oldest->second.texture);
-    kept_.erase(oldest);
+    drop(oldest);
   }
   for (auto it = seen_.begin(); it != seen_.end();)
     it = it->second + 1 < frame_ ? seen_.erase(it) : std::next(it);

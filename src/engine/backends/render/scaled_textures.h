@@ -45,8 +45,10 @@ class ScaledTextures {
   using Key = std::tuple<SDL_Texture*, int, int, int, int, int, int>;
   struct Kept {
     SDL_Texture* texture = nullptr;
+    int64_t pixels = 0;
     uint64_t drawn = 0;  // the last frame that drew it
   };
+  void drop(std::map<Key, Kept>::iterator it);
   SDL_Texture* make(SDL_Texture* texture, const SDL_Rect& part, int w, int h, const SDL_Rect* clip);
 
   SDL_Renderer* renderer_;

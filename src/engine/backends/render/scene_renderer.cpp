@@ -352,9 +352,8 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
   bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
   void* data = nullptr;
   int pitch = 0;
-  SDL_Texture* texture = nullptr;
   if (kept > 0 && !from_kept) {
-    texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
+    SDL_Texture* texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
     if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
       if (const auto pixels = pixels_in(data, pitch, area.w, area.h, format)) {
         composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept));
@@ -371,8 +370,9 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     return;
   }
   std::optional<Pixels> base;
-  if (from_kept && SDL_LockTexture(backdrop_.texture(), nullptr, &data, &pitch) == 0)
-    base = pixels_in(data, pitch, area.w, area.h, format);
+  const bool base_locked =
+      from_kept && SDL_LockTexture(backdrop_.texture(), nullptr, &data, &pitch) == 0;
+  if (base_locked) base = pixels_in(data, pitch, area.w, area.h, format);
   // Into the screen's own pixels, after what the renderer has queued.
   SDL_RenderFlush(renderer_);
   if (!SDL_MUSTLOCK(&surface) || SDL_LockSurface(&surface) == 0) {
@@ -384,7 +384,7 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
   }
-  if (from_kept) SDL_UnlockTexture(backdrop_.texture());
+  if (base_locked) SDL_UnlockTexture(backdrop_.texture());
 }
 
 void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
