@@ -1,8 +1,8 @@
 # The browser build's libraries, in place of dependencies.cmake: the static
-# wasm builds of SDL2, SDL2_ttf, SDL2_mixer and Box2D that
-# scripts/build-web-deps makes (their prefix in ORBIT_WEB_PREFIX), and
-# nlohmann-json's headers from the system. Never pkg-config: it would find
-# the host's .pc files.
+# wasm builds of SDL2, SDL2_ttf and SDL2_mixer that scripts/build-web-deps
+# makes (their prefix in ORBIT_WEB_PREFIX), and nlohmann-json's headers from
+# the system. Never pkg-config: it would find the host's .pc files. Box2D is
+# built in the tree, as for every target (cmake/box2d.cmake).
 if(NOT ORBIT_WEB_PREFIX)
   message(FATAL_ERROR "ORBIT_WEB_PREFIX is not set: configure through 'make web' (scripts/build-web-deps prints the prefix)")
 endif()
@@ -15,7 +15,6 @@ set(CMAKE_NO_SYSTEM_FROM_IMPORTED ON)
 find_package(SDL2 REQUIRED CONFIG)
 find_package(SDL2_ttf REQUIRED CONFIG)
 find_package(SDL2_mixer REQUIRED CONFIG)
-find_package(box2d REQUIRED CONFIG)
 
 # The names the layers link, over the static libraries.
 foreach(pair "SDL2::SDL2|SDL2::SDL2-static" "PkgConfig::SDL2_TTF|SDL2_ttf::SDL2_ttf-static"

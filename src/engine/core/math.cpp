@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "maths/portable_trig.h"
+
 namespace orbit {
 
 Vec2 Vec2::normalized() const {
@@ -13,12 +15,12 @@ Vec2 Vec2::normalized() const {
 
 Quat Quat::from_z_degrees(float degrees) {
   const float half = degrees / kDegreesPerRadian * 0.5f;
-  return {0, 0, std::sin(half), std::cos(half)};
+  return {0, 0, portable_sin(half), portable_cos(half)};
 }
 
 float Quat::z_degrees() const {
   // Rotation about z only: angle = 2 * atan2(z, w), folded into (-180, 180].
-  float deg = 2.0f * std::atan2(z, w) * kDegreesPerRadian;
+  float deg = 2.0f * portable_atan2(z, w) * kDegreesPerRadian;
   if (deg > 180.0f) deg -= 360.0f;
   if (deg <= -180.0f) deg += 360.0f;
   return deg;
@@ -39,6 +41,10 @@ Quat Quat::normalized() const {
   const float len = std::sqrt(dot(*this));
   if (len <= 0) return {};
   return {x / len, y / len, z / len, w / len};
+}
+
+float direction_degrees(Vec3 d) {
+  return portable_atan2(d.y, d.x) * kDegreesPerRadian;
 }
 
 Vec3 position_step(Vec3 from, Vec3 to, float t) {

@@ -4,6 +4,9 @@
 // kept as quaternions so that easing between two orientations is the
 // normalised linear interpolation along the shorter arc, exactly as the game
 // expects, rather than an angle lerp that would take the long way round.
+// Their trigonometry is the portable kind (maths/portable_trig.h): these
+// helpers are on the simulation's path, which must give the same bits on
+// every machine.
 #pragma once
 
 #include <cmath>
@@ -50,6 +53,10 @@ struct Quat {
   Quat normalized() const;
   bool operator==(const Quat&) const = default;
 };
+
+// The direction of d in the x-y plane, in degrees from the x axis, in
+// (-180, 180].
+float direction_degrees(Vec3 d);
 
 // new = old + (target - old) * t on every coordinate, t clamped to 0..1.
 Vec3 position_step(Vec3 from, Vec3 to, float t);

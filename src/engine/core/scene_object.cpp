@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
+#include "maths/portable_trig.h"
 
 namespace orbit {
 
@@ -27,7 +28,7 @@ void Transform::set_local_rotation(Quat q) {
   // once the drift shows, which keeps a spin per step cheap.
   const float norm = q.dot(q);
   local_rotation_ = std::fabs(norm - 1.0f) > 1e-6f ? q.normalized() : q;
-  local_angle_ = 2.0f * std::atan2(local_rotation_.z, local_rotation_.w);
+  local_angle_ = 2.0f * portable_atan2(local_rotation_.z, local_rotation_.w);
   touch();
 }
 
@@ -102,7 +103,7 @@ void Transform::set_world_pose(Vec3 position, Quat rotation) {
     local_position_ = position;
     local_rotation_ = rotation.normalized();
   }
-  local_angle_ = 2.0f * std::atan2(local_rotation_.z, local_rotation_.w);
+  local_angle_ = 2.0f * portable_atan2(local_rotation_.z, local_rotation_.w);
   touch();
 }
 

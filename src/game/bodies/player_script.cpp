@@ -88,7 +88,7 @@ void player_script::face_planet() {
   if (!planet) return;
   const Vec3 d = planet->transform().position() - transform().position();
   // At this angle the hero's local up axis points at the planet's centre.
-  const float theta = std::atan2(d.y, d.x) * kDegreesPerRadian - 90.0f;
+  const float theta = direction_degrees(d) - 90.0f;
   transform().set_rotation(
       rotation_step(transform().rotation(), Quat::from_z_degrees(theta), kFacingStep));
 }

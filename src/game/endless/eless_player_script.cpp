@@ -129,7 +129,7 @@ void eless_player_script::blink() {
 
 void eless_player_script::face_planet() {
   const Vec3 d = planet->transform().position() - transform().position();
-  const float target = std::atan2(d.y, d.x) * kDegreesPerRadian - 90.0f;
+  const float target = direction_degrees(d) - 90.0f;
   transform().set_rotation(
       rotation_step(transform().rotation(), Quat::from_z_degrees(target), kFacingStep));
 }

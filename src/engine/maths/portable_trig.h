@@ -1,0 +1,27 @@
+// Sine, cosine and arc tangent whose results are the same bits on every
+// machine and C library. The simulation must give the same bits wherever a
+// run is played or checked, and the C libraries' sinf, cosf and atan2f
+// (glibc, musl in the browser, bionic on phones) may differ in the last bit.
+// These use only IEEE additions, multiplications, divisions and floor, in
+// double, with a fixed order of operations, and round once to float at the
+// end; the build turns off contraction and fast maths (cmake/floating_point.cmake)
+// so that no compiler may fuse or reorder them.
+//
+// Accuracy: within one unit in the last place of the exact result (the
+// polynomials' own error is below 1e-16; what remains is the final rounding
+// to float). Exact to the bit for angles up to about 2^20 radians in
+// magnitude; beyond that the reduction loses accuracy but stays the same
+// everywhere.
+//
+// This header is plain C++11: Box2D's own maths header calls it too.
+#pragma once
+
+namespace orbit {
+
+float portable_sin(float radians);
+float portable_cos(float radians);
+// The angle of (x, y) in (-pi, pi], with the C library's signs for zeros,
+// infinities and NaN.
+float portable_atan2(float y, float x);
+
+}  // namespace orbit
