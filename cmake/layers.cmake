@@ -10,16 +10,20 @@
 # headers are included as "PREFIX/...".
 function(orbit_layer target prefix)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  # web/ folders hold the browser build's twins of native-only sources.
-  # Matched on the path inside the layer: the checkout's own path may hold
-  # anything.
+  # web/ folders hold the twins of native-only sources, for builds without
+  # the native libraries: ORBIT_NATIVE_ONLY_SOURCES are left out, and of the
+  # twins only ORBIT_WEB_TWINS are taken. Matched on the path inside the
+  # layer: the checkout's own path may hold anything.
   set(kept)
   foreach(source ${sources})
     file(RELATIVE_PATH inside ${CMAKE_CURRENT_SOURCE_DIR} ${source})
-    if(EMSCRIPTEN)
-      string(REGEX MATCH "${ORBIT_NATIVE_ONLY_SOURCES}" skip "/${inside}")
-    else()
-      string(REGEX MATCH "(^|/)web/" skip "${inside}")
+    set(skip FALSE)
+    if(ORBIT_NATIVE_ONLY_SOURCES AND "/${inside}" MATCHES "${ORBIT_NATIVE_ONLY_SOURCES}")
+      set(skip TRUE)
+    elseif("${inside}" MATCHES "(^|/)web/")
+      if(NOT ORBIT_WEB_TWINS OR NOT "/${inside}" MATCHES "${ORBIT_WEB_TWINS}")
+        set(skip TRUE)
+      endif()
     endif()
     if(NOT skip)
       list(APPEND kept ${source})

@@ -28,16 +28,7 @@ foreach(pair "SDL2::SDL2|SDL2::SDL2-static" "PkgConfig::SDL2_TTF|SDL2_ttf::SDL2_
   endif()
 endforeach()
 
-# nlohmann-json from a folder that holds only it: all of /usr/include would
-# bring the host's C library headers.
-set(json_root ${CMAKE_BINARY_DIR}/include/nlohmann-json)
-file(MAKE_DIRECTORY ${json_root})
-file(CREATE_LINK /usr/include/nlohmann ${json_root}/nlohmann SYMBOLIC)
-if(NOT EXISTS ${json_root}/nlohmann/json.hpp)
-  message(FATAL_ERROR "nlohmann/json.hpp not found: install the Debian package nlohmann-json3-dev (scripts/install-deps)")
-endif()
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
+include(cmake/json_headers.cmake)
 
 # Sources the browser build leaves out, each for its browser twin under a
 # web/ folder: libcurl, getifaddrs and SDL's URL opening, libpng, the
@@ -46,6 +37,7 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
 # writes at once).
 set(ORBIT_NATIVE_ONLY_SOURCES
     "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
+set(ORBIT_WEB_TWINS ".")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)
 if(NOT EXISTS ${ORBIT_WEB_FONT_DIR}/DejaVuSans.ttf)

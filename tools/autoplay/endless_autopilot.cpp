@@ -85,6 +85,9 @@ void EndlessAutopilot::press_start(Scene& scene) {
   for (size_t i = 0; i < run->canvas_intro->child_count(); ++i)
     if (Button* start = run->canvas_intro->child(i).get<Button>()) {
       start->press();
+      if (inputs_)
+        *inputs_ +=
+            " p" + std::to_string(scene.frame_count()) + ":" + run->canvas_intro->child(i).path();
       return;
     }
 }
@@ -117,7 +120,9 @@ void EndlessAutopilot::play_frame() {
   const bool drifting = hero && !hero->planet;
 
   press_start(scene);
-  runtime_.frame(wants_tap(scene));
+  const bool tap = wants_tap(scene);
+  if (tap && inputs_) *inputs_ += " t" + std::to_string(scene.frame_count());
+  runtime_.frame(tap);
   count(runtime_.scene());
   if (tally_.losses > losses_before && drifting) ++tally_.drift_losses;
 }

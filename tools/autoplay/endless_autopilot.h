@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/ref.h"
 
@@ -49,6 +50,10 @@ class EndlessAutopilot {
   // true when the goal was reached.
   bool play_until(int64_t planets, uint64_t max_frames);
   const EndlessTally& tally() const { return tally_; }
+  // From now on, appends each of the bot's inputs to `events` as a run
+  // line's events (" tF", " pF:PATH"; F counts the scene's frames), so that
+  // the run can be played again from its inputs alone.
+  void record_inputs(std::string* events) { inputs_ = events; }
 
  private:
   bool wants_tap(Scene& scene) const;
@@ -61,6 +66,7 @@ class EndlessAutopilot {
   Ref<SceneObject> last_planet_;
   bool was_playing_ = false;
   int idle_frames_ = 0;
+  std::string* inputs_ = nullptr;
 };
 
 }  // namespace orbit

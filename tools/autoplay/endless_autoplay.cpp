@@ -2,6 +2,7 @@
 #include "endless_autoplay.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -65,6 +66,8 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
   };
 
   EndlessAutopilot bot(runtime);
+  std::string inputs;
+  if (options.inputs) bot.record_inputs(&inputs);
   const uint64_t budget = uint64_t(options.planets) * options.frames_per_planet;
 
   std::optional<ContactSheet> sheet;
@@ -99,6 +102,12 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
     const PngWriteResult written = write_png(options.contact_sheet->string(), sheet->compose());
     if (!written.ok) out << "endless autoplay: " << written.message << "\n";
   }
+  if (options.inputs) {
+    std::ofstream line(*options.inputs);
+    line << "endless_s" << options.seed << " " << kEndlessScene << " " << options.seed << " -1 "
+         << runtime.scene().frame_count() << inputs << "\n";
+    if (!line.flush()) out << "endless autoplay: cannot write " << options.inputs->string() << "\n";
+  }
   const EndlessTally& t = bot.tally();
   out << "endless autoplay: planets reached " << t.planets_reached << ", losses " << t.losses
       << " (adrift " << t.drift_losses << "), peak live objects " << t.peak_live_objects
@@ -121,7 +130,7 @@ int autoplay_endless(const std::vector<std::string>& args) {
                         std::string("--endless ") + endless_autoplay_command.usage,
                         endless_autoplay_command.summary);
   std::optional<std::string> planets_text, seed_text, scenes, records, data_dir, screenshots, sheet,
-      every_text;
+      every_text, inputs;
   bool endless = false;
   line.flag("--endless", "the endless bot plays", endless);
   line.value("--planets", "N", "planets to reach (default 100)", planets_text);
@@ -133,6 +142,7 @@ int autoplay_endless(const std::vector<std::string>& args) {
   line.value("--contact-sheet", "FILE", "a PNG of the run, a frame every few planets", sheet);
   line.value("--sheet-every", "N", "planets between the contact sheet's frames (default 4)",
              every_text);
+  line.value("--inputs", "FILE", "write the run's inputs into FILE, as one line", inputs);
   if (const auto status = line.parse(args)) return *status;
   std::optional<uint64_t> planets, seed, every;
   if (planets_text && !(planets = cli::read_count(*planets_text, 0, UINT64_MAX)))
@@ -150,6 +160,7 @@ int autoplay_endless(const std::vector<std::string>& args) {
   if (screenshots) options.screenshots = *screenshots;
   if (sheet) options.contact_sheet = *sheet;
   if (every) options.sheet_every = static_cast<int64_t>(*every);
+  if (inputs) options.inputs = *inputs;
   return run_endless_autoplay(options, std::cout);
 }
 
@@ -158,7 +169,7 @@ int autoplay_endless(const std::vector<std::string>& args) {
 const SimCommand endless_autoplay_command{
     "autoplay --endless",
     "[--planets N] [--seed N] [--scenes DIR] [--records URL|none] [--data-dir DIR] "
-    "[--screenshots DIR] [--contact-sheet FILE [--sheet-every N]]",
+    "[--screenshots DIR] [--contact-sheet FILE [--sheet-every N]] [--inputs FILE]",
     "let the endless bot play until it has reached N planets (default 100)", autoplay_endless};
 
 }  // namespace sim

@@ -30,6 +30,9 @@ struct EndlessAutoplayOptions {
   // moment after the hero has reached it.
   std::optional<std::filesystem::path> contact_sheet;
   int64_t sheet_every = 4;
+  // Where to write the run as a line of its inputs (the determinism test's
+  // format, tools/determinism/input_run.h).
+  std::optional<std::filesystem::path> inputs;
 };
 
 // Returns the exit status: 0 when the planets were reached, 1 when the bot

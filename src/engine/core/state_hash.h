@@ -4,9 +4,12 @@
 // the first frame at which two machines part.
 //
 // It covers, in hierarchy order, every object's activation and local pose,
-// every rigid body's position and velocity, and every behaviour's flag,
+// and of active objects every rigid body's position and velocity and every
+// behaviour's flag,
 // number and vector fields (reflected, private ones too: the game's stage,
-// timers and counters live there). Floats enter by their bits, so +0 and -0
+// timers and counters live there). Arrays are left out: they hold what the
+// scene configures (framings, planet lists), and copying them every frame
+// would cost more than the frame itself. Floats enter by their bits, so +0 and -0
 // differ, as they may on the next step. It reads the scene and never changes
 // it. Text, references, sprites and drawing are not part of it.
 #pragma once

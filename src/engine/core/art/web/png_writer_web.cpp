@@ -1,5 +1,5 @@
-// The browser build has no libpng: the page takes its pictures from the
-// canvas, so writing PNG files is left out and says so.
+// Builds without libpng (the browser, whose page takes its pictures from the
+// canvas, and the ARM64 runner) leave writing PNG files out and say so.
 #include "engine/art/png_writer.h"
 
 namespace orbit {
@@ -9,7 +9,7 @@ std::vector<uint8_t> encode_png(const Image&) {
 }
 
 PngWriteResult write_png(const std::string& path, const Image&) {
-  return {false, path + ": PNG files cannot be written in the browser build"};
+  return {false, path + ": PNG files cannot be written in this build (no libpng)"};
 }
 
 }  // namespace orbit
