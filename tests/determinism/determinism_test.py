@@ -105,6 +105,8 @@ def play(runner, runs, scenes, extra):
 
 
 def hashes(args):
+    # A table from an earlier run must not stand in for a target skipped now.
+    Path(args.out).unlink(missing_ok=True)
     program = args.runner[-1] if args.runner[0] in ("node", "qemu-aarch64") else args.runner[0]
     if not Path(program).exists():
         print(f"skipped: {program} is not built")

@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 
-#include "app/game_types.h"
 #include "engine/components/button.h"
 #include "engine/device.h"
 #include "engine/engine_types.h"
@@ -19,6 +18,7 @@
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
 #include "engine/state_hash.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::determinism {
