@@ -7,7 +7,8 @@
 //   orbithop-determinism --scenes DIR [--every N] [--shard K/N] RUNS
 //
 // One line per run: "NAME CHAIN" (the chain of every frame's hash, 16 hex
-// digits), and with --every N, "NAME @F HASH" for every N-th frame F.
+// digits), and with --every N, "NAME @F HASH" after every N-th frame, F
+// frames after the load (as orbithop-sim's --hash-every counts them).
 // --shard K/N plays only the runs whose line number is K modulo N.
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +71,7 @@ int main(int argc, char** argv) {
     }
     std::cout << run->name << " " << hex(hashes->chain) << "\n";
     for (size_t k = 0; k < hashes->sampled.size(); ++k)
-      std::cout << run->name << " @" << (k + 1) * every - 1 << " " << hex(hashes->sampled[k])
-                << "\n";
+      std::cout << run->name << " @" << (k + 1) * every << " " << hex(hashes->sampled[k]) << "\n";
   }
   return 0;
 }

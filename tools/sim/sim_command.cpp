@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "build_settings.h"
+#include "cli/command_line.h"
 
 namespace orbit::sim {
 
@@ -11,6 +12,13 @@ const char* const kScenesHelp = "the scenes' folder, with build.json (default: t
 const char* const kRecordsHelp = "records server base address; none: no server (the default)";
 const char* const kDataDirHelp = "keep the settings file in DIR (default: a fresh one in memory)";
 const char* const kSeedHelp = "seed of the game's random numbers (default 1)";
+const char* const kHashEveryHelp =
+    "print the scene's state hash every N frames (\"hash SCENE FRAME HASH\")";
+
+int64_t read_hash_every(const std::string& text) {
+  const auto n = cli::read_count(text, 1, INT64_MAX);
+  return n ? static_cast<int64_t>(*n) : 0;
+}
 
 std::string program_name(const SimCommand& command) {
   const std::string name = command.name;

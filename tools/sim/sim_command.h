@@ -3,6 +3,7 @@
 // sim_main.cpp; the dispatcher knows nothing else about them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,5 +41,9 @@ extern const char* const kScenesHelp;
 extern const char* const kRecordsHelp;
 extern const char* const kDataDirHelp;
 extern const char* const kSeedHelp;
+extern const char* const kHashEveryHelp;
+
+// The value of --hash-every: a whole number from 1; 0 when it is not one.
+int64_t read_hash_every(const std::string& text);
 
 }  // namespace orbit::sim

@@ -16,7 +16,7 @@ namespace {
 
 int run_scripts(const std::vector<std::string>& args) {
   cli::CommandLine line(program_name(run_command), run_command.usage, run_command.summary);
-  std::optional<std::string> scenes, data_dir, records, seed_text;
+  std::optional<std::string> scenes, data_dir, records, seed_text, hash_every_text;
   bool verbose = false;
   std::vector<std::string> files;
   line.operands("FILE", files);
@@ -25,6 +25,7 @@ int run_scripts(const std::vector<std::string>& args) {
   line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
   line.value("--records", "URL|none", kRecordsHelp, records);
   line.flag("--verbose", "echo each command and the game's log to stderr", verbose);
+  line.value("--hash-every", "N", kHashEveryHelp, hash_every_text);
   if (const auto status = line.parse(args)) return *status;
   std::optional<uint64_t> seed;
   if (seed_text && !(seed = cli::read_count(*seed_text, 0, UINT64_MAX)))
@@ -37,6 +38,8 @@ int run_scripts(const std::vector<std::string>& args) {
   if (data_dir) options.data_dir = *data_dir;
   options.records_url = records && *records != "none" ? *records : "";
   options.verbose = verbose;
+  if (hash_every_text && !(options.hash_every = read_hash_every(*hash_every_text)))
+    return line.fail("--hash-every takes a whole number from 1, got '" + *hash_every_text + "'");
   options.register_types = register_game_types;
   options.make_sprites = make_game_sprites;
 
@@ -55,7 +58,9 @@ int run_scripts(const std::vector<std::string>& args) {
 }  // namespace
 
 const SimCommand run_command{
-    "run", "FILE... [--scenes DIR] [--seed N] [--data-dir DIR] [--records URL|none] [--verbose]",
+    "run",
+    "FILE... [--scenes DIR] [--seed N] [--data-dir DIR] [--records URL|none] [--verbose] "
+    "[--hash-every N]",
     "run scenario scripts, each in a fresh headless game", run_scripts};
 
 }  // namespace orbit::sim

@@ -11,7 +11,8 @@
 namespace orbit::solver {
 
 std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
-                                   std::vector<int64_t> taps, std::string& error) {
+                                   std::vector<int64_t> taps, std::string& error,
+                                   std::ostream* hashes, int64_t hash_every) {
   std::sort(taps.begin(), taps.end());
   if (!taps.empty() && taps.front() < 0) {
     error = "tap at frame " + std::to_string(taps.front()) + ", before the press of the start";
@@ -22,6 +23,7 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
     error = run.error();
     return std::nullopt;
   }
+  run.runtime().report_hashes(hash_every, hashes);
   const int64_t last = (taps.empty() ? 0 : taps.back()) + kVerifyTailFrames;
   size_t next = 0;
   while (run.playing() && run.frames() <= last) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,11 @@ struct Verdict {
 };
 
 // nullopt, with `error` set, when the level cannot be run or the taps are
-// not frames of a run (negative).
+// not frames of a run (negative). With `hashes`, the scene's state hash goes
+// there every `hash_every` frames (HeadlessRuntime::report_hashes).
 std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
-                                   std::vector<int64_t> taps, std::string& error);
+                                   std::vector<int64_t> taps, std::string& error,
+                                   std::ostream* hashes = nullptr, int64_t hash_every = 0);
 
 struct TapFile {
   std::vector<int64_t> taps;

@@ -14,10 +14,11 @@ namespace {
 
 int verify(const std::vector<std::string>& args) {
   cli::CommandLine line(program_name(verify_command), verify_command.usage, verify_command.summary);
-  std::optional<std::string> level_text, scenes;
+  std::optional<std::string> level_text, scenes, hash_every_text;
   std::vector<std::string> files;
   line.value("--level", "N", "the level index the taps play, 0 to 14", level_text);
   line.value("--scenes", "DIR", kScenesHelp, scenes);
+  line.value("--hash-every", "N", kHashEveryHelp, hash_every_text);
   line.operands("FILE", files);
   line.footer(
       "FILE is a ghost file of the level (ghost_level_NN.bin in the data folder) or a level\n"
@@ -31,12 +32,17 @@ int verify(const std::vector<std::string>& args) {
     return line.fail("no level " + std::to_string(*level) + " (0 to " +
                      std::to_string(level_table::kLastLevel) + ")");
   if (files.size() != 1) return line.fail("give one FILE of taps");
+  int64_t hash_every = 0;
+  if (hash_every_text && !(hash_every = read_hash_every(*hash_every_text)))
+    return line.fail("--hash-every takes a whole number from 1, got '" + *hash_every_text + "'");
   const auto index = static_cast<int32_t>(*level);
 
   std::string error;
   const auto file = solver::read_tap_file(files.front(), index, error);
   std::optional<solver::Verdict> verdict;
-  if (file) verdict = solver::verify_taps(scenes_dir(scenes), index, file->taps, error);
+  if (file)
+    verdict = solver::verify_taps(scenes_dir(scenes), index, file->taps, error,
+                                  hash_every > 0 ? &std::cout : nullptr, hash_every);
   if (!verdict) {
     std::cerr << line.program() << ": " << error << "\n";
     return 2;
@@ -61,7 +67,7 @@ int verify(const std::vector<std::string>& args) {
 
 }  // namespace
 
-const SimCommand verify_command{"verify", "--level N [--scenes DIR] FILE",
+const SimCommand verify_command{"verify", "--level N [--scenes DIR] [--hash-every N] FILE",
                                 "replay a tap file headless and print the time it wins with",
                                 verify};
 

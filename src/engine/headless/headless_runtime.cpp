@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 
 #include "backends/offscreen/offscreen.h"
+#include "engine/scene.h"
+#include "engine/state_hash.h"
 
 namespace orbit {
 
@@ -60,6 +63,19 @@ void HeadlessRuntime::frame(bool tap) {
   FrameInput input;
   input.pressed = tap;
   game_->run_frame(frame_time, input);
+  const Scene* scene = game_->scene();
+  if (hash_every_ > 0 && hash_out_ && scene && scene->frame_count() > 0 &&
+      scene->frame_count() % static_cast<uint64_t>(hash_every_) == 0) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(state_hash(*scene)));
+    *hash_out_ << "hash " << scene->name() << " " << scene->frame_count() << " " << hash << "\n";
+  }
+}
+
+void HeadlessRuntime::report_hashes(int64_t every, std::ostream* out) {
+  hash_every_ = every;
+  hash_out_ = out;
 }
 
 void HeadlessRuntime::frames(int n) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,12 @@ class HeadlessRuntime : public Runtime {
   void frame(bool tap = false);
   void frames(int n);
 
+  // After every `every`-th frame of a scene (counted from its load), the
+  // scene's state hash (engine/state_hash.h) goes to `out` as
+  // "hash SCENE FRAME HASH", FRAME from 1, HASH in 16 hex digits; two runs
+  // whose lines differ parted at the first such frame. 0: none.
+  void report_hashes(int64_t every, std::ostream* out);
+
   // As Runtime's, and while the settings live in a file a termination
   // signal ends the run only once they are saved.
   void use_settings_dir(const std::optional<std::filesystem::path>& dir);
@@ -69,6 +76,8 @@ class HeadlessRuntime : public Runtime {
  private:
   std::unique_ptr<Game> game_;
   std::unique_ptr<TerminationSignal> termination_;
+  int64_t hash_every_ = 0;
+  std::ostream* hash_out_ = nullptr;
 };
 
 }  // namespace orbit

@@ -324,6 +324,7 @@ Status run_file(const std::filesystem::path& file, const RunOptions& options, st
     err << name << ": " << error << "\n";
     return kUnusable;
   }
+  runtime->report_hashes(options.hash_every, &out);
   return Interpreter(*runtime, out, err, options.verbose).run(script);
 }
 

@@ -55,6 +55,8 @@ struct RunOptions {
   std::optional<std::filesystem::path> data_dir;
   std::string records_url;  // empty: none
   bool verbose = false;
+  // Every this many frames, the state hash goes to `out` (0: never).
+  int64_t hash_every = 0;
   std::function<void(TypeRegistry&)> register_types;
   SpriteSourceFactory make_sprites;
 };
