@@ -1,6 +1,6 @@
 # Cross toolchain for ARM64 Linux: Debian's g++-aarch64-linux-gnu, its
 # programs run under qemu-aarch64 (qemu-user) with the cross C library.
-# Used with ORBIT_SIM_ONLY by scripts/build-arm64.
+# Used with ORBIT_SIM_ONLY by scripts/build-determinism-runner arm64.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

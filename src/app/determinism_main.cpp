@@ -1,7 +1,7 @@
 // orbithop-determinism: plays runs given by their inputs (input_run.h) and
 // prints each run's hash, for the determinism test to compare across
 // targets. It needs nothing but the C++ library, so that every target
-// builds it: natively, for ARM64 (scripts/build-arm64) and as a Node
+// builds it: natively, for ARM64 (scripts/build-determinism-runner arm64) and as a Node
 // program from the browser build.
 //
 //   orbithop-determinism --scenes DIR [--every N] [--shard K/N] RUNS
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "determinism/input_run.h"
+#include "engine/scene_catalog.h"
 
 namespace {
 
@@ -60,11 +61,13 @@ int main(int argc, char** argv) {
   if (!in) return usage(("cannot read " + file).c_str());
 
   std::string line, error;
+  const auto catalog = orbit::SceneCatalog::open(scenes, error);
+  if (!catalog) return usage(error.c_str());
   for (long long number = 0; std::getline(in, line); ++number) {
     if (line.empty() || line[0] == '#' || number % shards != shard) continue;
     const auto run = orbit::determinism::parse_input_run(line, error);
     const auto hashes =
-        run ? orbit::determinism::play_input_run(scenes, *run, every, error) : std::nullopt;
+        run ? orbit::determinism::play_input_run(*catalog, *run, every, error) : std::nullopt;
     if (!hashes) {
       std::cerr << "orbithop-determinism: " << file << ":" << number + 1 << ": " << error << "\n";
       return 2;

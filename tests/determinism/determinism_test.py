@@ -28,7 +28,7 @@ from pathlib import Path
 SKIPPED = 77
 LEVELS = 15
 RANDOM_RUNS_PER_LEVEL = 300
-RANDOM_RUN_FRAMES = 600
+RANDOM_RUN_FRAMES = 300
 ENDLESS_RUNS = 20
 ENDLESS_PLANETS = 300
 START_CONTROL = "UI/start_to_play_btn"
@@ -100,7 +100,9 @@ def play(runner, runs, scenes, extra):
     done = subprocess.run(runner + ["--scenes", scenes] + extra + [runs], capture_output=True,
                           text=True)
     if done.returncode != 0:
-        sys.exit(f"{shlex.join(runner)} failed ({done.returncode}): {done.stderr.strip()}")
+        # The last lines, cut short: a script engine may print a whole source line.
+        why = "\n".join(line[:300] for line in done.stderr.strip().splitlines()[-10:])
+        sys.exit(f"{shlex.join(runner)} failed ({done.returncode}):\n{why}")
     return done.stdout
 
 

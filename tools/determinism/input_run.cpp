@@ -72,10 +72,8 @@ std::string format_input_run(const InputRun& run) {
   return line;
 }
 
-std::optional<RunHashes> play_input_run(const std::filesystem::path& scenes_dir,
-                                        const InputRun& run, int64_t every, std::string& error) {
-  auto catalog = SceneCatalog::open(scenes_dir, error);
-  if (!catalog) return std::nullopt;
+std::optional<RunHashes> play_input_run(const SceneCatalog& scenes, const InputRun& run,
+                                        int64_t every, std::string& error) {
   Log log(false);
   SettingsStore settings = SettingsStore::in_memory();
   SimDevice device(log);
@@ -92,7 +90,7 @@ std::optional<RunHashes> play_input_run(const std::filesystem::path& scenes_dir,
   services.seed = run.seed;
   if (run.level >= 0) settings.set_int(keys::level_index, run.level);
 
-  Game game(services, std::move(*catalog));
+  Game game(services, scenes);
   std::vector<SceneError> errors;
   if (!game.load(run.scene, &errors)) {
     error = run.name + ": cannot load " + run.scene +

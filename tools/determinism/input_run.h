@@ -12,10 +12,13 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace orbit {
+class SceneCatalog;
+}
 
 namespace orbit::determinism {
 
@@ -44,9 +47,9 @@ struct RunHashes {
   std::vector<uint64_t> sampled;
 };
 
-// None, with error set, when the scenes cannot be read, the scene cannot be
-// loaded or a pressed Button is missing or refuses the press.
-std::optional<RunHashes> play_input_run(const std::filesystem::path& scenes_dir,
-                                        const InputRun& run, int64_t every, std::string& error);
+// None, with error set, when the scene cannot be loaded or a pressed Button
+// is missing or refuses the press.
+std::optional<RunHashes> play_input_run(const SceneCatalog& scenes, const InputRun& run,
+                                        int64_t every, std::string& error);
 
 }  // namespace orbit::determinism
