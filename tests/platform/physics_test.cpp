@@ -184,12 +184,14 @@ TEST(Physics, BodyWithoutMeasurableInertiaLoadsAndSteps) {
   body.set_velocity({0, -3});
   f.frames(30);
   EXPECT_TRUE(std::isfinite(body.position().y));
-  EXPECT_EQ(body.transform().rotation().z_degrees(), angle);
+  // It does not turn. The pose written back after each step passes through
+  // the quaternion and its angle, which may move the last bit once.
+  EXPECT_NEAR(body.transform().rotation().z_degrees(), angle, 1e-4f);
   // Removing and adding the collider again recomputes the mass both ways.
   f.object("body/far").set_active(false);
   f.object("body/far").set_active(true);
   f.frame();
-  EXPECT_EQ(body.transform().rotation().z_degrees(), angle);
+  EXPECT_NEAR(body.transform().rotation().z_degrees(), angle, 1e-4f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace orbit {
@@ -58,6 +59,11 @@ TEST(PortableTrig, ZerosInfinitiesAndNaNAreAnsweredAsTheCLibraryDoes) {
         EXPECT_EQ(std::signbit(got), std::signbit(want)) << y << ", " << x;
       }
     }
+  // Angles far beyond any float's accuracy still give a sine and a cosine.
+  for (const float x : {3e6f, -1e12f, 1.7e38f, -1.7e38f}) {
+    EXPECT_LE(std::fabs(portable_sin(x)), 1.0f) << x;
+    EXPECT_LE(std::fabs(portable_cos(x)), 1.0f) << x;
+  }
   EXPECT_TRUE(std::signbit(portable_sin(-0.0f)));
   EXPECT_EQ(portable_cos(-0.0f), 1.0f);
   for (const float x : {inf, -inf, nan}) {

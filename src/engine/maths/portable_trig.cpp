@@ -11,7 +11,9 @@ namespace {
 constexpr double kPi = 3.14159265358979311600;
 constexpr double kHalfPi = 1.57079632679489655800;
 constexpr double kQuarterPi = 0.78539816339744827900;
+constexpr double kTwoPi = 6.28318530717958623200;
 constexpr double kTwoOverPi = 0.63661977236758138243;
+constexpr double kReduceLimit = 1048576.0;
 // pi/2 as a head of 33 significant bits (so that n * head is exact for any
 // n below 2^20) and the rest.
 constexpr double kHalfPiHead = 1.57079632673412561417;
@@ -55,9 +57,13 @@ double atan_poly(double t) {
   return t + t * z * p;
 }
 
-// x = n * pi/2 + r with |r| <= pi/4 (a little more for huge x); quadrant is
-// n mod 4.
+// x = n * pi/2 + r with |r| <= pi/4; quadrant is n mod 4. Beyond 2^20
+// radians x is first taken modulo 2 pi (fmod is exact everywhere), which
+// keeps r small: the float's own spacing there is already above a
+// thousandth of a turn, so no answer is accurate, but this one stays a sine
+// and stays the same everywhere.
 double reduce(double x, int& quadrant) {
+  if (std::fabs(x) > kReduceLimit) x = std::fmod(x, kTwoPi);
   const double n = std::floor(x * kTwoOverPi + 0.5);
   quadrant = static_cast<int>(n - 4.0 * std::floor(n * 0.25));
   return (x - n * kHalfPiHead) - n * kHalfPiTail;

@@ -9,9 +9,9 @@
 //
 // Accuracy: within one unit in the last place of the exact result (the
 // polynomials' own error is below 1e-16; what remains is the final rounding
-// to float). Exact to the bit for angles up to about 2^20 radians in
-// magnitude; beyond that the reduction loses accuracy but stays the same
-// everywhere.
+// to float) for angles up to 2^20 radians in magnitude; beyond that the
+// angle is taken modulo 2 pi first, which loses accuracy but stays the same
+// everywhere and always gives a sine and cosine within [-1, 1].
 //
 // This header is plain C++11: Box2D's own maths header calls it too.
 #pragma once
