@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "engine/components/button.h"
@@ -153,18 +152,21 @@ TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) 
   auto& script = fixture_.get<registration_script>("registration");
   script.reply_patience = 1.5;
   fixture_.get<TextField>("field").set_text("Dora");
-  const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(button().press());
+  const double sent = fixture_.scene().time();
   ASSERT_TRUE(silent.wait_for_requests(1));
   const std::string first_body = silent.requests()[0].body;
-  fixture_.frames(600);  // ten seconds of game time: the wait is the clock's
+  // The patience is the game's time: frames short of 1.5 s of it still
+  // wait, however long they took.
+  fixture_.frames(85);
   EXPECT_TRUE(shown("button"));
   EXPECT_FALSE(button().interactable()) << "still waiting";
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "...");
   EXPECT_FALSE(shown("unreachable"));
   EXPECT_FALSE(shown("already"));
   ASSERT_TRUE(testing::run_until(fixture_, [&] { return shown("unreachable"); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+  EXPECT_GE(fixture_.scene().time() - sent, 1.5);
+  EXPECT_LT(fixture_.scene().time() - sent, 1.5 + 2 * fixture_.runtime().frame_time);
   EXPECT_TRUE(button().interactable());
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "Start");
   EXPECT_EQ(fixture_.scene().pending_routines(), 0u) << "the request is dropped";

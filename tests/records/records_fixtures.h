@@ -20,13 +20,18 @@
 namespace orbit::records::testing {
 
 // Runs frames, as the game does, until `done` holds; false when the patience
-// runs out first.
+// runs out first. The frames keep to the wall clock, one a frame time, so
+// the game's own waits (counted in frame time) give a real server the time
+// they would give it in the window.
 inline bool run_until(orbit::testing::SceneFixture& fixture, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto frame_time = std::chrono::duration<double>(fixture.runtime().frame_time);
+  auto next = std::chrono::steady_clock::now();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     fixture.frame();
-    std::this_thread::sleep_for(1ms);
+    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame_time);
+    std::this_thread::sleep_until(next);
   }
   return true;
 }
