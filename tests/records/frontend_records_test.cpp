@@ -23,17 +23,17 @@
 #include "frontend/menu_script.h"
 #include "frontend/registration_script.h"
 #include "records/records_fixtures.h"
-#include "records/records_server_process.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
+#include "support/records_server_process.h"
 
 namespace orbit::records {
 namespace {
 
-using testing::Exchange;
-using testing::LoopbackServer;
-using testing::RecordsServerProcess;
-using testing::SeenRequest;
+using orbit::testing::Exchange;
+using orbit::testing::LoopbackServer;
+using orbit::testing::RecordsServerProcess;
+using orbit::testing::SeenRequest;
 
 const char* kRegistrationScene = R"({
   "objects": [
@@ -114,7 +114,7 @@ TEST_F(RecordsRegistration, ARefusedNameShowsAlreadyAndAFailingServerShowsCantRe
       {server.base(), "ANNA", "409", true},
       {failing.base(), "bad name", "400", true},
       {failing.base(), "carl", "503", false},
-      {testing::closed_base(), "bert", "", false},
+      {orbit::testing::closed_base(), "bert", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,7 +356,7 @@ TEST_F(RecordsMenuHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
 }
 
 TEST_F(RecordsMenuHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
-  fixture_.runtime().use_records(testing::closed_base());
+  fixture_.runtime().use_records(orbit::testing::closed_base());
   fixture_.frame();
   ASSERT_TRUE(testing::settle(fixture_));
   EXPECT_EQ(label("holder_name"), "scene text");

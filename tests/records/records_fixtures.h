@@ -13,18 +13,20 @@
 #include "backends/http_curl.h"
 #include "engine/http.h"
 #include "engine/log.h"
-#include "records/loopback_server.h"
 #include "records/wire.h"
+#include "support/loopback_server.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::records::testing {
+
+using namespace std::chrono_literals;
 
 // Runs frames, as the game does, until `done` holds; false when the patience
 // runs out first. The frames keep to the wall clock, one a frame time, so
 // the game's own waits (counted in frame time) give a real server the time
 // they would give it in the window.
 inline bool run_until(orbit::testing::SceneFixture& fixture, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
   const auto frame_time = std::chrono::duration<double>(fixture.runtime().frame_time);
   auto next = std::chrono::steady_clock::now();
   while (!done()) {
@@ -80,7 +82,7 @@ class Seeder {
   }
   void finish(WebRequest& request) {
     request.send();
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
     while (!request.done() && std::chrono::steady_clock::now() < deadline) {
       http_->pump();
       std::this_thread::sleep_for(1ms);
