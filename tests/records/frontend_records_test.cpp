@@ -151,13 +151,15 @@ TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) 
   fixture_.frame();
   auto& script = fixture_.get<registration_script>("registration");
   script.reply_patience = 1.5;
+  // The patience runs on the clock the runtime hands the game: here the
+  // frames' own time, so frames short of 1.5 s of it still wait, however
+  // long they take, and no test waits for the wall clock.
+  fixture_.runtime().services().clock = [this] { return fixture_.scene().time(); };
   fixture_.get<TextField>("field").set_text("Dora");
   ASSERT_TRUE(button().press());
   const double sent = fixture_.scene().time();
   ASSERT_TRUE(silent.wait_for_requests(1));
   const std::string first_body = silent.requests()[0].body;
-  // The patience is the game's time: frames short of 1.5 s of it still
-  // wait, however long they took.
   fixture_.frames(85);
   EXPECT_TRUE(shown("button"));
   EXPECT_FALSE(button().interactable()) << "still waiting";

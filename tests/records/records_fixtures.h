@@ -22,18 +22,13 @@ namespace orbit::records::testing {
 using namespace std::chrono_literals;
 
 // Runs frames, as the game does, until `done` holds; false when the patience
-// runs out first. The frames keep to the wall clock, one a frame time, so
-// the game's own waits (counted in frame time) give a real server the time
-// they would give it in the window.
+// runs out first.
 inline bool run_until(orbit::testing::SceneFixture& fixture, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
-  const auto frame_time = std::chrono::duration<double>(fixture.runtime().frame_time);
-  auto next = std::chrono::steady_clock::now();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     fixture.frame();
-    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frame_time);
-    std::this_thread::sleep_until(next);
+    std::this_thread::sleep_for(1ms);
   }
   return true;
 }

@@ -32,11 +32,10 @@ class registration_script : public Behaviour {
 
   static constexpr size_t kMinNameLength = 3;  // UTF-16 units
   // Seconds a registration may wait for its reply before the player is told
-  // the server cannot be reached and the try is dropped. Counted in frame
-  // time, like everything the game does: the window's frames follow the
-  // wall clock (and stop while it is minimised); a headless run that waits
-  // on a real server runs its frames at the pace it wants the patience to
-  // have.
+  // the server cannot be reached and the try is dropped. Counted on the
+  // clock the runtime hands the game (services().clock), not in frames:
+  // headless runs play frames far faster than real time, and a real server
+  // must not be given up on for that.
   static constexpr double kReplyPatience = 10;
 
   Ref<SceneObject> min_limit_txt;
@@ -87,7 +86,7 @@ class registration_script : public Behaviour {
   // (registration_records.cpp).
   void send_registration();
 
-  double waiting_since_ = 0;  // the scene's time at the last press of Start
+  double waiting_since_ = 0;  // the runtime's clock at the last press of Start
   std::string start_label_;
 };
 
