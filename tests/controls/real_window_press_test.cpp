@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,9 +78,19 @@ struct Press {
   std::string control;  // object path of the control
 };
 
+// How a window run goes: the advertising mode, the pause between two
+// clicks, the frames the game runs for and what it has stored beforehand.
+struct RunOptions {
+  std::string ads = "never";
+  int click_gap_ms = 1000;
+  int frames = 420;
+  float volume = -1;  // stored sound_volume; none when negative
+};
+
 // Starts the game in a window at `scene`, clicks each press in turn a
 // moment apart, and waits for the game to end; returns its data folder.
-std::filesystem::path play(const std::string& scene, const std::vector<Press>& presses) {
+std::filesystem::path play(const std::string& scene, const std::vector<Press>& presses,
+                           const RunOptions& run_options = {}) {
   std::vector<Vec2> at;
   for (const Press& p : presses) {
     auto c = centre_of(p.moment, p.control);
@@ -95,11 +106,14 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
     Log log;
     SettingsStore store = SettingsStore::open(data / "settings.json", log);
     store.set_string("username", "anna");
+    if (run_options.volume >= 0) store.set_float("sound_volume", run_options.volume);
   }
   const std::string shot = (data / "end.png").string();
   std::vector<std::string> game = {
-      ORBITHOP,    "--scene", scene,    "--data-dir", data.string(),  "--mute", "--ads",    "never",
-      "--records", "none",    "--size", "540x960",    "--screenshot", shot,     "--frames", "420"};
+      ORBITHOP,       "--scene", scene,      "--data-dir",
+      data.string(),  "--mute",  "--ads",    run_options.ads,
+      "--records",    "none",    "--size",   "540x960",
+      "--screenshot", shot,      "--frames", std::to_string(run_options.frames)};
   std::vector<char*> argv;
   for (std::string& a : game) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -127,7 +141,7 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
                                       "click",
                                       "1"};
     EXPECT_EQ(run(click), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(run_options.click_gap_ms));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -140,6 +154,18 @@ int stored_int(const std::filesystem::path& data, const char* key) {
   Log log;
   const int value = SettingsStore::open(data / "settings.json", log).get_int(key);
   return value;
+}
+float stored_float(const std::filesystem::path& data, const char* key) {
+  Log log;
+  return SettingsStore::open(data / "settings.json", log).get_float(key);
+}
+
+// The lines of the game's log that contain `text`.
+int log_lines_with(const std::filesystem::path& data, const std::string& text) {
+  std::ifstream in(data / "orbithop.log");
+  int found = 0;
+  for (std::string line; std::getline(in, line);) found += line.find(text) != std::string::npos;
+  return found;
 }
 
 struct Cleanup {
@@ -196,6 +222,30 @@ TEST(RealWindow, HomeDuringAnEndlessRunLeavesForTheMenu) {
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "first_login"), 2);
+}
+
+// The menu's first ad falls due about five seconds after it opens. Presses
+// on the volume buttons a quarter of a second apart, from before that moment
+// to well after it, must all reach their buttons: ten steps up from silence
+// and ten down again end at silence only if no press went to the ad. Once
+// the presses stop, the due ad comes up all the same.
+TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
+  const std::string settings =
+      std::string(kMenu) + "click Canvas/MainPanel/SettingsButton\nframes 30\n";
+  std::vector<Press> presses = {{kMenu, "Canvas/MainPanel/SettingsButton"}};
+  for (int i = 0; i < 24; ++i)
+    presses.push_back({settings, i < 12 ? "Canvas/SettingsPanel/Box/VolumeUpButton"
+                                        : "Canvas/SettingsPanel/Box/VolumeDownButton"});
+  RunOptions options;
+  options.ads = "house";
+  options.click_gap_ms = 250;
+  options.frames = 840;
+  options.volume = 0;
+  const auto data = play("MenuScen", presses, options);
+  Cleanup cleanup{data};
+  ASSERT_FALSE(data.empty());
+  EXPECT_EQ(stored_float(data, "sound_volume"), 0.0f) << "a press was taken by the ad";
+  EXPECT_EQ(log_lines_with(data, "ad shown"), 1) << "the due ad came up once the presses stopped";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace orbit {
 
 void eless_player_script::submit_edless_record(int32_t score) {
+  ++submissions_started_;
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }
 
