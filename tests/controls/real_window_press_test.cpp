@@ -6,6 +6,7 @@
 // stored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -246,6 +248,39 @@ TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_float(data, "sound_volume"), 0.0f) << "a press was taken by the ad";
   EXPECT_EQ(log_lines_with(data, "ad shown"), 1) << "the due ad came up once the presses stopped";
+}
+
+// A window asked taller than the screen opens smaller, and says so in one
+// line on the terminal.
+TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                     ("orbithop-window-" + std::to_string(getpid()) + "-size");
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  Cleanup cleanup{data};
+  const std::string err = (data / "stderr.txt").string();
+  std::vector<std::string> game = {ORBITHOP,      "--scene", "MenuScen", "--data-dir",
+                                   data.string(), "--mute",  "--ads",    "never",
+                                   "--records",   "none",    "--size",   "720x1280"};
+  std::vector<char*> argv;
+  for (std::string& a : game) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, ORBITHOP, &to_file, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&to_file);
+  ASSERT_EQ(started, 0) << "cannot start " << ORBITHOP;
+  EXPECT_EQ(run({"xdotool", "search", "--sync", "--name", "^Orbit Hop$"}), 0);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream in(err);
+  std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("orbithop: window: 720x1280 does not fit the screen's"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("opened at "), std::string::npos) << said;
 }
 
 }  // namespace
