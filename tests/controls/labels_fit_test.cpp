@@ -7,15 +7,15 @@
 #include <sstream>
 #include <string>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/render/text.h"
 #include "backends/render/ui_layout.h"
-#include "backends/scenario/interpreter.h"
 #include "build_settings.h"
 #include "engine/components/text_label.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
+#include "headless/scenario/interpreter.h"
+#include "registry/game_types.h"
 
 namespace orbit {
 namespace {

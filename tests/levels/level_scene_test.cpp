@@ -7,9 +7,6 @@
 
 #include <string>
 
-#include "app/game_types.h"
-#include "autoplay/level_autoplay.h"
-#include "backends/headless_runtime.h"
 #include "bodies/player_script.h"
 #include "engine/components/audio_source.h"
 #include "engine/components/button.h"
@@ -18,7 +15,10 @@
 #include "engine/components/ui_rect.h"
 #include "engine/math.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
 #include "level/gameplay_script.h"
+#include "registry/game_types.h"
+#include "solver/level_autoplay.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <thread>
 
-#include "app/game_types.h"
 #include "endless/eless_player_script.h"
 #include "engine/components/text_label.h"
 #include "engine/components/ui_vertical_layout.h"
@@ -17,6 +16,7 @@
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {
