@@ -1,9 +1,12 @@
-// The words on a button stay inside it with room to spare, in every state
-// they can show: measured with the font the window draws with, at the phone
-// size, on the menu's settings panel with each switch both ways.
+// Words on screen stay clear of what they could run into: a button's label
+// inside its button with room to spare, in every state it can show
+// (measured with the font the window draws with, at the phone size, on the
+// menu's settings panel with each switch both ways), and the registration's
+// server message inside its form, over nothing else.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -21,6 +24,33 @@ namespace orbit {
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
+
+// The scene's layout at the phone size at the moment `script` leads to.
+struct Moment {
+  std::unique_ptr<HeadlessRuntime> runtime;
+  render::UiLayout layout;
+};
+Moment reach(const std::string& script) {
+  RuntimeOptions options;
+  options.scenes_dir = ORBIT_SCENES_DIR;
+  options.register_types = register_game_types;
+  std::string error;
+  Moment m{HeadlessRuntime::create(std::move(options), error), {}};
+  if (!m.runtime) {
+    ADD_FAILURE() << error;
+    return m;
+  }
+  std::stringstream out, err;
+  if (scenario::Interpreter(*m.runtime, out, err).run(scenario::parse_script("moment", script)) !=
+      scenario::kPassed)
+    ADD_FAILURE() << err.str();
+  m.layout = render::layout_ui(m.runtime->scene(), render::Viewport(kWidth, kHeight));
+  return m;
+}
+
+bool overlap(const render::Rect& a, const render::Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
 // Each side of a button keeps at least this share of its width clear.
 constexpr float kMargin = 0.07f;
 
@@ -34,21 +64,12 @@ TEST(ButtonLabels, FitTheirButtonsOnTheSettingsPanelInEveryState) {
   for (const char* state : {"pref int sound_muted 1\npref int ghost_enabled 0\n",
                             "pref int sound_muted 0\npref int ghost_enabled 1\n"}) {
     SCOPED_TRACE(state);
-    RuntimeOptions options;
-    options.scenes_dir = ORBIT_SCENES_DIR;
-    options.register_types = register_game_types;
-    std::string error;
-    auto runtime = HeadlessRuntime::create(std::move(options), error);
-    ASSERT_TRUE(runtime) << error;
-    std::stringstream out, err;
-    const std::string script = std::string("ads never\npref string username \"anna\"\n") + state +
-                               "load MenuScen\nframes 10\nclick Canvas/MainPanel/SettingsButton\n"
-                               "frames 5\n";
-    ASSERT_EQ(scenario::Interpreter(*runtime, out, err).run(scenario::parse_script("menu", script)),
-              scenario::kPassed)
-        << err.str();
+    const Moment m = reach(std::string("ads never\npref string username \"anna\"\n") + state +
+                           "load MenuScen\nframes 10\nclick Canvas/MainPanel/SettingsButton\n"
+                           "frames 5\n");
+    ASSERT_TRUE(m.runtime);
     const render::Viewport viewport(kWidth, kHeight);
-    const render::UiLayout layout = render::layout_ui(runtime->scene(), viewport);
+    const render::UiLayout& layout = m.layout;
     int checked = 0;
     for (const render::UiNode& node : layout.nodes) {
       if (!node.label || node.label->text().empty()) continue;
@@ -68,6 +89,37 @@ TEST(ButtonLabels, FitTheirButtonsOnTheSettingsPanelInEveryState) {
       ++checked;
     }
     EXPECT_GT(checked, 3) << "the panel's labelled buttons were found";
+  }
+}
+
+// With the records server out of reach the form says so in a box that
+// keeps clear of the form's border and covers no other text or control.
+TEST(RegistrationMessage, StandsInsideTheFormOverNothingElse) {
+  const Moment m = reach(
+      "records none\nload RegistrationScene\nframes 5\ntype Canvas/Form/NameField Astra\n"
+      "frames 1\nclick Canvas/Form/RegistrationButton\nframes 3\n");
+  ASSERT_TRUE(m.runtime);
+  const render::UiNode* form = nullptr;
+  const render::UiNode* message = nullptr;
+  for (const render::UiNode& node : m.layout.nodes) {
+    if (node.object->path() == "Canvas/Form") form = &node;
+    if (node.object->path() == "Canvas/Form/UnreachableTxt") message = &node;
+  }
+  ASSERT_TRUE(form && message) << "the form and its server message are on the screen";
+  // The panel's frame: a thirtieth of its height on each side.
+  const float border = form->area.h / 30;
+  EXPECT_GE(message->area.x, form->area.x + border);
+  EXPECT_GE(message->area.y, form->area.y + border);
+  EXPECT_LE(message->area.x + message->area.w, form->area.x + form->area.w - border);
+  EXPECT_LE(message->area.y + message->area.h, form->area.y + form->area.h - border);
+  const SceneObject& box = *message->object;
+  for (const render::UiNode& node : m.layout.nodes) {
+    if (node.object == &box || node.object->is_ancestor_of(box) || box.is_ancestor_of(*node.object))
+      continue;
+    const bool shows = (node.label && !node.label->text().empty()) || node.button || node.field;
+    if (shows) {
+      EXPECT_FALSE(overlap(node.area, message->area)) << node.object->path();
+    }
   }
 }
 
