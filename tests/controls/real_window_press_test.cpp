@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -251,7 +252,8 @@ TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
 }
 
 // A window asked taller than the screen opens smaller, and says so in one
-// line on the terminal.
+// line on the terminal; that line is all the terminal gets, with sound on
+// and no sound card (the sound libraries' own complaints stay off it).
 TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                      ("orbithop-window-" + std::to_string(getpid()) + "-size");
@@ -260,8 +262,8 @@ TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
   Cleanup cleanup{data};
   const std::string err = (data / "stderr.txt").string();
   std::vector<std::string> game = {ORBITHOP,      "--scene", "MenuScen", "--data-dir",
-                                   data.string(), "--mute",  "--ads",    "never",
-                                   "--records",   "none",    "--size",   "720x1280"};
+                                   data.string(), "--ads",   "never",    "--records",
+                                   "none",        "--size",  "720x1280"};
   std::vector<char*> argv;
   for (std::string& a : game) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -273,6 +275,8 @@ TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
   posix_spawn_file_actions_destroy(&to_file);
   ASSERT_EQ(started, 0) << "cannot start " << ORBITHOP;
   EXPECT_EQ(run({"xdotool", "search", "--sync", "--name", "^Orbit Hop$"}), 0);
+  // Frames run (the first one opens the sound) before the game is stopped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -281,6 +285,7 @@ TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
   EXPECT_NE(said.find("orbithop: window: 720x1280 does not fit the screen's"), std::string::npos)
       << said;
   EXPECT_NE(said.find("opened at "), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
