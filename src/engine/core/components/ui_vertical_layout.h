@@ -28,7 +28,6 @@ class UiVerticalLayout : public Component {
   float spacing() const { return spacing_; }
   enum class Rows { loaded, loading, offline };
   void set_rows(Rows rows) { rows_ = rows; }
-  Rows rows() const { return rows_; }
   // What an empty stack says now.
   const std::string& shown_empty_text() const;
   const std::string& empty_text() const { return empty_text_; }
