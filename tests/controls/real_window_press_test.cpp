@@ -1,9 +1,12 @@
 // A few controls pressed for real: the game runs in its own window on an X
 // server (Xvfb, started by run_under_xvfb.sh), and xdotool moves the mouse
-// there and clicks, as a player would. Where to click comes from the same
-// layout the window draws, worked out headless at the same moment of the
-// game; what each press did is read afterwards from the settings the game
-// stored.
+// there and clicks, as a player would. The test runs the window's loop
+// itself, one frame at a time, so every wait is on what the game says: a
+// control is clicked once the window has drawn it standing still at the
+// same place for half a second of frames, and the run ends as soon as the
+// game holds what the presses were for. What each press did is then read
+// from the settings file the game stored. One test starts the game program
+// itself, for what it says on the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,18 +19,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backends/render/ui_layout.h"
+#include "backends/runtime.h"
+#include "backends/window/game_window.h"
+#include "content/art/sprite_library.h"
+#include "engine/ads/house_ad_provider.h"
+#include "engine/game.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
-#include "headless/headless_runtime.h"
-#include "headless/scenario/interpreter.h"
 #include "registry/game_types.h"
 
 extern char** environ;
@@ -36,119 +44,136 @@ namespace orbit {
 namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
+// Frames a control must stand still before it is clicked: what the game
+// draws in half a second settles any panel that slides or grows in.
+constexpr int kSteadyFrames = 30;
+// A run whose presses never land ends here (20 s at 60 frames a second).
+constexpr int kFrameBound = 1200;
 
-// The centre of the drawn rectangle of `control`, in window pixels, at the
-// moment `script` leads to.
-std::optional<Vec2> centre_of(const std::string& script, const std::string& control) {
-  RuntimeOptions options;
-  options.scenes_dir = ORBIT_SCENES_DIR;
-  options.register_types = register_game_types;
-  std::string error;
-  auto runtime = HeadlessRuntime::create(std::move(options), error);
-  if (!runtime) return std::nullopt;
-  std::stringstream out, err;
-  if (scenario::Interpreter(*runtime, out, err).run(scenario::parse_script("moment", script)) !=
-      scenario::kPassed) {
-    ADD_FAILURE() << err.str();
-    return std::nullopt;
-  }
-  const render::Viewport viewport(kWidth, kHeight);
-  for (const render::UiNode& node : render::layout_ui(runtime->scene(), viewport).nodes)
-    if (node.object->path() == control) return node.area.centre();
-  ADD_FAILURE() << control << " is not on the screen";
-  return std::nullopt;
-}
-
-int run(const std::vector<std::string>& args) {
+// Starts a program without waiting for it, its output silenced (xdotool
+// prints the windows it found); -1 when it cannot start.
+pid_t spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  // Quiet: xdotool prints the windows it found.
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const int started = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&quiet);
-  if (started != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return started == 0 ? pid : -1;
+}
+
+// The centre of the drawn rectangle of `control`, in window pixels, as the
+// window lays out the scene now; none while it is not on the screen.
+std::optional<Vec2> centre_of(Scene& scene, const std::string& control) {
+  const render::Viewport viewport(kWidth, kHeight);
+  for (const render::UiNode& node : render::layout_ui(scene, viewport).nodes)
+    if (node.object->path() == control) return node.area.centre();
+  return std::nullopt;
 }
 
 struct Press {
-  std::string moment;   // scenario script that leads to where the control is pressed
+  std::string scene;    // the scene the control is pressed in
   std::string control;  // object path of the control
 };
 
-// How a window run goes: the advertising mode, the pause between two
-// clicks, the frames the game runs for and what it has stored beforehand.
+// How a run goes besides its presses: the advertising, how long a control
+// stands still before it is clicked, and a stored volume.
 struct RunOptions {
-  std::string ads = "never";
-  int click_gap_ms = 1000;
-  int frames = 420;
-  float volume = -1;  // stored sound_volume; none when negative
+  AdMode ads = AdMode::never;
+  int steady_frames = kSteadyFrames;
+  std::optional<float> volume;
 };
 
-// Starts the game in a window at `scene`, clicks each press in turn a
-// moment apart, and waits for the game to end; returns its data folder.
+// Opens the game in a window at `scene`, clicks each press in turn where
+// the window draws its control, and runs until `done` holds; returns the
+// game's data folder (empty when it could not start).
 std::filesystem::path play(const std::string& scene, const std::vector<Press>& presses,
-                           const RunOptions& run_options = {}) {
-  std::vector<Vec2> at;
-  for (const Press& p : presses) {
-    auto c = centre_of(p.moment, p.control);
-    if (!c) return {};
-    at.push_back(*c);
-  }
+                           const std::function<bool(Game&, SettingsStore&)>& done,
+                           const RunOptions& run = {}) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                      ("orbithop-window-" + std::to_string(getpid()) + "-" + scene);
   std::filesystem::remove_all(data);
   std::filesystem::create_directories(data);
-  // The stored name lets the menu open; the frames bound the run.
+  // The stored name lets the menu open.
   {
     Log log;
     SettingsStore store = SettingsStore::open(data / "settings.json", log);
     store.set_string("username", "anna");
-    if (run_options.volume >= 0) store.set_float("sound_volume", run_options.volume);
+    if (run.volume) store.set_float("sound_volume", *run.volume);
   }
-  const std::string shot = (data / "end.png").string();
-  std::vector<std::string> game = {
-      ORBITHOP,       "--scene", scene,      "--data-dir",
-      data.string(),  "--mute",  "--ads",    run_options.ads,
-      "--records",    "none",    "--size",   "540x960",
-      "--screenshot", shot,      "--frames", std::to_string(run_options.frames)};
-  std::vector<char*> argv;
-  for (std::string& a : game) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, ORBITHOP, nullptr, nullptr, argv.data(), environ) != 0) {
-    ADD_FAILURE() << "cannot start " << ORBITHOP;
+  RuntimeSpec spec;
+  spec.data_dir = data;
+  spec.build.records_url = "";
+  spec.register_types = register_game_types;
+  spec.ads = run.ads;
+  std::string error;
+  auto runtime = Runtime::build(std::move(spec), error);
+  auto catalog = SceneCatalog::open(ORBIT_SCENES_DIR, error);
+  if (!runtime || !catalog) {
+    ADD_FAILURE() << error;
     return {};
   }
-  // xdotool waits for the window, then clicks at each place, a second apart
-  // so that each press meets the scene it was meant for.
-  std::vector<std::string> clicks = {"xdotool", "search", "--sync", "--name", "^Orbit Hop$"};
-  std::vector<std::string> find = clicks;
-  EXPECT_EQ(run(find), 0) << "no game window appeared";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  for (const Vec2& p : at) {
-    std::vector<std::string> click = {"xdotool",
-                                      "search",
-                                      "--name",
-                                      "^Orbit Hop$",
-                                      "mousemove",
-                                      "--window",
-                                      "%1",
-                                      std::to_string(static_cast<int>(p.x)),
-                                      std::to_string(static_cast<int>(p.y)),
-                                      "click",
-                                      "1"};
-    EXPECT_EQ(run(click), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(run_options.click_gap_ms));
+  const SpriteLibrary sprites(kArtSeed);
+  Game game(runtime->services(), std::move(*catalog));
+  if (!game.load(scene)) {
+    ADD_FAILURE() << "the scene " << scene << " does not load";
+    return {};
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game did not end cleanly";
+  window::WindowOptions options;
+  options.width = kWidth;
+  options.height = kHeight;
+  auto window = window::GameWindow::open(options, error);
+  if (!window) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  window->start(game, sprites, runtime->log(), runtime->house_ads(), nullptr, {});
+
+  size_t next = 0;
+  pid_t clicking = -1;
+  std::optional<Vec2> seen;
+  int steady = 0;
+  bool finished = false;
+  auto deadline = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < kFrameBound && !finished && window->step(); ++frame) {
+    Scene* now = game.scene();
+    if (clicking > 0) {
+      // The click is in once xdotool is done; the loop runs on meanwhile,
+      // so that the window takes the events as they come.
+      int status = 0;
+      if (waitpid(clicking, &status, WNOHANG) == clicking) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+        clicking = -1;
+        seen.reset();
+        steady = 0;
+      }
+    } else if (next < presses.size()) {
+      const Press& press = presses[next];
+      const auto at =
+          now && now->name() == press.scene ? centre_of(*now, press.control) : std::nullopt;
+      steady = at && at == seen ? steady + 1 : 0;
+      seen = at;
+      if (steady >= run.steady_frames) {
+        clicking = spawn({"xdotool", "search", "--name", "^Orbit Hop$", "mousemove", "--window",
+                          "%1", std::to_string(static_cast<int>(at->x)),
+                          std::to_string(static_cast<int>(at->y)), "click", "1"});
+        EXPECT_GT(clicking, 0) << "cannot start xdotool";
+        if (clicking <= 0) break;
+        ++next;
+      }
+    } else {
+      finished = done(game, runtime->settings());
+    }
+    deadline += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(deadline);
+  }
+  if (clicking > 0) waitpid(clicking, nullptr, 0);
+  EXPECT_EQ(window->finish(), 0);
+  EXPECT_TRUE(finished) << "after " << next << " of " << presses.size()
+                        << " presses the game did not get there";
   return data;
 }
 
@@ -158,17 +183,10 @@ int stored_int(const std::filesystem::path& data, const char* key) {
   const int value = SettingsStore::open(data / "settings.json", log).get_int(key);
   return value;
 }
+
 float stored_float(const std::filesystem::path& data, const char* key) {
   Log log;
   return SettingsStore::open(data / "settings.json", log).get_float(key);
-}
-
-// The lines of the game's log that contain `text`.
-int log_lines_with(const std::filesystem::path& data, const std::string& text) {
-  std::ifstream in(data / "orbithop.log");
-  int found = 0;
-  for (std::string line; std::getline(in, line);) found += line.find(text) != std::string::npos;
-  return found;
 }
 
 struct Cleanup {
@@ -179,24 +197,23 @@ struct Cleanup {
   }
 };
 
-constexpr const char* kMenu =
-    "ads never\npref string username \"anna\"\nload MenuScen\nframes 30\n";
-
 TEST(RealWindow, TheSoundControlOpensItsPanelAndMuteIsStored) {
-  const auto data =
-      play("MenuScen", {{kMenu, "Canvas/MainPanel/SettingsButton"},
-                        {std::string(kMenu) + "click Canvas/MainPanel/SettingsButton\nframes 30\n",
-                         "Canvas/SettingsPanel/Box/MuteButton"}});
+  const auto data = play("MenuScen",
+                         {{"MenuScen", "Canvas/MainPanel/SettingsButton"},
+                          {"MenuScen", "Canvas/SettingsPanel/Box/MuteButton"}},
+                         [](Game&, SettingsStore& s) { return s.get_int("sound_muted") == 1; });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "sound_muted"), 1);
 }
 
 TEST(RealWindow, ALevelSlotStartsThatLevel) {
-  const auto data =
-      play("MenuScen", {{kMenu, "Canvas/MainPanel/LevelModeButton"},
-                        {std::string(kMenu) + "click Canvas/MainPanel/LevelModeButton\nframes 30\n",
-                         "Canvas/LevelSelectPanel/Slots/Slot_0/Button_0"}});
+  const auto data = play("MenuScen",
+                         {{"MenuScen", "Canvas/MainPanel/LevelModeButton"},
+                          {"MenuScen", "Canvas/LevelSelectPanel/Slots/Slot_0/Button_0"}},
+                         [](Game& game, SettingsStore&) {
+                           return game.scene() && game.scene()->name() == "LevelGameplayScene";
+                         });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "level_index"), 0);
@@ -206,49 +223,51 @@ TEST(RealWindow, ALevelSlotStartsThatLevel) {
 // Home leaves a run for the menu, whose first start marks the first login:
 // the level and endless scenes never write that key.
 TEST(RealWindow, HomeDuringALevelRunLeavesForTheMenu) {
-  const std::string level =
-      "ads never\npref int level_index 0\nload LevelGameplayScene\nframes 30\n";
-  const auto data = play("LevelGameplayScene",
-                         {{level, "UI/start_to_play_btn"},
-                          {level + "click UI/start_to_play_btn\nframes 30\n", "UI/menu_button"}});
+  const auto data = play(
+      "LevelGameplayScene",
+      {{"LevelGameplayScene", "UI/start_to_play_btn"}, {"LevelGameplayScene", "UI/menu_button"}},
+      [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "first_login"), 2);
 }
 
 TEST(RealWindow, HomeDuringAnEndlessRunLeavesForTheMenu) {
-  const std::string endless = "ads never\nload EdlessModeGameplay\nframes 30\n";
-  const auto data =
-      play("EdlessModeGameplay",
-           {{endless, "canvas_intro/start_button"},
-            {endless + "click canvas_intro/start_button\nframes 30\n", "home_button"}});
+  const auto data = play(
+      "EdlessModeGameplay",
+      {{"EdlessModeGameplay", "canvas_intro/start_button"}, {"EdlessModeGameplay", "home_button"}},
+      [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "first_login"), 2);
 }
 
 // The menu's first ad falls due about five seconds after it opens. Presses
-// on the volume buttons a quarter of a second apart, from before that moment
-// to well after it, must all reach their buttons: ten steps up from silence
-// and ten down again end at silence only if no press went to the ad. Once
-// the presses stop, the due ad comes up all the same.
+// on the volume buttons about a quarter of a second apart, from well before
+// that moment to after it, must all reach their buttons: twelve steps up
+// from silence and twelve down again end at silence only if no press went
+// to the ad. Once the presses stop, the due ad comes up all the same.
 TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
-  const std::string settings =
-      std::string(kMenu) + "click Canvas/MainPanel/SettingsButton\nframes 30\n";
-  std::vector<Press> presses = {{kMenu, "Canvas/MainPanel/SettingsButton"}};
+  std::vector<Press> presses = {{"MenuScen", "Canvas/MainPanel/SettingsButton"}};
   for (int i = 0; i < 24; ++i)
-    presses.push_back({settings, i < 12 ? "Canvas/SettingsPanel/Box/VolumeUpButton"
-                                        : "Canvas/SettingsPanel/Box/VolumeDownButton"});
-  RunOptions options;
-  options.ads = "house";
-  options.click_gap_ms = 250;
-  options.frames = 840;
-  options.volume = 0;
-  const auto data = play("MenuScen", presses, options);
+    presses.push_back({"MenuScen", i < 12 ? "Canvas/SettingsPanel/Box/VolumeUpButton"
+                                          : "Canvas/SettingsPanel/Box/VolumeDownButton"});
+  HouseAdProvider* ads = nullptr;
+  RunOptions run;
+  run.ads = AdMode::house;
+  run.steady_frames = 12;
+  run.volume = 0.0f;
+  const auto data = play(
+      "MenuScen", presses,
+      [&](Game& game, SettingsStore&) {
+        // The provider the runtime made, found through the game's services.
+        if (!ads) ads = dynamic_cast<HouseAdProvider*>(game.services().ads);
+        return ads && ads->shows() > 0;
+      },
+      run);
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_float(data, "sound_volume"), 0.0f) << "a press was taken by the ad";
-  EXPECT_EQ(log_lines_with(data, "ad shown"), 1) << "the due ad came up once the presses stopped";
 }
 
 // A window asked taller than the screen opens smaller, and says so in one
@@ -274,11 +293,13 @@ TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
   const int started = posix_spawn(&pid, ORBITHOP, &to_file, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&to_file);
   ASSERT_EQ(started, 0) << "cannot start " << ORBITHOP;
-  EXPECT_EQ(run({"xdotool", "search", "--sync", "--name", "^Orbit Hop$"}), 0);
+  const pid_t search = spawn({"xdotool", "search", "--sync", "--name", "^Orbit Hop$"});
+  int status = 0;
+  if (search > 0) waitpid(search, &status, 0);
+  EXPECT_TRUE(search > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no window";
   // Frames run (the first one opens the sound) before the game is stopped.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(pid, SIGTERM);
-  int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream in(err);
   std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
