@@ -77,13 +77,15 @@ std::optional<Vec2> centre_of(Scene& scene, const std::string& control) {
 struct Press {
   std::string scene;    // the scene the control is pressed in
   std::string control;  // object path of the control
+  // Once `control` stands still: these controls (on the screen with it)
+  // clicked one after another in a single xdotool run, a fifth of a second
+  // apart, however busy the machine is between two runs.
+  std::vector<std::string> burst = {};
 };
 
-// How a run goes besides its presses: the advertising, how long a control
-// stands still before it is clicked, and a stored volume.
+// How a run goes besides its presses: the advertising and a stored volume.
 struct RunOptions {
   AdMode ads = AdMode::never;
-  int steady_frames = kSteadyFrames;
   std::optional<float> volume;
 };
 
@@ -156,10 +158,20 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
           now && now->name() == press.scene ? centre_of(*now, press.control) : std::nullopt;
       steady = at && at == seen ? steady + 1 : 0;
       seen = at;
-      if (steady >= run.steady_frames) {
-        clicking = spawn({"xdotool", "search", "--name", "^Orbit Hop$", "mousemove", "--window",
-                          "%1", std::to_string(static_cast<int>(at->x)),
-                          std::to_string(static_cast<int>(at->y)), "click", "1"});
+      if (steady >= kSteadyFrames) {
+        std::vector<std::string> args = {"xdotool", "search", "--name", "^Orbit Hop$"};
+        std::vector<Vec2> targets = {*at};
+        for (const std::string& control : press.burst)
+          if (const auto also = centre_of(*now, control)) targets.push_back(*also);
+        if (!press.burst.empty()) targets.erase(targets.begin());
+        EXPECT_EQ(targets.size(), std::max<size_t>(press.burst.size(), 1)) << "off the screen";
+        for (const Vec2& target : targets) {
+          for (std::string arg : {"mousemove", "--window", "%1"}) args.push_back(arg);
+          args.push_back(std::to_string(static_cast<int>(target.x)));
+          args.push_back(std::to_string(static_cast<int>(target.y)));
+          for (std::string arg : {"click", "1", "sleep", "0.2"}) args.push_back(arg);
+        }
+        clicking = spawn(args);
         EXPECT_GT(clicking, 0) << "cannot start xdotool";
         if (clicking <= 0) break;
         ++next;
@@ -243,22 +255,22 @@ TEST(RealWindow, HomeDuringAnEndlessRunLeavesForTheMenu) {
 }
 
 // The menu's first ad falls due about five seconds after it opens. Presses
-// on the volume buttons about a quarter of a second apart, from well before
-// that moment to after it, must all reach their buttons: twelve steps up
-// from silence and twelve down again end at silence only if no press went
-// to the ad. Once the presses stop, the due ad comes up all the same.
+// on the volume buttons a fifth of a second apart, from before that moment
+// to well after it, must all reach their buttons: nine rounds of up, up,
+// down from silence end at 90% only if no press went to the ad (once up,
+// the ad would take every press after it). Once the presses stop, the due
+// ad comes up all the same.
 TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
-  std::vector<Press> presses = {{"MenuScen", "Canvas/MainPanel/SettingsButton"}};
-  for (int i = 0; i < 24; ++i)
-    presses.push_back({"MenuScen", i < 12 ? "Canvas/SettingsPanel/Box/VolumeUpButton"
-                                          : "Canvas/SettingsPanel/Box/VolumeDownButton"});
+  Press volume{"MenuScen", "Canvas/SettingsPanel/Box/VolumeUpButton", {}};
+  for (int round = 0; round < 9; ++round)
+    for (const char* step : {"VolumeUpButton", "VolumeUpButton", "VolumeDownButton"})
+      volume.burst.push_back(std::string("Canvas/SettingsPanel/Box/") + step);
   HouseAdProvider* ads = nullptr;
   RunOptions run;
   run.ads = AdMode::house;
-  run.steady_frames = 12;
   run.volume = 0.0f;
   const auto data = play(
-      "MenuScen", presses,
+      "MenuScen", {{"MenuScen", "Canvas/MainPanel/SettingsButton", {}}, volume},
       [&](Game& game, SettingsStore&) {
         // The provider the runtime made, found through the game's services.
         if (!ads) ads = dynamic_cast<HouseAdProvider*>(game.services().ads);
@@ -267,7 +279,7 @@ TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
       run);
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
-  EXPECT_EQ(stored_float(data, "sound_volume"), 0.0f) << "a press was taken by the ad";
+  EXPECT_NEAR(stored_float(data, "sound_volume"), 0.9f, 1e-6) << "a press was taken by the ad";
 }
 
 // A window asked taller than the screen opens smaller, and says so in one
