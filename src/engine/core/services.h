@@ -19,6 +19,7 @@ class HttpClient;
 class TypeRegistry;
 class AdProvider;
 class AudioOutput;
+class StorageNotice;
 
 // Addresses and identifiers fixed at build time and overridable at start.
 struct BuildSettings {
@@ -54,6 +55,7 @@ struct Services {
   SceneDirector* director = nullptr;
   AdProvider* ads = nullptr;     // none: advertising is off
   AudioOutput* audio = nullptr;  // none: silent, state still kept
+  StorageNotice* storage_notice = nullptr;  // none: faults go to the log only
   BuildSettings build;
   uint64_t seed = 1;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -55,8 +56,9 @@ fs::path backup_of(const fs::path& file) {
   return backup;
 }
 
-ReadOutcome read(const fs::path& file, std::string& text, std::string& why) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+ReadOutcome read(const fs::path& file, std::string& text, std::string& why, size_t max_bytes) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // ENOTDIR: a path component is not a directory, so there is no file
     // either; writes will say what is wrong with the place.
@@ -70,6 +72,12 @@ ReadOutcome read(const fs::path& file, std::string& text, std::string& why) {
     ::close(fd);
     return ReadOutcome::unreadable;
   }
+  auto too_large = [&] {
+    why = "holds more than " + std::to_string(max_bytes) + " bytes";
+    ::close(fd);
+    return ReadOutcome::too_large;
+  };
+  if (st.st_size > 0 && static_cast<uintmax_t>(st.st_size) > max_bytes) return too_large();
   char buffer[16384];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -80,6 +88,8 @@ ReadOutcome read(const fs::path& file, std::string& text, std::string& why) {
       return ReadOutcome::unreadable;
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (text.size() + static_cast<size_t>(n) > max_bytes) return too_large();
     text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

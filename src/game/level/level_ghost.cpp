@@ -117,7 +117,7 @@ void level_ghost::load_best(int32_t level) {
   if (!dir) return;
   const std::filesystem::path file = ghost::file_path(*dir, level);
   std::string bytes, why;
-  const auto outcome = settings_file::read(file, bytes, why);
+  const auto outcome = settings_file::read(file, bytes, why, ghost::kMaxFileBytes);
   if (outcome == settings_file::ReadOutcome::absent) return;
   ghost::Run run;
   if (outcome == settings_file::ReadOutcome::read && ghost::decode(bytes, level, run, why)) {
