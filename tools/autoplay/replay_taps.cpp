@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "backends/scenario/script.h"
-#include "engine/settings_file.h"
+#include "engine/file_read.h"
 
 namespace orbit {
 
@@ -12,7 +12,7 @@ std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::pat
                                                       std::string& error) {
   std::string text, why;
   // A replay is a few hundred bytes; a megabyte is a wrong file.
-  if (settings_file::read(file, text, why, size_t(1) << 20) != settings_file::ReadOutcome::read) {
+  if (read_file(file, text, why, size_t(1) << 20) != ReadOutcome::read) {
     error = file.string() + (why.empty() ? " cannot be read" : " " + why);
     return std::nullopt;
   }

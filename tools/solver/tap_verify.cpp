@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "autoplay/replay_taps.h"
-#include "engine/settings_file.h"
+#include "engine/file_read.h"
 #include "level/ghost_file.h"
 #include "solver/level_run.h"
 
@@ -56,7 +56,7 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
 std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
                                      std::string& error) {
   std::string bytes, why;
-  if (settings_file::read(file, bytes, why, kMaxTapFileBytes) != settings_file::ReadOutcome::read) {
+  if (read_file(file, bytes, why, kMaxTapFileBytes) != ReadOutcome::read) {
     error = file.string() + " cannot be read" + (why.empty() ? "" : ": " + why);
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "engine/file_read.h"
 #include "engine/settings_file.h"
 #include "engine/settings_writer.h"
 
@@ -18,13 +19,13 @@ namespace fs = std::filesystem;
 std::string recover_from_backup(const fs::path& file, SettingsValues& values) {
   const fs::path backup = settings_file::backup_of(file);
   std::string text, why;
-  switch (settings_file::read(backup, text, why, settings_file::kMaxSettingsBytes)) {
-    case settings_file::ReadOutcome::absent:
+  switch (read_file(backup, text, why, settings_file::kMaxSettingsBytes)) {
+    case ReadOutcome::absent:
       return "starting with no stored values";
-    case settings_file::ReadOutcome::unreadable:
-    case settings_file::ReadOutcome::too_large:
+    case ReadOutcome::unreadable:
+    case ReadOutcome::too_large:
       return "the backup " + backup.string() + " " + why + ", starting with no stored values";
-    case settings_file::ReadOutcome::read:
+    case ReadOutcome::read:
       break;
   }
   DecodedSettings decoded = decode_settings(text);
@@ -87,8 +88,8 @@ SettingsStore SettingsStore::open(const fs::path& file, Log& log,
   settings_file::remove_stale_temporaries(file);
 
   std::string text, why;
-  const auto outcome = settings_file::read(file, text, why, settings_file::kMaxSettingsBytes);
-  if (outcome == settings_file::ReadOutcome::unreadable) {
+  const auto outcome = read_file(file, text, why, settings_file::kMaxSettingsBytes);
+  if (outcome == ReadOutcome::unreadable) {
     // Not ours to move or overwrite: a file the game may not read (its
     // permissions, an I/O error, a FIFO or a folder in its place) may still
     // hold every value. It stays as it is, and this run keeps its values in
@@ -98,7 +99,7 @@ SettingsStore SettingsStore::open(const fs::path& file, Log& log,
     store.fault_ = kUnreadableFault;
     return store;
   }
-  if (outcome == settings_file::ReadOutcome::read) {
+  if (outcome == ReadOutcome::read) {
     DecodedSettings decoded = decode_settings(text);
     why = decoded.refused;
     if (why.empty()) {
