@@ -10,9 +10,10 @@ namespace orbit::render {
 
 namespace {
 
-// Canvas pixels: below the top edge's buttons' reach, wide enough for two
-// lines of the sentence.
+// Canvas pixels: below the row of controls along the top edge (menu,
+// sound), which stay in sight and pressable; wide enough for two lines.
 constexpr float kMargin = 40;
+constexpr float kTop = 270;
 constexpr float kHeight = 190;
 constexpr float kPadding = 36;
 constexpr int kTextPixels = 42;
@@ -21,7 +22,7 @@ const Vec3 kCream{1.0f, 0.96f, 0.88f};
 }  // namespace
 
 Rect storage_notice_area(const Viewport& viewport) {
-  return viewport.from_canvas(kMargin, kCanvasHeight - kMargin - kHeight,
+  return viewport.from_canvas(kMargin, kCanvasHeight - kTop - kHeight,
                               kCanvasWidth - 2 * kMargin, kHeight);
 }
 

@@ -1,6 +1,7 @@
-// The storage fault notice on screen (engine/storage_notice.h): a dark band
-// across the top of the game area with the notice's sentence in it, over
-// the scene and its interface, fading out at the end.
+// The storage fault notice on screen (engine/storage_notice.h): a dark red
+// band across the game area, under the controls along its top edge, with
+// the notice's sentence in it, over the scene and its interface, fading out
+// at the end. It takes no presses.
 #pragma once
 
 #include "backends/render/viewport.h"
