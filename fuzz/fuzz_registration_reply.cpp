@@ -91,9 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script.username->set_text("Fuzzer");
   form.backend->reply = outcome_of(how, reply);
   script.Registration();
-  for (int i = 0; i < 4 && form.runtime->game().scene() &&
-                  form.runtime->scene().pending_routines() > 0;
-       ++i)
+  for (int i = 0;
+       i < 4 && form.runtime->game().scene() && form.runtime->scene().pending_routines() > 0; ++i)
     form.runtime->frame();
 
   const orbit::SettingsStore& stored = form.runtime->settings();

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static orbit::fuzz::ScratchDir dir("tap_verify");
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (bytes.rfind("OHGHOST", 0) == 0) bytes = orbit::fuzz::resealed_ghost(std::move(bytes));
-  const auto file = dir.write("taps.bin", reinterpret_cast<const uint8_t*>(bytes.data()),
-                              bytes.size());
+  const auto file =
+      dir.write("taps.bin", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   std::string error;
   const auto taps = orbit::solver::read_tap_file(file, kLevel, error);
   if (!taps) {

@@ -336,11 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                     },
                     "pose 0 is not a place on screen"},
-        CorruptCase{"FarAwayPose",
-                    [](std::string b) {
-                      return reforged(b, [](ghost::Run& r) { r.poses[0].y = -3e38f; });
-                    },
-                    "pose 0 is not a place on screen"},
+        CorruptCase{
+            "FarAwayPose",
+            [](std::string b) { return reforged(b, [](ghost::Run& r) { r.poses[0].y = -3e38f; }); },
+            "pose 0 is not a place on screen"},
         CorruptCase{"InfiniteTime",
                     [](std::string b) {
                       return reforged(b, [](ghost::Run& r) {
@@ -348,11 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                     },
                     "its time is not above 0 and below 3600 s"},
-        CorruptCase{"LateTap",
-                    [](std::string b) {
-                      return reforged(b, [](ghost::Run& r) { r.taps = {2147483647}; });
-                    },
-                    "tap 0 is at frame 2147483647, outside the run's 36000 frames"}),
+        CorruptCase{
+            "LateTap",
+            [](std::string b) { return reforged(b, [](ghost::Run& r) { r.taps = {2147483647}; }); },
+            "tap 0 is at frame 2147483647, outside the run's 36000 frames"}),
     [](const ::testing::TestParamInfo<CorruptCase>& i) { return i.param.name; });
 
 // Something other than a ghost file under its name: the run starts at once

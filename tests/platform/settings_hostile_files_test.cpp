@@ -41,9 +41,8 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr auto kPatience = std::chrono::seconds(20);
 
-const std::string kGood =
-    R"({"username": {"string": "ann"}, "user_token": {"string": "secret"},)"
-    R"( "edless_record": {"int": 12}})";
+const std::string kGood = R"({"username": {"string": "ann"}, "user_token": {"string": "secret"},)"
+                          R"( "edless_record": {"int": 12}})";
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -194,16 +193,34 @@ void expect_untouched(const fs::path& file, const std::string& contents) {
 }
 
 const HostileCase kCases[] = {
-    {"Fifo", [](const fs::path&, const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-     {}, "", 0, SettingsStore::kUnreadableFault, "is not a regular file; left as it is", false,
+    {"Fifo",
+     [](const fs::path&, const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+     {},
+     "",
+     0,
+     SettingsStore::kUnreadableFault,
+     "is not a regular file; left as it is",
+     false,
      [](const fs::path&, const fs::path& f) {
        EXPECT_EQ(fs::symlink_status(f).type(), fs::file_type::fifo);
      }},
-    {"Directory", [](const fs::path&, const fs::path& f) { fs::create_directory(f); }, {}, "", 0,
-     SettingsStore::kUnreadableFault, "is not a regular file; left as it is", false,
+    {"Directory",
+     [](const fs::path&, const fs::path& f) { fs::create_directory(f); },
+     {},
+     "",
+     0,
+     SettingsStore::kUnreadableFault,
+     "is not a regular file; left as it is",
+     false,
      [](const fs::path&, const fs::path& f) { EXPECT_TRUE(fs::is_directory(f)); }},
-    {"SymlinkLoop", [](const fs::path&, const fs::path& f) { fs::create_symlink(f, f); }, {}, "", 0,
-     SettingsStore::kUnreadableFault, "cannot be read (Too many levels of symbolic links)", false,
+    {"SymlinkLoop",
+     [](const fs::path&, const fs::path& f) { fs::create_symlink(f, f); },
+     {},
+     "",
+     0,
+     SettingsStore::kUnreadableFault,
+     "cannot be read (Too many levels of symbolic links)",
+     false,
      [](const fs::path&, const fs::path& f) { EXPECT_TRUE(fs::is_symlink(f)); }},
     // The backup's values are used for the run; the file keeps every one.
     {"Mode000",
@@ -213,8 +230,12 @@ const HostileCase kCases[] = {
        fs::permissions(f, fs::perms::none);
        fs::permissions(dir, fs::perms::all);
      },
-     {.unprivileged = true}, "ann", 12, SettingsStore::kUnreadableFault,
-     "cannot be read (Permission denied); left as it is, using the backup", false,
+     {.unprivileged = true},
+     "ann",
+     12,
+     SettingsStore::kUnreadableFault,
+     "cannot be read (Permission denied); left as it is, using the backup",
+     false,
      [](const fs::path&, const fs::path& f) {
        fs::permissions(f, fs::perms::owner_read);
        expect_untouched(f, kGood);
@@ -226,7 +247,12 @@ const HostileCase kCases[] = {
        write_text(f, kGood);
        fs::resize_file(f, 100u << 20);
      },
-     {}, "ann", 12, nullptr, "holds more than 1048576 bytes; moved it to", true,
+     {},
+     "ann",
+     12,
+     nullptr,
+     "holds more than 1048576 bytes; moved it to",
+     true,
      [](const fs::path&, const fs::path& f) {
        EXPECT_EQ(fs::file_size(f.string() + ".corrupt"), 100u << 20);
      }},
@@ -236,14 +262,26 @@ const HostileCase kCases[] = {
                      "\xff"
                      R"(ret"}, "edless_record": {"int": 12}})");
      },
-     {}, "ann", 12, nullptr, "not UTF-8 in key \"user_token\"", true, {}},
+     {},
+     "ann",
+     12,
+     nullptr,
+     "not UTF-8 in key \"user_token\"",
+     true,
+     {}},
     {"InvalidUtf8InTheName",
      [](const fs::path&, const fs::path& f) {
        write_text(f, R"({"username": {"string": "an)"
                      "\xc3\x28"
                      R"(n"}, "user_token": {"string": "secret"}, "edless_record": {"int": 12}})");
      },
-     {}, "an\xef\xbf\xbd(n", 12, nullptr, "not UTF-8 in key \"username\"", true, {}},
+     {},
+     "an\xef\xbf\xbd(n",
+     12,
+     nullptr,
+     "not UTF-8 in key \"username\"",
+     true,
+     {}},
     {"ReadOnlyFolder",
      [](const fs::path& dir, const fs::path& f) {
        write_text(f, kGood);
@@ -252,12 +290,22 @@ const HostileCase kCases[] = {
        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
      },
-     {.unprivileged = true}, "ann", 12, SettingsStore::kWriteFault,
-     "cannot create a temporary file", false,
+     {.unprivileged = true},
+     "ann",
+     12,
+     SettingsStore::kWriteFault,
+     "cannot create a temporary file",
+     false,
      [](const fs::path&, const fs::path& f) { expect_untouched(f, kGood); }},
     // The write stops short as on a full disk (EFBIG in place of ENOSPC).
-    {"FullDisk", [](const fs::path&, const fs::path& f) { write_text(f, kGood); },
-     {.file_size = 16}, "ann", 12, SettingsStore::kWriteFault, "cannot write", false,
+    {"FullDisk",
+     [](const fs::path&, const fs::path& f) { write_text(f, kGood); },
+     {.file_size = 16},
+     "ann",
+     12,
+     SettingsStore::kWriteFault,
+     "cannot write",
+     false,
      [](const fs::path& dir, const fs::path& f) {
        expect_untouched(f, kGood);
        for (const auto& e : fs::directory_iterator(dir))

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/board_place.h"
 #include <cmath>
+
+#include "records/board_place.h"
 
 namespace orbit::records {
 namespace {

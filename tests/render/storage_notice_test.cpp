@@ -1,15 +1,15 @@
 // The storage fault notice on screen: a store that cannot keep its values
 // puts its sentence over the game once, for a few seconds of play, in the
 // same band the headless screenshots show.
-#include "backends/render/storage_notice_overlay.h"
+#include "engine/storage_notice.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
+#include "backends/render/storage_notice_overlay.h"
 #include "engine/settings_store.h"
-#include "engine/storage_notice.h"
 #include "render/render_support.h"
 
 namespace orbit::testing {

@@ -85,7 +85,8 @@ void Game::run_frame(float dt, FrameInput input) {
   scene.end_frame();
   if (services_.settings) {
     services_.settings->commit();
-    if (services_.storage_notice) services_.storage_notice->advance(services_.settings->fault(), dt);
+    if (services_.storage_notice)
+      services_.storage_notice->advance(services_.settings->fault(), dt);
   }
   if (pending_load_) {
     std::string name = std::move(*pending_load_);

@@ -53,8 +53,8 @@ struct Services {
   HttpClient* http = nullptr;
   const TypeRegistry* types = nullptr;
   SceneDirector* director = nullptr;
-  AdProvider* ads = nullptr;     // none: advertising is off
-  AudioOutput* audio = nullptr;  // none: silent, state still kept
+  AdProvider* ads = nullptr;                // none: advertising is off
+  AudioOutput* audio = nullptr;             // none: silent, state still kept
   StorageNotice* storage_notice = nullptr;  // none: faults go to the log only
   BuildSettings build;
   uint64_t seed = 1;

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "engine/log.h"
 #include "engine/file_read.h"
+#include "engine/log.h"
 #include "engine/settings_file.h"
 #include "engine/settings_writer.h"
 

@@ -5,10 +5,10 @@
 
 #include "content/level_table.h"
 #include "engine/components/text_label.h"
+#include "engine/file_read.h"
 #include "engine/file_replacer.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "engine/file_read.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
 #include "records/number_format.h"

@@ -290,8 +290,8 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
   // A pose that is not a number (one read from a damaged file, say) has no
   // place on screen, and SDL's software renderer cannot turn by it.
-  if (!std::isfinite(wp.position.x) || !std::isfinite(wp.position.y) ||
-      !std::isfinite(wp.angle) || !std::isfinite(w) || !std::isfinite(h))
+  if (!std::isfinite(wp.position.x) || !std::isfinite(wp.position.y) || !std::isfinite(wp.angle) ||
+      !std::isfinite(w) || !std::isfinite(h))
     return layer;
   if (alpha <= 0 || (w < 0.5f && h < 0.5f)) return layer;
   const int frame = wp.frame >= 0 ? wp.frame : sr.frame_index();

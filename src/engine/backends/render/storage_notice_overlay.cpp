@@ -22,8 +22,8 @@ const Vec3 kCream{1.0f, 0.96f, 0.88f};
 }  // namespace
 
 Rect storage_notice_area(const Viewport& viewport) {
-  return viewport.from_canvas(kMargin, kCanvasHeight - kTop - kHeight,
-                              kCanvasWidth - 2 * kMargin, kHeight);
+  return viewport.from_canvas(kMargin, kCanvasHeight - kTop - kHeight, kCanvasWidth - 2 * kMargin,
+                              kHeight);
 }
 
 void draw_storage_notice(SceneRenderer& renderer, const Viewport& viewport,
