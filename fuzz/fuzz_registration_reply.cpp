@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "engine/components/text_field.h"
 #include "engine/http.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
 #include "frontend/registration_script.h"
+#include "headless/headless_runtime.h"
 #include "records/registration_token.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace {

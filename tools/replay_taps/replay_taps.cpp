@@ -1,10 +1,10 @@
 // Reading a replay's taps; see replay_taps.h.
-#include "autoplay/replay_taps.h"
+#include "replay_taps/replay_taps.h"
 
 #include <variant>
 
-#include "backends/scenario/script.h"
 #include "engine/file_read.h"
+#include "headless/scenario/script.h"
 
 namespace orbit {
 
