@@ -285,8 +285,11 @@ const HostileCase kCases[] = {
     {"ReadOnlyFolder",
      [](const fs::path& dir, const fs::path& f) {
        write_text(f, kGood);
-       fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+       // No one but root may write in it: neither its owner nor the user
+       // the case runs as.
+       fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
        fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::others_read);
      },
