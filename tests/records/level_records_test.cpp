@@ -17,6 +17,7 @@
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"
+#include "records/run_field.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {
@@ -213,7 +214,13 @@ TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) 
       const SeenRequest& post = posts[0];
       EXPECT_EQ(post.target, "/KORVU/Tiko_Brum_1.0/insert_level_record.php");
       EXPECT_EQ(post.content_type, "application/x-www-form-urlencoded");
-      EXPECT_EQ(post.body, std::string("username=anna&") + c.sent + "&token=tok-1");
+      // The run that made the best goes with it, and is kept while it waits.
+      const std::string run = level.settings().get_string(keys::level_record_run(c.level));
+      EXPECT_EQ(post.body, std::string("username=anna&") + c.sent + "&token=tok-1&run=" + run);
+      std::string why;
+      const auto parsed = parse_run(run, why);
+      ASSERT_TRUE(parsed) << why;
+      EXPECT_EQ(parsed->level, c.level);
       EXPECT_EQ(level.logged("record insert succes"), 1);
       EXPECT_EQ(level.settings().get_int(keys::level_record_pending(c.level)), 0);
     }
@@ -343,7 +350,8 @@ TEST(RecordsLevel, ARefusedBestIsNotSentAgainAFailedOneIs) {
   const struct {
     int status;  // 0: no reply at all
     int32_t pending_after;
-  } cases[] = {{403, 0}, {400, 0}, {409, 0}, {500, 1}, {503, 1}, {429, 1}, {0, 1}};
+  } cases[] = {{403, 0}, {400, 0}, {409, 0}, {422, 0}, {404, 0},
+               {500, 1}, {503, 1}, {429, 1}, {408, 1}, {0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE("status " + std::to_string(c.status));
     status = c.status;

@@ -49,8 +49,10 @@ class Game : public SceneDirector {
   ~Game() override;
 
   // Replaces the scene now (between frames). On failure the old scene stays
-  // and the errors say why.
-  bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr);
+  // and the errors say why. A scene seed given here replaces the one this
+  // load would draw: what a run's replay needs to rebuild that run's scene.
+  bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr,
+            std::optional<uint64_t> scene_seed = std::nullopt);
   void request_load(std::string scene_name) override;
 
   void run_frame(float dt, FrameInput input);

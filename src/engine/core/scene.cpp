@@ -15,8 +15,16 @@ Scene::Scene(std::string name, Services& services, uint64_t seed)
     : name_(std::move(name)),
       services_(services),
       random_(seed),
+      seed_(seed),
       physics_(std::make_unique<PhysicsWorld>(*this)),
       order_(std::make_shared<WalkOrder>()) {}
+
+void Scene::add_content(std::string_view bytes) {
+  for (const char c : bytes) {
+    content_hash_ ^= static_cast<unsigned char>(c);
+    content_hash_ *= 0x100000001b3ull;
+  }
+}
 
 Scene::~Scene() {
   // Routines of an unloaded scene are abandoned, never resumed.

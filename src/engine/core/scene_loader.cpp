@@ -103,7 +103,9 @@ class Builder {
       return false;
     }
     try {
-      doc = json::parse(read_all(in));
+      const std::string bytes = read_all(in);
+      scene_.add_content(bytes);
+      doc = json::parse(bytes);
     } catch (const json::exception& e) {  // also a number past a double's range
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
@@ -465,7 +467,9 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
   }
   json doc;
   try {
-    doc = json::parse(read_all(in));
+    const std::string bytes = read_all(in);
+    scene.add_content(bytes);
+    doc = json::parse(bytes);
   } catch (const json::exception& e) {  // also a number past a double's range
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;

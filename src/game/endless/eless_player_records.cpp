@@ -6,6 +6,7 @@
 // abandoned with it.
 #include <memory>
 
+#include "endless/edless_gameplay_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/endless_routines.h"
 #include "engine/settings_store.h"
@@ -14,6 +15,8 @@
 namespace orbit {
 
 void eless_player_script::submit_edless_record(int32_t score) {
+  const edless_gameplay_script* run = controller();
+  settings().set_string(keys::edless_record_run, run ? run->run_field() : std::string());
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }
 

@@ -3,29 +3,35 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "records/run_field.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {
 
 std::vector<FormField> level_record_form(const SettingsStore& settings, const std::string& record,
-                                         int32_t level) {
-  return {{kUsernameField, settings.get_string(keys::username)},
-          {kRecordField, record},
-          {kLevelIndexField, format_whole(level)},
-          {kTokenField, settings.get_string(keys::user_token)}};
+                                         int32_t level, const std::string& run) {
+  std::vector<FormField> form = {{kUsernameField, settings.get_string(keys::username)},
+                                 {kRecordField, record},
+                                 {kLevelIndexField, format_whole(level)},
+                                 {kTokenField, settings.get_string(keys::user_token)}};
+  if (!run.empty()) form.push_back({kRunField, run});
+  return form;
 }
 
-std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score) {
-  return {{kUsernameField, settings.get_string(keys::username)},
-          {kEndlessRecordField, format_whole(score)},
-          {kTokenField, settings.get_string(keys::user_token)}};
+std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score,
+                                           const std::string& run) {
+  std::vector<FormField> form = {{kUsernameField, settings.get_string(keys::username)},
+                                 {kEndlessRecordField, format_whole(score)},
+                                 {kTokenField, settings.get_string(keys::user_token)}};
+  if (!run.empty()) form.push_back({kRunField, run});
+  return form;
 }
 
 bool refused_for_good(const WebRequest& failed) {
   if (failed.network_error()) return false;
   const long status = failed.status();
-  return status == 400 || status == 403 || status == 409;
+  return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
 namespace {
