@@ -45,6 +45,10 @@ struct StoredBest {
   int board = 0;           // 0..14 a level, kEndlessBoard the endless rating
   std::int64_t value = 0;  // tenths of a second, or an endless score
   std::int64_t seq = 0;    // submission order: the earlier wins a tie
+  // Replayed from its run (run_verifier.h). A proven best replaces an
+  // unproven one whatever their values; an unproven one never replaces a
+  // proven one. Rows from before runs were proven read as unproven.
+  bool proven = true;
 };
 
 // One line of a board as the store ranks it.
@@ -119,6 +123,9 @@ class RecordStore {
 
   // Shared stores only: may another process write it?
   virtual bool shared() const { return false; }
+  // Shared stores only: whether top() and the news of other processes'
+  // bests include unproven ones (record_store.h's StoredBest::proven).
+  virtual void show_unproven(bool) {}
   // The top `n` of a board.
   virtual Result<std::vector<RankedBest>> top(int board, int n);
   // Waits up to `timeout` for news of changes made by any process.

@@ -21,6 +21,7 @@
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
+#include "levels/played_runs.h"
 #include "proof/run_replay.h"
 #include "records/run_field.h"
 #include "solver/level_run.h"
@@ -30,117 +31,10 @@
 namespace orbit {
 namespace {
 
+using played::Session;
+using played::win_from;
 using records::RunEvent;
-using solver::LevelRun;
-
-constexpr int kSecond = 60;  // frames
-
-// A level scene played from its load by a list of events, as a player
-// would: presses of the controls on screen and taps, by scene frame.
-class Session {
- public:
-  explicit Session(int32_t level) : run_({ORBIT_SCENES_DIR, level, solver::kReplaySeed}) {}
-
-  LevelRun& run() { return run_; }
-  Scene& scene() { return *run_.runtime().game().scene(); }
-  int64_t frame() { return static_cast<int64_t>(run_.runtime().game().scene()->frame_count()); }
-  bool press(const char* path) {
-    SceneObject* o = scene().find_path(path);
-    return o && o->get<Button>() && o->get<Button>()->press();
-  }
-  // Runs to scene frame `to`, pressing and tapping as `events` say
-  // (LevelRun has pressed the start control before frame 2 already).
-  void play(const std::vector<RunEvent>& events, int64_t to) {
-    size_t next = 0;
-    while (frame() < to) {
-      const int64_t k = frame() + 1;
-      bool tap = false;
-      for (; next < events.size() && events[next].frame <= k; ++next) {
-        if (events[next].frame < k) continue;
-        if (events[next].kind == RunEvent::Kind::tap) tap = true;
-        if (events[next].kind == RunEvent::Kind::start)
-          EXPECT_TRUE(press("UI/start_to_play_btn") || press("UI/lose_System/retry_btn"));
-        if (events[next].kind == RunEvent::Kind::next) EXPECT_TRUE(press("UI/next_btn"));
-      }
-      run_.frame(tap);
-    }
-  }
-  template <class F>
-  bool run_until(F done, int max) {
-    for (int n = 0; n < max; ++n) {
-      if (done()) return true;
-      run_.frame();
-    }
-    return done();
-  }
-  // The level on show (NEXT moves on from the one the session loaded).
-  int32_t level() { return run_.game().level_index; }
-  SceneObject* planet(int32_t stage) {
-    const auto& planets = level_planets(run_.game(), level());
-    return stage >= 0 && static_cast<size_t>(stage) < planets.size()
-               ? planets[static_cast<size_t>(stage)].get()
-               : nullptr;
-  }
-  int32_t standing_on() {
-    const SceneObject* ground = run_.hero().planet.get();
-    for (int32_t st = 0; ground && planet(st); ++st)
-      if (planet(st) == ground) return st;
-    return -1;
-  }
-  int32_t final_stage() { return level_table::kFinalStage[static_cast<size_t>(level())]; }
-  bool won() { return !run_.game().is_play && run_.game().inside_level_index == final_stage(); }
-
-  // How squarely the hero, on `stage`'s planet, faces the next planet.
-  float facing(int32_t stage) {
-    const Vec3 on = planet(stage)->transform().position();
-    const Vec3 ahead = planet(stage + 1)->transform().position() - on;
-    const Vec3 up = run_.game().player->transform().position() - on;
-    return (up.x * ahead.x + up.y * ahead.y) /
-           std::sqrt((up.x * up.x + up.y * up.y) * (ahead.x * ahead.x + ahead.y * ahead.y));
-  }
-  std::string stored_run(int32_t level) {
-    return run_.runtime().settings().get_string(keys::level_record_run(level));
-  }
-  float stored_best(int32_t level) {
-    return run_.runtime().settings().get_float(keys::level_record(level));
-  }
-
- private:
-  LevelRun run_;
-};
-
-// Adds to `events` the taps that carry the hero from stage to stage until
-// the level of the session is won; each tap is the first frame, squarely
-// facing the next planet, from which a flight lands (tried in a session
-// played afresh, since a run cannot be rewound).
-bool win_from(int32_t level, std::vector<RunEvent>& events) {
-  for (int guard = 0; guard < 64; ++guard) {
-    Session s(level);
-    s.play(events, events.empty() ? 2 : events.back().frame);
-    const auto ready = [&] {
-      const int32_t on = s.standing_on();
-      return s.won() || (on >= 0 && on == s.run().stage() && on < s.final_stage());
-    };
-    if (!s.run_until(ready, 6 * kSecond)) return false;
-    if (s.won()) return true;
-    const int32_t stage = s.run().stage();
-    bool landed = false;
-    for (int n = 0; n < 10 * kSecond && !landed; ++n) {
-      s.run().frame();
-      if (s.standing_on() != stage || s.facing(stage) < 0.97f) continue;
-      std::vector<RunEvent> tried = events;
-      tried.push_back({RunEvent::Kind::tap, static_cast<int32_t>(s.frame() + 1)});
-      Session t(level);
-      t.play(tried, tried.back().frame);
-      if (t.run_until([&] { return t.won() || t.standing_on() == stage + 1; }, 3 * kSecond)) {
-        events = std::move(tried);
-        landed = true;
-      }
-    }
-    if (!landed) return false;
-  }
-  return false;
-}
+constexpr int kSecond = played::kSecond;
 
 std::unique_ptr<proof::RunReplayer> replayer() {
   std::string error;
@@ -171,21 +65,8 @@ TEST(RunProof, AFirstRunWinsAgainWithItsTime) {
 }
 
 TEST(RunProof, ABestSetOnTheThirdStartOfALevelWinsAgainWithItsTime) {
-  Session live(0);
   std::vector<RunEvent> events;
-  for (int lost = 0; lost < 2; ++lost) {
-    ASSERT_TRUE(live.run_until([&] { return live.standing_on() == 0; }, 6 * kSecond));
-    // A tap facing away from the next planet misses it.
-    ASSERT_TRUE(live.run_until([&] { return live.facing(0) < -0.5f; }, 10 * kSecond));
-    events.push_back({RunEvent::Kind::tap, static_cast<int32_t>(live.frame() + 1)});
-    live.run().frame(true);
-    ASSERT_TRUE(live.run_until([&] { return !live.run().playing(); }, 4 * kSecond));
-    ASSERT_TRUE(live.run_until(
-        [&] { return live.scene().find_path("UI/lose_System")->active_in_scene(); }, 5 * kSecond));
-    for (int n = 0; n < 7; ++n) live.run().frame();  // the player takes a moment
-    events.push_back({RunEvent::Kind::start, static_cast<int32_t>(live.frame() + 1)});
-    ASSERT_TRUE(live.press("UI/lose_System/retry_btn"));
-  }
+  ASSERT_TRUE(played::lose_then_win(0, 2, events));
   ASSERT_TRUE(win_from(0, events));
   Session s(0);
   s.play(events, events.back().frame);
@@ -204,7 +85,9 @@ TEST(RunProof, ABestSetOnTheThirdStartOfALevelWinsAgainWithItsTime) {
   run->end -= third_start - 2;
   auto r = replayer();
   const auto replayed = r->replay(*run, why);
-  if (replayed) EXPECT_NE(replayed->time, s.stored_best(0));
+  if (replayed) {
+    EXPECT_NE(replayed->time, s.stored_best(0));
+  }
 }
 
 TEST(RunProof, ABestReachedByNextWinsAgainWithItsTime) {
@@ -280,8 +163,9 @@ TEST(RunProof, ARunChangedWhereItMattersIsRefusedOrGivesAnotherTime) {
     } else if (replayed) {
       // Blinks are the only thing the seed draws for in level mode: a
       // different seed may well win the same.
-      if (std::string(c.what) != "another seed")
+      if (std::string(c.what) != "another seed") {
         EXPECT_NE(replayed->time, s.stored_best(0)) << c.what;
+      }
     }
   }
   // The honest run still proves after all that: the replayer keeps nothing between runs.
@@ -318,7 +202,9 @@ TEST(RunProof, AnEndlessRunGivesItsScoreAndNotOneMore) {
   records::Run reseeded = *run;
   reseeded.seed ^= 1;
   const auto elsewhere = r->replay(reseeded, why);
-  if (elsewhere) EXPECT_NE(elsewhere->score, best);
+  if (elsewhere) {
+    EXPECT_NE(elsewhere->score, best);
+  }
 }
 
 }  // namespace

@@ -320,6 +320,10 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
     first.win_in(4.24f);  // the server cannot be reached
     ASSERT_TRUE(first.settle());
     EXPECT_EQ(first.settings().get_int(keys::level_record_pending(2)), 1);
+    EXPECT_FALSE(first.settings().get_string(keys::level_record_run(2)).empty());
+    // This scene's runs prove nothing on the shipped levels: the best is
+    // sent again as an older game kept it, without a run.
+    first.settings().set_string(keys::level_record_run(2), "");
   }
   LevelScene again(base, 2, data);
   // The level scene's start sends the bests still waiting for the server.
