@@ -56,6 +56,7 @@ TEST(RunField, MalformedOrOversizedRunsAreRefusedWithTheirLine) {
       {"1.L0.1.1.0.", "last frame"},
       {"1.L0.1.1.36001.", "last frame"},
       {"1.L0.1.1.2147483647.", "last frame"},
+      {"1.E.1.1.216001.", "last frame is not a frame from 1 to 216000"},
       // A tap at the last frame a 32-bit count holds: refused as read.
       {"1.L0.1.1.36000.2147483647t", "not frames each followed"},
       {"1.L0.1.1.36000.35999t2t", "outside its frames 1 to 36000"},
@@ -85,8 +86,8 @@ TEST(RunLog, KeepsTheRunUpToTheRecordsFrameAndGivesUpPastTheBounds) {
   log.add(RunEvent::Kind::tap, 40);
   log.add(RunEvent::Kind::tap, 90);
   EXPECT_EQ(log.field(60), "1.E.7.9.60.2s38t");
-  EXPECT_EQ(log.field(kMaxRunFrames + 1), "") << "a record past the longest run";
-  log.add(RunEvent::Kind::tap, kMaxRunFrames + 1);
+  EXPECT_EQ(log.field(kMaxEndlessRunFrames + 1), "") << "a record past the longest run";
+  log.add(RunEvent::Kind::tap, kMaxEndlessRunFrames + 1);
   EXPECT_EQ(log.field(90), "") << "a run that outgrew its bounds proves nothing";
 }
 

@@ -160,6 +160,11 @@ TEST_P(RecordsProofTest, EveryForgedRecordIsRefusedWithItsLineAndNoneReachesABoa
   std::erase_if(losing.events, [](const RunEvent& e) { return e.kind == RunEvent::Kind::tap; });
   orbit::records::Run retuned = *parsed;
   retuned.content ^= 0xff;
+  // Far past the 4 KiB of the other exchanges' forms.
+  orbit::records::Run long_run = retuned;
+  long_run.end = orbit::records::kMaxLevelRunFrames;
+  for (int32_t f = 1000; f < 31000; f += 2) long_run.events.push_back({RunEvent::Kind::tap, f});
+  const std::string too_long(orbit::records::kMaxRunBytes + 1, '1');
 
   const struct {
     const char* what;
@@ -181,6 +186,9 @@ TEST_P(RecordsProofTest, EveryForgedRecordIsRefusedWithItsLineAndNoneReachesABoa
        "1.L0.1.1.36000.2147483647t", 400, "run: the run's events"},
       {"a run on other content", shown(honest.best), "0", encode_run(retuned), 422,
        "other level content"},
+      {"a long run on other content", shown(honest.best), "0", encode_run(long_run), 422,
+       "other level content"},
+      {"a run past its bytes", shown(honest.best), "0", too_long, 400, "run: the run is longer"},
       {"no run at all", shown(honest.best), "0", std::nullopt, 400,
        "the record carries no run to prove it"},
       {"an endless run as a level record", "1.0", "0", run.run, 422,

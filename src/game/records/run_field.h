@@ -31,15 +31,22 @@ namespace orbit::records {
 inline constexpr const char* kRunField = "run";
 inline constexpr int kRunVersion = 1;
 
-// Ten minutes at 60 frames a second: the longest a run is played, by the
-// client that records it and by the server that replays it.
-inline constexpr int32_t kMaxRunFrames = 36000;
-// One tap every other frame for the whole run.
-inline constexpr size_t kMaxRunEvents = kMaxRunFrames / 2;
-// Each event takes at most six characters ("35999t"), the head under 80.
-inline constexpr size_t kMaxRunBytes = 80 + 6 * kMaxRunEvents;
+// The longest a run is played, by the client that records it and by the
+// server that replays it, from the scene's load at 60 frames a second: ten
+// minutes of the level scene (the ghost files' bound too), an hour of
+// endless mode (a thousand planets take about ten minutes).
+inline constexpr int32_t kMaxLevelRunFrames = 36000;
+inline constexpr int32_t kMaxEndlessRunFrames = 216000;
+// Taps and presses: ten a second for half an hour.
+inline constexpr size_t kMaxRunEvents = 18000;
+// Each event takes at most seven characters ("215999t"), the head under 80.
+inline constexpr size_t kMaxRunBytes = 80 + 7 * kMaxRunEvents;
 
 enum class RunMode : uint8_t { level, endless };
+
+constexpr int32_t max_run_frames(RunMode mode) {
+  return mode == RunMode::level ? kMaxLevelRunFrames : kMaxEndlessRunFrames;
+}
 
 struct RunEvent {
   enum class Kind : char { tap = 't', start = 's', next = 'n' };
