@@ -28,16 +28,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/endless_autopilot.h"
-#include "autoplay/replay_taps.h"
-#include "backends/headless_runtime.h"
 #include "content/level_table.h"
+#include "endless_autoplay/endless_autopilot.h"
 #include "engine/settings_store.h"
+#include "headless/headless_runtime.h"
 #include "proof/run_replay.h"
 #include "records/number_format.h"
 #include "records/run_field.h"
 #include "records_server.h"
+#include "registry/game_types.h"
+#include "replay_taps/replay_taps.h"
 #include "server/http_client.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"

@@ -16,15 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/endless_autopilot.h"
-#include "backends/headless_runtime.h"
+#include "endless_autoplay/endless_autopilot.h"
 #include "engine/settings_store.h"
+#include "headless/headless_runtime.h"
 #include "http_client.h"
 #include "levels/played_runs.h"
 #include "records/number_format.h"
 #include "records/run_field.h"
 #include "records_server.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 #include "store_server_fixture.h"
 

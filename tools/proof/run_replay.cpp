@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "app/game_types.h"
 #include "content/level_table.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/eless_player_script.h"
@@ -19,6 +18,7 @@
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::proof {
