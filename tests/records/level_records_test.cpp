@@ -214,9 +214,11 @@ TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) 
       const SeenRequest& post = posts[0];
       EXPECT_EQ(post.target, "/KORVU/Tiko_Brum_1.0/insert_level_record.php");
       EXPECT_EQ(post.content_type, "application/x-www-form-urlencoded");
-      // The run that made the best goes with it, and is kept while it waits.
-      const std::string run = level.settings().get_string(keys::level_record_run(c.level));
-      EXPECT_EQ(post.body, std::string("username=anna&") + c.sent + "&token=tok-1&run=" + run);
+      // The run that made the best goes with it, kept only while it waits.
+      const std::string head = std::string("username=anna&") + c.sent + "&token=tok-1&run=";
+      ASSERT_EQ(post.body.substr(0, head.size()), head);
+      const std::string run = post.body.substr(head.size());
+      EXPECT_EQ(level.settings().get_string(keys::level_record_run(c.level)), "");
       std::string why;
       const auto parsed = parse_run(run, why);
       ASSERT_TRUE(parsed) << why;

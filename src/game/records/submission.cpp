@@ -66,8 +66,11 @@ void mark_level_record_pending(SettingsStore& settings, int32_t level) {
 void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record) {
   const std::string key = keys::level_record_pending(level);
   if (settings.get_int(key) != 0 &&
-      format_tenths(settings.get_float(keys::level_record(level))) == sent_record)
+      format_tenths(settings.get_float(keys::level_record(level))) == sent_record) {
     settings.set_int(key, 0);
+    // The run is kept only while its best waits: a long one is not small.
+    settings.set_string(keys::level_record_run(level), "");
+  }
 }
 
 void mark_endless_record_pending(SettingsStore& settings) {
@@ -77,8 +80,10 @@ void mark_endless_record_pending(SettingsStore& settings) {
 
 void settle_endless_record(SettingsStore& settings, int32_t sent_score) {
   if (settings.get_int(keys::edless_record_pending) != 0 &&
-      settings.get_int(keys::edless_record) <= sent_score)
+      settings.get_int(keys::edless_record) <= sent_score) {
     settings.set_int(keys::edless_record_pending, 0);
+    settings.set_string(keys::edless_record_run, "");
+  }
 }
 
 }  // namespace orbit::records

@@ -37,7 +37,7 @@ inline std::string level_record(int level) {
   return "level_" + std::to_string(level) + "_record";
 }
 // string: the run that made level n's best (records/run_field.h), kept to be
-// sent with the best again while it waits; empty when it has none.
+// sent with the best again while it waits; emptied once the server decided.
 inline std::string level_record_run(int level) {
   return "level_" + std::to_string(level) + "_record_run";
 }
