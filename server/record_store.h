@@ -49,6 +49,9 @@ struct StoredBest {
   // unproven one whatever their values; an unproven one never replaces a
   // proven one. Rows from before runs were proven read as unproven.
   bool proven = true;
+  // The run it was replayed from (the game's run field); empty if unproven.
+  // Written with the best, read back only by FindRun, never at start.
+  std::string run{};
 };
 
 // One line of a board as the store ranks it.
@@ -75,6 +78,11 @@ struct FindUser {
   std::string name_key;
 };
 struct Probe {};  // answers when the store can run a query
+// The run of a player's proven best on a board, by the player's name key.
+struct FindRun {
+  std::string name_key;
+  int board = 0;
+};
 
 // A retried registration: a fresh token for the user, applied only while
 // the user's registration nonce hash is still `nonce_hash`.
@@ -84,13 +92,14 @@ struct NewToken {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken>;
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, FindRun>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found
   std::int64_t user_id = 0;  // of an applied NewUser, a StoredBest, a found user
   std::int64_t seq = 0;      // of an applied StoredBest, as stored
   StoredUser found;          // of a found user
+  std::string run{};         // of a found run
 };
 
 // What other processes changed in a shared store since the last call.

@@ -64,6 +64,8 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       {"get_edless_raiting.php", Exchange::get_endless_rating, Method::get},
       {"get_level_place.php", Exchange::get_level_place, Method::get},
       {"get_edless_place.php", Exchange::get_endless_place, Method::get},
+      {"get_level_run.php", Exchange::get_level_run, Method::get},
+      {"get_edless_run.php", Exchange::get_endless_run, Method::get},
   };
   const Route* route = nullptr;
   static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
@@ -102,6 +104,10 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       return place(request, false);
     case Exchange::get_endless_place:
       return place(request, true);
+    case Exchange::get_level_run:
+      return proven_run(request, sink.keep(), false);
+    case Exchange::get_endless_run:
+      return proven_run(request, sink.keep(), true);
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
     case Exchange::readyz:
@@ -277,9 +283,9 @@ std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string
     return text(503, ex, "records cannot be proven here just now; try again later");
   // The replay's value is the one kept; it equals the claim or is refused.
   const bool queued = proof_.verifier->submit(
-      {*run, board, value}, [this, later, id = user.id, board, ex](Proof proof) {
+      {*run, board, value}, [this, later, id = user.id, board, run, ex](Proof proof) {
         if (!proof.proven) return later->send(text(422, ex, proof.refusal));
-        keep_best({id, board, proof.value, 0, true}, ex, later);
+        keep_best({id, board, proof.value, 0, true, orbit::records::encode_run(*run)}, ex, later);
       });
   if (!queued) return text(503, ex, "too many runs to prove just now; try again later");
   return std::nullopt;
@@ -294,6 +300,34 @@ void Routes::keep_best(StoredBest best, Exchange ex, const std::shared_ptr<Reply
     if (best.proven || proof_.show_unproven) boards_.add_best(best);
     later->send(text(200, ex, "new best"));
   });
+}
+
+std::optional<Reply> Routes::proven_run(const Request& request,
+                                        const std::shared_ptr<ReplySink>& later, bool endless) {
+  const Exchange ex = endless ? Exchange::get_endless_run : Exchange::get_level_run;
+  // Read from the store, through the writer: counted like a write.
+  if (!limiter_.allow(request.peer)) return text(429, ex, "too many requests; try again later");
+  std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return text(400, ex, query.error());
+  int board = kEndlessBoard;
+  if (!endless) {
+    const std::string* level = form_field(*query, "level_index");
+    if (!level) return text(400, ex, "level_index is missing");
+    auto index = parse_level_index(*level);
+    if (!index) return text(400, ex, index.error());
+    board = *index;
+  }
+  const std::string* name = form_field(*query, "username");
+  if (!name) return text(400, ex, "username is missing");
+  if (auto problem = name_problem(*name)) return text(400, ex, *problem);
+  writer_.submit(FindRun{name_key(*name), board}, [later, ex](Result<WriteOutcome> outcome) {
+    if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
+    // Like a place: a name with no proven run tells nothing more.
+    later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
+  });
+  return std::nullopt;
 }
 
 void Routes::readiness(const std::shared_ptr<ReplySink>& later) {

@@ -106,6 +106,9 @@ class Routes {
   // Hands a best, proven or not, to the store, and answers once it is kept.
   void keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later);
   void readiness(const std::shared_ptr<ReplySink>& later);
+  // The run of a player's proven best on a board, for racing its ghost.
+  std::optional<Reply> proven_run(const Request& request, const std::shared_ptr<ReplySink>& later,
+                                  bool endless);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
   Reply place(const Request& request, bool endless);

@@ -89,6 +89,8 @@ CREATE TABLE registration_nonces (
     R"sql(
 ALTER TABLE level_bests ADD COLUMN proven BOOLEAN NOT NULL DEFAULT false;
 ALTER TABLE endless_bests ADD COLUMN proven BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
+ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 )sql",
 };
 
@@ -153,10 +155,11 @@ constexpr Statement kInsertUser = {
     3};
 constexpr Statement kUpsertLevel = {
     "upsert_level",
-    "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq, proven) "
-    "VALUES ($1, $2, $3, nextval('best_seq'), $4::boolean) "
+    "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
+    "VALUES ($1, $2, $3, nextval('best_seq'), $4::boolean, $5) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-    "seq = excluded.seq, proven = excluded.proven WHERE (excluded.proven AND NOT "
+    "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND "
+    "NOT "
     "level_bests.proven) OR (excluded.proven = level_bests.proven AND excluded.tenths < "
     "level_bests.tenths) "
     "RETURNING user_id, level_index, tenths, seq, proven) "
@@ -164,20 +167,21 @@ constexpr Statement kUpsertLevel = {
     "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || up.proven::int || '/' "
     "|| u.name) "
     "FROM up JOIN users u ON u.id = up.user_id",
-    4};
+    5};
 constexpr Statement kUpsertEndless = {
     "upsert_endless",
-    "WITH up AS (INSERT INTO endless_bests (user_id, score, seq, proven) VALUES ($1, $2, "
-    "nextval('best_seq'), $3::boolean) "
+    "WITH up AS (INSERT INTO endless_bests (user_id, score, seq, proven, run) VALUES ($1, $2, "
+    "nextval('best_seq'), $3::boolean, $4) "
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
-    "proven = excluded.proven WHERE (excluded.proven AND NOT endless_bests.proven) OR "
+    "proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND NOT "
+    "endless_bests.proven) OR "
     "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score) "
     "RETURNING user_id, score, seq, proven) "
     "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
     "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || up.proven::int || '/' || "
     "u.name) "
     "FROM up JOIN users u ON u.id = up.user_id",
-    3};
+    4};
 constexpr Statement kFindUser = {
     "find_user",
     "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
@@ -194,6 +198,16 @@ constexpr Statement kTopEndless = {"top_endless",
                                    "JOIN users u ON u.id = b.user_id WHERE b.proven OR $2::boolean "
                                    "ORDER BY b.score DESC, b.seq LIMIT $1",
                                    2};
+constexpr Statement kFindLevelRun = {
+    "find_level_run",
+    "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
+    "WHERE u.name_key = $1 AND b.level_index = $2 AND b.proven",
+    2};
+constexpr Statement kFindEndlessRun = {
+    "find_endless_run",
+    "SELECT b.run FROM endless_bests b JOIN users u ON u.id = b.user_id "
+    "WHERE u.name_key = $1 AND b.proven",
+    1};
 // A batch run again after a lost connection may meet its own nonce row.
 constexpr Statement kInsertNonce = {"insert_nonce",
                                     "INSERT INTO registration_nonces (user_id, nonce_hash) "
@@ -204,8 +218,9 @@ constexpr Statement kReplaceToken = {
     "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
     "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
     3};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless, kFindUser,
-                                     kTopLevel,   kTopEndless,  kInsertNonce,   kReplaceToken};
+constexpr Statement kStatements[] = {kInsertUser,   kUpsertLevel,   kUpsertEndless, kFindUser,
+                                     kTopLevel,     kTopEndless,    kInsertNonce,   kReplaceToken,
+                                     kFindLevelRun, kFindEndlessRun};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -566,11 +581,11 @@ class PostgresStore final : public RecordStore {
     PgResult r = best.board == kEndlessBoard
                      ? run(conn, kUpsertEndless,
                            std::array{std::to_string(best.user_id), std::to_string(best.value),
-                                      std::string(best.proven ? "true" : "false")})
+                                      std::string(best.proven ? "true" : "false"), best.run})
                      : run(conn, kUpsertLevel,
                            std::array{std::to_string(best.user_id), std::to_string(best.board),
                                       std::to_string(best.value),
-                                      std::string(best.proven ? "true" : "false")});
+                                      std::string(best.proven ? "true" : "false"), best.run});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "saving a best");
     if (PQntuples(r.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}};
     return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
@@ -586,6 +601,19 @@ class PostgresStore final : public RecordStore {
         id,
         0,
         {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2), PQgetvalue(r.get(), 0, 3)}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const FindRun& find) {
+    const bool endless = find.board == kEndlessBoard;
+    PgResult r =
+        endless ? run(conn, kFindEndlessRun, std::array{find.name_key})
+                : run(conn, kFindLevelRun, std::array{find.name_key, std::to_string(find.board)});
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a run");
+    WriteOutcome found;
+    if (PQntuples(r.get()) == 0) return found;
+    found.applied = true;
+    found.run = PQgetvalue(r.get(), 0, 0);
+    return found;
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {

@@ -52,6 +52,8 @@ CREATE TABLE registration_nonces (
     R"sql(
 ALTER TABLE level_bests ADD COLUMN proven INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE endless_bests ADD COLUMN proven INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
+ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 )sql",
 };
 
@@ -248,16 +250,18 @@ class SqliteStore final : public RecordStore {
          "INSERT INTO users (name, name_key, token_hash) VALUES (?1, ?2, ?3) "
          "ON CONFLICT (name_key) DO NOTHING RETURNING id"},
         {&upsert_level_,
-         "INSERT INTO level_bests (user_id, level_index, tenths, seq, proven) "
-         "VALUES (?1, ?2, ?3, ?4, ?5) "
+         "INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
          "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-         "seq = excluded.seq, proven = excluded.proven WHERE excluded.proven > "
+         "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
          "level_bests.proven OR (excluded.proven = level_bests.proven AND excluded.tenths < "
          "level_bests.tenths)"},
         {&upsert_endless_,
-         "INSERT INTO endless_bests (user_id, score, seq, proven) VALUES (?1, ?2, ?3, ?4) "
+         "INSERT INTO endless_bests (user_id, score, seq, proven, run) "
+         "VALUES (?1, ?2, ?3, ?4, ?5) "
          "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
-         "proven = excluded.proven WHERE excluded.proven > endless_bests.proven OR "
+         "proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
+         "endless_bests.proven OR "
          "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score)"},
         {&select_users_,
          "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
@@ -267,6 +271,12 @@ class SqliteStore final : public RecordStore {
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
          "WHERE name_key = ?1"},
         {&probe_, "SELECT count(*) FROM schema_version"},
+        {&find_level_run_,
+         "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
+         "WHERE u.name_key = ?1 AND b.level_index = ?2 AND b.proven = 1"},
+        {&find_endless_run_,
+         "SELECT b.run FROM endless_bests b JOIN users u ON u.id = b.user_id "
+         "WHERE u.name_key = ?1 AND b.proven = 1"},
         {&insert_nonce_, "INSERT INTO registration_nonces (user_id, nonce_hash) VALUES (?1, ?2)"},
         {&replace_token_,
          "UPDATE users SET token_hash = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM "
@@ -310,12 +320,13 @@ class SqliteStore final : public RecordStore {
     run.bind(1, best.user_id);
     const std::int64_t proven = best.proven ? 1 : 0;
     if (endless) {
-      run.bind(2, best.value).bind(3, best.seq).bind(4, proven);
+      run.bind(2, best.value).bind(3, best.seq).bind(4, proven).bind(5, best.run);
     } else {
       run.bind(2, static_cast<std::int64_t>(best.board))
           .bind(3, best.value)
           .bind(4, best.seq)
-          .bind(5, proven);
+          .bind(5, proven)
+          .bind(6, best.run);
     }
     if (run.step() != SQLITE_DONE) return failure("saving a best");
     return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
@@ -332,6 +343,20 @@ class SqliteStore final : public RecordStore {
     return failure("looking up a user");
   }
 
+  Result<WriteOutcome> apply_one(const FindRun& find) {
+    const bool endless = find.board == kEndlessBoard;
+    Run run(endless ? find_endless_run_ : find_level_run_);
+    run.bind(1, find.name_key);
+    if (!endless) run.bind(2, static_cast<std::int64_t>(find.board));
+    const int rc = run.step();
+    if (rc == SQLITE_DONE) return WriteOutcome{};
+    if (rc != SQLITE_ROW) return failure("looking up a run");
+    WriteOutcome found;
+    found.applied = true;
+    found.run = run.text(0);
+    return found;
+  }
+
   Result<WriteOutcome> apply_one(const Probe&) {
     Run run(probe_);
     if (run.step() != SQLITE_ROW) return failure("answering a probe");
@@ -345,6 +370,7 @@ class SqliteStore final : public RecordStore {
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
   Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
+  Statement find_level_run_, find_endless_run_;
   Statement insert_nonce_, replace_token_;
 };
 

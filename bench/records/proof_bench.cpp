@@ -79,7 +79,7 @@ void print(const char* what, const Spread& s, const char* unit) {
 struct LevelRunData {
   int32_t level = 0;
   std::vector<int64_t> taps;
-  records::Run run;
+  orbit::records::Run run;
   float time = 0;
 };
 
@@ -96,8 +96,8 @@ bool play_level(int32_t level, LevelRunData& out) {
     run.frame(tap);
   }
   if (!run.won()) return false;
-  auto parsed =
-      records::parse_run(run.runtime().settings().get_string(keys::level_record_run(level)), error);
+  auto parsed = orbit::records::parse_run(
+      run.runtime().settings().get_string(keys::level_record_run(level)), error);
   if (!parsed) return false;
   out = {level, *taps, *parsed, run.level_time()};
   return true;
@@ -169,7 +169,7 @@ int main() {
   std::printf("%-48s %8.3f  (p50 proven / p50 played)\n", "longest level: ratio",
               spread(longest_ms).p50 / spread(longest_base).p50);
   {
-    records::Run empty = levels.front().run;
+    orbit::records::Run empty = levels.front().run;
     empty.end = 1;
     empty.events.clear();
     std::vector<double> builds;
@@ -190,9 +190,9 @@ int main() {
     auto rt = HeadlessRuntime::create(std::move(options), error);
     if (!rt || !rt->game().load("EdlessModeGameplay")) return 1;
     EndlessAutopilot bot(*rt);
-    bot.play_until(1000, records::kMaxEndlessRunFrames - 100);
+    bot.play_until(1000, orbit::records::kMaxEndlessRunFrames - 100);
     const int32_t best = rt->settings().get_int(keys::edless_record);
-    auto run = records::parse_run(rt->settings().get_string(keys::edless_record_run), error);
+    auto run = orbit::records::parse_run(rt->settings().get_string(keys::edless_record_run), error);
     if (!run) {
       std::fprintf(stderr, "proof_bench: the endless run: %s\n", error.c_str());
       return 1;
@@ -252,7 +252,7 @@ int main() {
     for (int t = 0; t < 4; ++t)
       posters.emplace_back([&, t] {
         ::records::test::HttpClient client(port);
-        const std::string run = records::encode_run(longest->run);
+        const std::string run = orbit::records::encode_run(longest->run);
         const std::string record = format_tenths(longest->time);
         auto next = std::chrono::steady_clock::now();
         for (int i = 0; posting; ++i) {

@@ -4,7 +4,8 @@
 // also one set on the third start of a level; every forged record is
 // refused with its line and none reaches a board; records without a run are
 // refused, or kept unproven and off the boards; two servers on one
-// PostgreSQL agree.
+// PostgreSQL agree; the proven run of a board entry is there for anyone to
+// race.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -112,6 +113,11 @@ class RecordsProofTest : public StoreServerTest {
     return client_->get(kBase + "get_level_raiting.php?level_index=" + std::to_string(level)).body;
   }
   std::string endless_board() { return client_->get(kBase + "get_edless_raiting.php").body; }
+  HttpReply proven_run(const std::string& query) {
+    return client_->get(
+        kBase + (query.starts_with("level_index") ? "get_level_run.php?" : "get_edless_run.php?") +
+        query);
+  }
 };
 
 std::string shown(float time) {
@@ -140,6 +146,15 @@ TEST_P(RecordsProofTest, AnHonestBestIsKeptWithItsReplayedTimeAlsoOnTheThirdStar
   reply = endless("anna", anna, run.score, run.run);
   EXPECT_EQ(reply.status, 200u) << reply.body;
   EXPECT_EQ(endless_board(), "anna/" + std::to_string(run.score) + "/");
+
+  // Anyone may race a board entry: its proven run, as it was sent.
+  EXPECT_EQ(proven_run("level_index=0&username=bob").body, third.run);
+  EXPECT_EQ(proven_run("level_index=0&username=ANNA").body, first.run) << "names match as keys";
+  EXPECT_EQ(proven_run("username=anna").body, run.run);
+  EXPECT_EQ(proven_run("level_index=1&username=anna").body, "no proven run");
+  EXPECT_EQ(proven_run("level_index=0&username=nobody").body, "no proven run");
+  EXPECT_EQ(proven_run("level_index=15&username=anna").status, 400u);
+  EXPECT_EQ(proven_run("level_index=0").status, 400u);
 
   // Kept through a restart, as proven.
   restart();
@@ -246,6 +261,8 @@ TEST_P(RecordsProofTest, RecordsWithoutARunAreKeptUnprovenOnlyWhenAskedAndShownO
   EXPECT_EQ(board(0), "anna/" + shown(honest.best) + "/");
   // An unproven record never replaces a proven one.
   EXPECT_EQ(level("anna", anna, "0.2", "0", std::nullopt).body, "best unchanged");
+  EXPECT_EQ(proven_run("level_index=0&username=old").body, "no proven run");
+  EXPECT_EQ(proven_run("level_index=0&username=anna").body, honest.run);
 
   options_.show_unproven = true;
   restart();
@@ -339,6 +356,7 @@ TEST(RecordsProofScaleOut, TwoServersOnOnePostgresAgreeOnWhatIsProven) {
       if (got != expected) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(got, expected);
+    EXPECT_EQ(to->get(kBase + "get_level_run.php?level_index=0&username=anna").body, honest.run);
   }
 }
 
