@@ -247,9 +247,10 @@ int main() {
     const Spread idle = spread(gets(3));
     std::atomic<bool> posting{true};
     std::atomic<int> proven{0}, refused{0};
-    // Four players' clients, each posting 25 runs a second.
+    // Eight players' clients, each posting 12.5 runs a second: each waits
+    // for its run to be proven, so one alone could not keep the pace.
     std::vector<std::thread> posters;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 8; ++t)
       posters.emplace_back([&, t] {
         ::records::test::HttpClient client(port);
         const std::string run = orbit::records::encode_run(longest->run);
@@ -270,7 +271,7 @@ int main() {
                                                  {"token", token}}) +
                               "&run=" + run);
           (reply.status == 200 ? proven : refused)++;
-          next += std::chrono::milliseconds(40);
+          next += std::chrono::milliseconds(80);
           std::this_thread::sleep_until(next);
         }
       });
@@ -279,8 +280,9 @@ int main() {
     for (std::thread& p : posters) p.join();
     print("board GET, no proof running", idle, "us");
     print("board GET, 100 runs a second proven", loaded, "us");
-    std::printf("%-48s %8.3f  (%d proven, %d refused or busy)\n", "board GET p99: loaded / idle",
-                loaded.p99 / idle.p99, proven.load(), refused.load());
+    std::printf("%-48s %8.3f  (%d proven in 5 s, %d refused or busy)\n",
+                "board GET p99: loaded / idle", loaded.p99 / idle.p99, proven.load(),
+                refused.load());
     (*server)->stop();
     std::filesystem::remove_all(dir);
   }

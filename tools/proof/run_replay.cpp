@@ -16,6 +16,7 @@
 #include "engine/reflection.h"
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
+#include "engine/scene_loader.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
 #include "registry/game_types.h"
@@ -66,6 +67,7 @@ struct RunReplayer::State {
     services.http = http.get();
     services.types = &types;
     game = std::make_unique<Game>(services, std::move(catalog));
+    game->set_scene_file_cache(&files);
   }
 
   Log log;
@@ -74,6 +76,7 @@ struct RunReplayer::State {
   TypeRegistry types;
   std::unique_ptr<HttpClient> http;
   Services services;
+  SceneFileCache files;  // before the game, which refers to it
   std::unique_ptr<Game> game;
   std::array<std::optional<uint64_t>, 2> hashes;
 };

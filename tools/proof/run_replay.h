@@ -3,9 +3,10 @@
 // the time or score the game counts at the run's last frame: the proof the
 // records server asks of a record.
 //
-// One replayer keeps its scene catalog, component types and services
-// between runs, so a run costs its own frames and one build of its scene
-// (the scene must be built afresh: a run starts from the scene's load).
+// One replayer keeps its scene catalog, its scene files parsed, component
+// types and services between runs, so a run costs its own frames and one
+// build of its scene from those documents (the scene must be built afresh:
+// a run starts from the scene's load).
 // A replayer is used by one thread at a time; each worker has its own.
 #pragma once
 

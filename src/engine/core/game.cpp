@@ -30,7 +30,7 @@ bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors,
   // the same run, however many scenes came before.
   const uint64_t seed = scene_seed ? *scene_seed : services_.seed * 0x9E3779B97F4A7C15ull + loads_;
   auto scene = std::make_unique<Scene>(entry->name, services_, seed);
-  auto found = load_scene_file(*scene, entry->file);
+  auto found = load_scene_file(*scene, entry->file, files_);
   ++loads_;
   if (!found.empty()) {
     for (const auto& e : found) services_.log->write(e.to_string());

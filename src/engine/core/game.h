@@ -68,6 +68,9 @@ class Game : public SceneDirector {
   void set_control_router(ControlRouter router) { router_ = std::move(router); }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
+  // Scene files from here on are taken from `cache` (scene_loader.h); none:
+  // read from disk at every load.
+  void set_scene_file_cache(SceneFileCache* cache) { files_ = cache; }
   uint64_t scene_loads() const { return loads_; }
 
  private:
@@ -78,6 +81,7 @@ class Game : public SceneDirector {
   ControlRouter router_;
   DrawHook draw_;
   AdPressRouter ad_router_;
+  SceneFileCache* files_ = nullptr;
   uint64_t loads_ = 0;
 };
 

@@ -19,9 +19,9 @@ Scene::Scene(std::string name, Services& services, uint64_t seed)
       physics_(std::make_unique<PhysicsWorld>(*this)),
       order_(std::make_shared<WalkOrder>()) {}
 
-void Scene::add_content(std::string_view bytes) {
-  for (const char c : bytes) {
-    content_hash_ ^= static_cast<unsigned char>(c);
+void Scene::add_content_file(uint64_t file_hash) {
+  for (int i = 0; i < 8; ++i) {
+    content_hash_ ^= (file_hash >> (8 * i)) & 0xff;
     content_hash_ *= 0x100000001b3ull;
   }
 }

@@ -52,10 +52,10 @@ class Scene {
   // frames' input it is all a run needs to be played again.
   uint64_t seed() const { return seed_; }
   PhysicsWorld& physics() { return *physics_; }
-  // FNV-1a 64 over the bytes of every file the scene was built from, in the
-  // order they were read: names the content a run was played on.
+  // FNV-1a 64 over the FNV-1a 64 of each file the scene was built from, in
+  // the order they were read: names the content a run was played on.
   uint64_t content_hash() const { return content_hash_; }
-  void add_content(std::string_view bytes);
+  void add_content_file(uint64_t file_hash);
 
   // --- objects
   SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
