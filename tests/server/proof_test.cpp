@@ -147,6 +147,12 @@ TEST_P(RecordsProofTest, AnHonestBestIsKeptWithItsReplayedTimeAlsoOnTheThirdStar
   EXPECT_EQ(reply.status, 200u) << reply.body;
   EXPECT_EQ(endless_board(), "anna/" + std::to_string(run.score) + "/");
 
+  // A copied run proves the same time, and ties rank after the earlier one.
+  const std::string carol = token_for("carol");
+  EXPECT_EQ(level("carol", carol, shown(first.best), "0", first.run).body, "new best");
+  const std::string shown_board = board(0);
+  EXPECT_LT(shown_board.find("anna/"), shown_board.find("carol/")) << shown_board;
+
   // Anyone may race a board entry: its proven run, as it was sent.
   EXPECT_EQ(proven_run("level_index=0&username=bob").body, third.run);
   EXPECT_EQ(proven_run("level_index=0&username=ANNA").body, first.run) << "names match as keys";
