@@ -71,7 +71,6 @@ class Game : public SceneDirector {
   // Scene files from here on are taken from `cache` (scene_loader.h); none:
   // read from disk at every load.
   void set_scene_file_cache(SceneFileCache* cache) { files_ = cache; }
-  uint64_t scene_loads() const { return loads_; }
 
  private:
   Services& services_;
