@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (records::encode_run(*run) != text) std::abort();
-  if (run->end > records::max_run_frames(run->mode) || run->events.size() > records::kMaxRunEvents)
+  if (run->end > records::kMaxRunFrames || run->events.size() > records::kMaxRunEvents)
     std::abort();
   // Long runs cost the fuzzer its speed and prove nothing more.
   if (run->end > 3000) return 0;

@@ -190,7 +190,7 @@ int main() {
     auto rt = HeadlessRuntime::create(std::move(options), error);
     if (!rt || !rt->game().load("EdlessModeGameplay")) return 1;
     EndlessAutopilot bot(*rt);
-    bot.play_until(1000, orbit::records::kMaxEndlessRunFrames - 100);
+    bot.play_until(1000, orbit::records::kMaxRunFrames - 100);
     const int32_t best = rt->settings().get_int(keys::edless_record);
     auto run = orbit::records::parse_run(rt->settings().get_string(keys::edless_record_run), error);
     if (!run) {

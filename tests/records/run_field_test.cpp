@@ -54,12 +54,13 @@ TEST(RunField, MalformedOrOversizedRunsAreRefusedWithTheirLine) {
       {"1.L0.12345678901234567.1.10.", "seed is not lower-case hex"},
       {"1.L0.1..10.", "content hash"},
       {"1.L0.1.1.0.", "last frame"},
-      {"1.L0.1.1.36001.", "last frame"},
+      {"1.L0.1.1.216001.", "last frame is not a frame from 1 to 216000"},
       {"1.L0.1.1.2147483647.", "last frame"},
-      {"1.E.1.1.216001.", "last frame is not a frame from 1 to 216000"},
+      {"1.E.1.1.216001.", "last frame"},
       // A tap at the last frame a 32-bit count holds: refused as read.
       {"1.L0.1.1.36000.2147483647t", "not frames each followed"},
       {"1.L0.1.1.36000.35999t2t", "outside its frames 1 to 36000"},
+      {"1.L0.1.1.216000.215999t2t", "outside its frames 1 to 216000"},
       {"1.L0.1.1.100.0t", "outside its frames"},
       {"1.L0.1.1.100.101t", "outside its frames"},
       {"1.L0.1.1.100.5t0t", "same event twice"},
@@ -86,8 +87,8 @@ TEST(RunLog, KeepsTheRunUpToTheRecordsFrameAndGivesUpPastTheBounds) {
   log.add(RunEvent::Kind::tap, 40);
   log.add(RunEvent::Kind::tap, 90);
   EXPECT_EQ(log.field(60), "1.E.7.9.60.2s38t");
-  EXPECT_EQ(log.field(kMaxEndlessRunFrames + 1), "") << "a record past the longest run";
-  log.add(RunEvent::Kind::tap, kMaxEndlessRunFrames + 1);
+  EXPECT_EQ(log.field(kMaxRunFrames + 1), "") << "a record past the longest run";
+  log.add(RunEvent::Kind::tap, kMaxRunFrames + 1);
   EXPECT_EQ(log.field(90), "") << "a run that outgrew its bounds proves nothing";
 }
 

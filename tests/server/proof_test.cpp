@@ -183,7 +183,7 @@ TEST_P(RecordsProofTest, EveryForgedRecordIsRefusedWithItsLineAndNoneReachesABoa
   retuned.content ^= 0xff;
   // Far past the 4 KiB of the other exchanges' forms.
   orbit::records::Run long_run = retuned;
-  long_run.end = orbit::records::kMaxLevelRunFrames;
+  long_run.end = orbit::records::kMaxRunFrames;
   for (int32_t f = 1000; f < 31000; f += 2) long_run.events.push_back({RunEvent::Kind::tap, f});
   const std::string too_long(orbit::records::kMaxRunBytes + 1, '1');
 

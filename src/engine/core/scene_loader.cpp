@@ -7,13 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/file_read.h"
 #include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
@@ -31,9 +31,23 @@ std::string SceneError::to_string() const {
 
 namespace {
 
-// The whole file at once: the parser reads a stream a character at a time.
-std::string read_all(std::ifstream& in) {
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Scene files are tens of kilobytes; anything near this is not one.
+constexpr size_t kMaxSceneFileBytes = size_t(16) << 20;
+
+// The whole file at once (the parser reads a stream a character at a
+// time); false with `why` when it is missing or not one a scene can be.
+bool read_scene_text(const std::filesystem::path& path, std::string& text, std::string& why) {
+  switch (read_file(path, text, why, kMaxSceneFileBytes)) {
+    case ReadOutcome::read:
+      return true;
+    case ReadOutcome::absent:
+      why = "not found";
+      return false;
+    case ReadOutcome::unreadable:
+    case ReadOutcome::too_large:
+      return false;
+  }
+  return false;
 }
 
 uint64_t fnv1a(std::string_view bytes) {
@@ -50,7 +64,8 @@ uint64_t fnv1a(std::string_view bytes) {
 // A file as read: its parsed document, or why it is none.
 struct ParsedFile {
   bool found = false;
-  std::string fault;  // not valid JSON: ...
+  std::string unread;  // why it was not read: "not found", not a regular file...
+  std::string fault;   // not valid JSON: ...
   json doc;
   uint64_t hash = 0;
 };
@@ -63,13 +78,12 @@ namespace {
 
 std::shared_ptr<const ParsedFile> parse_file(const std::filesystem::path& path) {
   auto parsed = std::make_shared<ParsedFile>();
-  std::ifstream in(path);
-  if (!in) return parsed;
+  std::string text;
+  if (!read_scene_text(path, text, parsed->unread)) return parsed;
   parsed->found = true;
+  parsed->hash = fnv1a(text);
   try {
-    const std::string bytes = read_all(in);
-    parsed->hash = fnv1a(bytes);
-    parsed->doc = json::parse(bytes);
+    parsed->doc = json::parse(text);
   } catch (const json::exception& e) {  // also a number past a double's range
     parsed->fault = std::string("not valid JSON: ") + e.what();
   }
@@ -84,8 +98,8 @@ bool present(const std::filesystem::path& path, SceneFileCache* cache) {
   return std::filesystem::exists(path);
 }
 
-std::shared_ptr<const ParsedFile> read_file(const std::filesystem::path& path,
-                                            SceneFileCache* cache) {
+std::shared_ptr<const ParsedFile> cached_file(const std::filesystem::path& path,
+                                              SceneFileCache* cache) {
   if (!cache) return parse_file(path);
   auto& slot = cache->files().by_path[path.string()];
   if (!slot) slot = parse_file(path);
@@ -157,9 +171,9 @@ class Builder {
   // fault reported.
   std::shared_ptr<const ParsedFile> read(const std::filesystem::path& path,
                                          const std::filesystem::path& from, SceneObject* parent) {
-    auto parsed = read_file(path, cache_);
+    auto parsed = cached_file(path, cache_);
     if (!parsed->found) {
-      error(from, parent, "", "include '" + path.string() + "' not found");
+      error(from, parent, "", "include '" + path.string() + "' " + parsed->unread);
       return nullptr;
     }
     if (!parsed->fault.empty()) {
@@ -522,9 +536,9 @@ std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::pat
                                         SceneFileCache* cache) {
   std::vector<SceneError> errors;
   Builder b(scene, errors, cache);
-  const auto parsed = read_file(file, cache);
+  const auto parsed = cached_file(file, cache);
   if (!parsed->found) {
-    errors.push_back({file.string(), "", "", "scene file not found"});
+    errors.push_back({file.string(), "", "", "scene file " + parsed->unread});
     return errors;
   }
   if (!parsed->fault.empty()) {

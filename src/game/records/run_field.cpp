@@ -81,7 +81,7 @@ std::optional<Run> parse_run(std::string_view text, std::string& why) {
   if (!content) return fail("the run's content hash is not lower-case hex of at most 16 digits");
   run.seed = *seed;
   run.content = *content;
-  const int32_t longest = max_run_frames(run.mode);
+  const int32_t longest = kMaxRunFrames;
   const auto end = read_number(parts[4], 10, 6);
   if (!end || *end < 1 || *end > static_cast<uint64_t>(longest))
     return fail("the run's last frame is not a frame from 1 to " + std::to_string(longest));
@@ -122,7 +122,7 @@ void RunLog::begin(RunMode mode, int32_t level, uint64_t seed, uint64_t content)
 
 void RunLog::add(RunEvent::Kind kind, int64_t frame) {
   if (!begun_ || overflow_) return;
-  if (frame < 1 || frame > max_run_frames(run_.mode) || run_.events.size() == kMaxRunEvents) {
+  if (frame < 1 || frame > kMaxRunFrames || run_.events.size() == kMaxRunEvents) {
     overflow_ = true;
     return;
   }
@@ -130,7 +130,7 @@ void RunLog::add(RunEvent::Kind kind, int64_t frame) {
 }
 
 bool RunLog::provable(int64_t end_frame) const {
-  return begun_ && !overflow_ && end_frame >= 1 && end_frame <= max_run_frames(run_.mode);
+  return begun_ && !overflow_ && end_frame >= 1 && end_frame <= kMaxRunFrames;
 }
 
 std::string RunLog::field(int64_t end_frame) const {

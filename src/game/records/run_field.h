@@ -32,21 +32,16 @@ inline constexpr const char* kRunField = "run";
 inline constexpr int kRunVersion = 1;
 
 // The longest a run is played, by the client that records it and by the
-// server that replays it, from the scene's load at 60 frames a second: ten
-// minutes of the level scene (the ghost files' bound too), an hour of
-// endless mode (a thousand planets take about ten minutes).
-inline constexpr int32_t kMaxLevelRunFrames = 36000;
-inline constexpr int32_t kMaxEndlessRunFrames = 216000;
+// server that replays it, from the scene's load at 60 frames a second: an
+// hour, the longest time a record may claim (a thousand endless planets
+// take about ten minutes).
+inline constexpr int32_t kMaxRunFrames = 3600 * 60;
 // Taps and presses: ten a second for half an hour.
 inline constexpr size_t kMaxRunEvents = 18000;
 // Each event takes at most seven characters ("215999t"), the head under 80.
 inline constexpr size_t kMaxRunBytes = 80 + 7 * kMaxRunEvents;
 
 enum class RunMode : uint8_t { level, endless };
-
-constexpr int32_t max_run_frames(RunMode mode) {
-  return mode == RunMode::level ? kMaxLevelRunFrames : kMaxEndlessRunFrames;
-}
 
 struct RunEvent {
   enum class Kind : char { tap = 't', start = 's', next = 'n' };
