@@ -2,8 +2,9 @@
 // best and fetching the endless board, run as the records client's
 // insert_edless_record and GetRecords routines owned by this hero. An
 // accepted rating reply becomes `response` and the board (DrawRaitings); a
-// failed exchange is only logged. Both belong to the endless scene and are
-// abandoned with it.
+// failed fetch is logged and, before any reply came, leaves the board saying
+// it is offline; a submission's answer, either way, fetches the board again.
+// Both belong to the endless scene and are abandoned with it.
 #include <memory>
 
 #include "endless/edless_gameplay_script.h"
@@ -17,6 +18,7 @@ namespace orbit {
 void eless_player_script::submit_edless_record(int32_t score) {
   const edless_gameplay_script* run = controller();
   settings().set_string(keys::edless_record_run, run ? run->run_field() : std::string());
+  ++submissions_started_;
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }
 
