@@ -36,7 +36,7 @@ class StoreServerTest : public ::testing::TestWithParam<std::string> {
     options_.threads = 2;
     options_.rate_limit = 0;
     // These tests are about boards and the exchange itself: records without a
-    // run, kept and shown as the spec's exchange has them.
+    // run, kept and shown as before runs were proven.
     options_.accept_unproven = true;
     options_.show_unproven = true;
     options_.verify_threads = 1;
