@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/art/image.h"
@@ -23,68 +26,195 @@ int byte_shift(Uint32 mask) {
   return -1;
 }
 
-// a * b / 255, rounded, for bytes.
-uint32_t mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
+// Two pixels, each channel in a 16-bit lane. Every sum below stays under
+// 65536 (a byte times at most 256, plus a byte times the rest of 256), so
+// the lanes hold what the 32-bit arithmetic of one channel would: the
+// vector code gives the same bytes as per-channel code, on every target.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+using Bytes = uint8_t __attribute__((vector_size(8)));
+
+Lanes lanes_of(uint64_t two) {
+  Bytes b;
+  std::memcpy(&b, &two, sizeof b);
+  return __builtin_convertvector(b, Lanes);
+}
+uint64_t bytes_of(Lanes l) {
+  const Bytes b = __builtin_convertvector(l, Bytes);
+  uint64_t two;
+  std::memcpy(&two, &b, sizeof two);
+  return two;
+}
+uint64_t pair(uint32_t first, uint32_t second) {
+  return first | static_cast<uint64_t>(second) << 32;
+}
+// f0 in the four lanes of the first pixel, f1 in those of the second.
+Lanes spread(uint32_t f0, uint32_t f1) {
+  constexpr uint64_t kEvery = 0x0001000100010001ull;
+  using Halves = uint64_t __attribute__((vector_size(16)));
+  return reinterpret_cast<Lanes>(Halves{f0 * kEvery, f1 * kEvery});
+}
+// (a * (256 - f) + b * f) / 256 in each lane.
+Lanes mix(Lanes a, Lanes b, Lanes f) {
+  return (a * (256 - f) + b * f) >> 8;
+}
+// a * b / 255, rounded, in each lane (exact for b = 255).
+Lanes mul255(Lanes a, Lanes b) {
+  const Lanes t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
-// Two channels per word, each in 16 bits: (a * (256 - f) + b * f) / 256.
-uint32_t lerp_pairs(uint32_t a, uint32_t b, uint32_t f) {
-  return ((a * (256 - f) + b * f) >> 8) & 0x00FF00FFu;
-}
-
-uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
-  return lerp_pairs(a & 0x00FF00FFu, b & 0x00FF00FFu, f) |
-         lerp_pairs((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu, f) << 8;
-}
-
+// Rows are composited in the sources' own byte order (red in the low byte,
+// alpha in the high one) and put in the output's order once, when written.
 struct Layout {
   int red, green, blue;
   uint32_t alpha;
-  // A source pixel (red in the low byte) in the output's byte order, alpha dropped.
-  uint32_t place(uint32_t r, uint32_t g, uint32_t b) const {
-    return r << red | g << green | b << blue;
+  uint32_t to_source(uint32_t p) const {
+    return (p >> red & 0xFF) | (p >> green & 0xFF) << 8 | (p >> blue & 0xFF) << 16;
+  }
+  uint32_t to_output(uint32_t p) const {
+    return (p & 0xFF) << red | (p >> 8 & 0xFF) << green | (p >> 16 & 0xFF) << blue | alpha;
   }
 };
 
-// One output row of one copy: `n` pixels from `out`, the sample position
-// starting at (u, v) in 16.16 source pixels and moving by (du, dv) a pixel.
-template <bool kOpaque, bool kTinted>
-void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
-               const Image& image, SDL_Color look, const Layout& layout) {
-  const int last_x = image.width - 1, last_y = image.height - 1;
-  const uint32_t* src = image.rgba.data();
-  for (int i = 0; i < n; ++i, u += du, v += dv) {
-    const int x0 = u >> 16, y0 = v >> 16;
-    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF,
-                   fy = static_cast<uint32_t>(v >> 8) & 0xFF;
-    const int xa = std::clamp(x0, 0, last_x), xb = std::clamp(x0 + 1, 0, last_x);
-    const int ya = std::clamp(y0, 0, last_y), yb = std::clamp(y0 + 1, 0, last_y);
-    const uint32_t* top = src + static_cast<ptrdiff_t>(ya) * image.width;
-    const uint32_t* bottom = src + static_cast<ptrdiff_t>(yb) * image.width;
-    const uint32_t t00 = top[xa], t10 = top[xb], t01 = bottom[xa], t11 = bottom[xb];
-    if constexpr (!kOpaque)
-      if (((t00 | t10 | t01 | t11) >> 24) == 0) continue;  // clear: most of a star field
-    const uint32_t s = lerp(lerp(t00, t10, fx), lerp(t01, t11, fx), fy);
-    uint32_t r = s & 0xFF, g = (s >> 8) & 0xFF, b = (s >> 16) & 0xFF;
-    if constexpr (kTinted) {
-      r = mul255(r, look.r);
-      g = mul255(g, look.g);
-      b = mul255(b, look.b);
+// Which blocks of kBlock x kBlock source pixels hold any pixel that is not
+// fully transparent: a run of output pixels that samples only clear blocks
+// leaves the row as it is, so it is skipped whole (most of a star field).
+constexpr int kBlock = 8;
+struct Coverage {
+  int columns = 0, rows = 0;
+  std::vector<uint8_t> any;
+  explicit Coverage(const Image& image)
+      : columns((image.width + kBlock - 1) / kBlock),
+        rows((image.height + kBlock - 1) / kBlock),
+        any(static_cast<size_t>(columns) * rows) {
+    for (int y = 0; y < image.height; ++y) {
+      const uint32_t* line = image.rgba.data() + static_cast<ptrdiff_t>(y) * image.width;
+      uint8_t* marks = any.data() + static_cast<ptrdiff_t>(y / kBlock) * columns;
+      for (int x = 0; x < image.width; x += kBlock) {
+        uint32_t alpha = 0;
+        for (int k = x; k < std::min(x + kBlock, image.width); ++k) alpha |= line[k];
+        marks[x / kBlock] |= (alpha >> 24) != 0;
+      }
     }
-    const uint32_t color = layout.place(r, g, b);
-    if constexpr (kOpaque) {
-      out[i] = color | layout.alpha;
+  }
+  // Whether source pixels [x0, x1] x [y0, y1] (clamped) are all clear.
+  bool clear(int x0, int x1, int y0, int y1, int last_x, int last_y) const {
+    const int bx0 = std::clamp(x0, 0, last_x) / kBlock, bx1 = std::clamp(x1, 0, last_x) / kBlock;
+    const int by0 = std::clamp(y0, 0, last_y) / kBlock, by1 = std::clamp(y1, 0, last_y) / kBlock;
+    for (int by = by0; by <= by1; ++by)
+      for (int bx = bx0; bx <= bx1; ++bx)
+        if (any[static_cast<size_t>(by) * columns + bx]) return false;
+    return true;
+  }
+};
+
+// Output pixels looked at together before sampling a partly clear source.
+constexpr int kRun = 16;
+
+// The four texels round two samples, each kind for both pixels in one
+// word: top left, top right, bottom left, bottom right.
+struct Quad {
+  uint64_t t00, t10, t01, t11;
+  bool clear() const { return ((t00 | t10 | t01 | t11) & 0xFF000000FF000000ull) == 0; }
+};
+
+// Sample (u, v) (16.16) with its texels clamped to the source's edges.
+void clamped_texels(const Image& image, int32_t u, int32_t v, uint32_t (&t)[4]) {
+  const int last_x = image.width - 1, last_y = image.height - 1;
+  const int x0 = u >> 16, y0 = v >> 16;
+  const int xa = std::clamp(x0, 0, last_x), xb = std::clamp(x0 + 1, 0, last_x);
+  const int ya = std::clamp(y0, 0, last_y), yb = std::clamp(y0 + 1, 0, last_y);
+  const uint32_t* top = image.rgba.data() + static_cast<ptrdiff_t>(ya) * image.width;
+  const uint32_t* bottom = image.rgba.data() + static_cast<ptrdiff_t>(yb) * image.width;
+  t[0] = top[xa];
+  t[1] = top[xb];
+  t[2] = bottom[xa];
+  t[3] = bottom[xb];
+}
+Quad clamped_quad(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
+  uint32_t a[4], b[4];
+  clamped_texels(image, u0, v0, a);
+  clamped_texels(image, u1, v1, b);
+  return {pair(a[0], b[0]), pair(a[1], b[1]), pair(a[2], b[2]), pair(a[3], b[3])};
+}
+
+// The same for samples whose texels all lie inside the source: each row's
+// two texels side by side come in one load.
+Quad inner_quad(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
+  const ptrdiff_t w = image.width;
+  const uint32_t* a = image.rgba.data() + (v0 >> 16) * w + (u0 >> 16);
+  const uint32_t* b = image.rgba.data() + (v1 >> 16) * w + (u1 >> 16);
+  uint64_t at, ab, bt, bb;  // [left, right] of each pixel's top and bottom row
+  std::memcpy(&at, a, 8);
+  std::memcpy(&ab, a + w, 8);
+  std::memcpy(&bt, b, 8);
+  std::memcpy(&bb, b + w, 8);
+  constexpr uint64_t kLow = 0xFFFFFFFFull, kHigh = kLow << 32;
+  return {(at & kLow) | bt << 32, at >> 32 | (bt & kHigh), (ab & kLow) | bb << 32,
+          ab >> 32 | (bb & kHigh)};
+}
+
+// One output row of one copy: `n` pixels of `out` (in source byte order),
+// the sample position starting at (u, v) in 16.16 source pixels and moving
+// by (du, dv) a pixel. Opaque copies replace the pixels; the others blend
+// over them with their alpha times the copy's.
+template <bool kOpaque, bool kModulated>
+void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+               const Image& image, const Coverage* coverage, Lanes look) {
+  const int last_x = image.width - 1, last_y = image.height - 1;
+  // Blends pixels i and i + 1 (the second only when `both`).
+  auto blend = [&](int i, const Quad& q, int32_t pu, int32_t pv, bool both) {
+    if constexpr (!kOpaque)
+      if (q.clear()) return;
+    const auto fraction = [](int32_t p) { return static_cast<uint32_t>(p >> 8) & 0xFF; };
+    const Lanes fx = spread(fraction(pu), fraction(pu + du)),
+                fy = spread(fraction(pv), fraction(pv + dv));
+    Lanes s = mix(mix(lanes_of(q.t00), lanes_of(q.t10), fx),
+                  mix(lanes_of(q.t01), lanes_of(q.t11), fx), fy);
+    if constexpr (kModulated) s = mul255(s, look);
+    uint32_t* at = out + i;
+    uint64_t d = both ? pair(at[0], at[1]) : at[0];
+    if constexpr (!kOpaque) {
+      Lanes w = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+      w += w >> 7;  // 0..256
+      d = bytes_of((s * w + lanes_of(d) * (256 - w)) >> 8);
     } else {
-      uint32_t a = s >> 24;
-      if (look.a != 255) a = mul255(a, look.a);
-      if (a == 0) continue;
-      const uint32_t w = a + (a >> 7);  // 0..256
-      const uint32_t d = out[i];
-      const uint32_t even = ((color & 0x00FF00FFu) * w + (d & 0x00FF00FFu) * (256 - w)) >> 8;
-      const uint32_t odd = ((color >> 8) & 0x00FF00FFu) * w + ((d >> 8) & 0x00FF00FFu) * (256 - w);
-      out[i] = (even & 0x00FF00FFu) | (odd & 0xFF00FF00u) | layout.alpha;
+      d = bytes_of(s);
+    }
+    at[0] = static_cast<uint32_t>(d);
+    if (both) at[1] = static_cast<uint32_t>(d >> 32);
+  };
+  // Whether a sample's four texels lie inside the source.
+  const auto inside = [&](int32_t pu, int32_t pv) {
+    return pu >= 0 && pv >= 0 && (pu >> 16) < last_x && (pv >> 16) < last_y;
+  };
+  int i = 0;
+  while (i < n) {
+    const int run = std::min(kRun, n - i);
+    // The samples move along a line: the run's ends bound all of them.
+    const int32_t ue = u + (run - 1) * du, ve = v + (run - 1) * dv;
+    if constexpr (!kOpaque) {
+      if (coverage->clear(std::min(u, ue) >> 16, (std::max(u, ue) >> 16) + 1, std::min(v, ve) >> 16,
+                          (std::max(v, ve) >> 16) + 1, last_x, last_y)) {
+        i += run;
+        u += run * du;
+        v += run * dv;
+        continue;
+      }
+    }
+    const bool inner = inside(u, v) && inside(ue, ve);
+    const int end = i + run;
+    if (inner)
+      for (; i + 1 < end; i += 2, u += 2 * du, v += 2 * dv)
+        blend(i, inner_quad(image, u, v, u + du, v + dv), u, v, true);
+    else
+      for (; i + 1 < end; i += 2, u += 2 * du, v += 2 * dv)
+        blend(i, clamped_quad(image, u, v, u + du, v + dv), u, v, true);
+    if (i < end) {
+      blend(i, clamped_quad(image, u, v, u, v), u, v, false);
+      ++i;
+      u += du;
+      v += dv;
     }
   }
 }
@@ -134,11 +264,14 @@ struct Mapping {
   const SpriteCopy* copy;
   double u0, ux, uy, v0, vx, vy;
   int32_t du, dv;  // ux and vx in 16.16
-  void (*row)(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const Image&, SDL_Color,
-              const Layout&);
+  bool opaque;
+  Lanes look;
+  const Coverage* coverage;  // for copies that blend
+  void (*row)(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const Image&, const Coverage*,
+              Lanes);
 };
 
-Mapping mapping_of(const SpriteCopy& copy, Vec2 origin) {
+Mapping mapping_of(const SpriteCopy& copy, Vec2 origin, const Coverage* coverage) {
   const double w = copy.dst.w, h = copy.dst.h;
   const double cx = copy.dst.x - origin.x + w * 0.5, cy = copy.dst.y - origin.y + h * 0.5;
   // SDL turns clockwise on the y-down screen: a pixel's place in the copy's
@@ -157,10 +290,13 @@ Mapping mapping_of(const SpriteCopy& copy, Vec2 origin) {
   m.v0 = copy.src_h * 0.5 + (-(0.5 - cx) * sn + (0.5 - cy) * cs) * ky;
   m.du = static_cast<int32_t>(std::lround(m.ux * kOne));
   m.dv = static_cast<int32_t>(std::lround(m.vx * kOne));
-  const bool tinted = copy.look.r != 255 || copy.look.g != 255 || copy.look.b != 255;
-  const bool opaque = copy.opaque && copy.look.a == 255;
-  m.row = opaque ? (tinted ? blend_row<true, true> : blend_row<true, false>)
-                 : (tinted ? blend_row<false, true> : blend_row<false, false>);
+  const SDL_Color c = copy.look;
+  const bool modulated = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  m.opaque = copy.opaque && c.a == 255;
+  m.look = Lanes{c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
+  m.coverage = coverage;
+  m.row = m.opaque ? (modulated ? blend_row<true, true> : blend_row<true, false>)
+                   : (modulated ? blend_row<false, true> : blend_row<false, false>);
   return m;
 }
 
@@ -176,6 +312,19 @@ void narrow(double start, double step, double size, double& lo, double& hi) {
   hi = std::min(hi, b);
 }
 
+// The output pixels [first, end) of row j that a copy samples.
+struct Span {
+  int first, end;
+};
+Span span_of(const Mapping& m, int j, const SDL_Rect& r) {
+  const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
+  double lo = r.x, hi = r.x + r.w;
+  narrow(us, m.ux, m.copy->src_w, lo, hi);
+  narrow(vs, m.vx, m.copy->src_h, lo, hi);
+  return {std::max(static_cast<int>(std::ceil(lo - 1e-9)), r.x),
+          std::min(static_cast<int>(std::ceil(hi - 1e-9)), r.x + r.w)};
+}
+
 }  // namespace
 
 void composite(const Pixels& out, const SDL_Rect& clip, Vec2 origin, SDL_Color background,
@@ -183,33 +332,57 @@ void composite(const Pixels& out, const SDL_Rect& clip, Vec2 origin, SDL_Color b
   const SDL_Rect r = clipped(out, clip);
   if (r.w <= 0 || r.h <= 0) return;
   const Layout layout{out.red_shift, out.green_shift, out.blue_shift, out.alpha_bits};
+  // Tiles of one layer share their image, and so its coverage.
+  std::vector<std::pair<const Image*, std::unique_ptr<Coverage>>> coverages;
+  auto coverage_of = [&](const Image* image) {
+    for (const auto& [known, coverage] : coverages)
+      if (known == image) return coverage.get();
+    coverages.emplace_back(image, std::make_unique<Coverage>(*image));
+    return coverages.back().second.get();
+  };
   std::vector<Mapping> mappings;
   for (const Layer& layer : layers)
     for (const SpriteCopy& copy : layer)
-      if (can_composite(copy)) mappings.push_back(mapping_of(copy, origin));
-  const uint32_t fill = layout.place(background.r, background.g, background.b) | layout.alpha;
+      if (can_composite(copy) && copy.look.a > 0) {
+        const bool opaque = copy.opaque && copy.look.a == 255;
+        mappings.push_back(mapping_of(copy, origin, opaque ? nullptr : coverage_of(copy.image)));
+      }
+  const uint32_t fill = pack_rgba(background.r, background.g, background.b, 0);
   std::vector<uint32_t> line(static_cast<size_t>(r.w));
+  std::vector<Span> spans(mappings.size());
   for (int j = r.y; j < r.y + r.h; ++j) {
+    // What lies under an opaque copy that covers the whole row never shows.
+    size_t bottom = 0;
+    bool covered = false;
+    for (size_t k = 0; k < mappings.size(); ++k) {
+      spans[k] = span_of(mappings[k], j, r);
+      if (mappings[k].opaque && spans[k].first == r.x && spans[k].end == r.x + r.w) {
+        bottom = k;
+        covered = true;
+      }
+    }
     const int base_y = j - clip.y;
-    if (base && base_y >= 0 && base_y < base->height && r.x - clip.x + r.w <= base->width)
-      std::copy_n(base->row(base_y) + (r.x - clip.x), r.w, line.begin());
-    else
+    const bool from_base =
+        base && base_y >= 0 && base_y < base->height && r.x - clip.x + r.w <= base->width;
+    if (!covered && from_base) {
+      const uint32_t* from = base->row(base_y) + (r.x - clip.x);
+      for (int i = 0; i < r.w; ++i) line[i] = layout.to_source(from[i]);
+    } else if (!covered) {
       std::fill(line.begin(), line.end(), fill);
-    for (const Mapping& m : mappings) {
-      const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
-      double lo = r.x, hi = r.x + r.w;
-      narrow(us, m.ux, m.copy->src_w, lo, hi);
-      narrow(vs, m.vx, m.copy->src_h, lo, hi);
-      const int first = std::max(static_cast<int>(std::ceil(lo - 1e-9)), r.x);
-      const int end = std::min(static_cast<int>(std::ceil(hi - 1e-9)), r.x + r.w);
+    }
+    for (size_t k = bottom; k < mappings.size(); ++k) {
+      const Mapping& m = mappings[k];
+      const auto [first, end] = spans[k];
       if (end <= first) continue;
       // Bilinear sampling: the four texels round the centre, half a texel back.
+      const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
       const double u = us + first * m.ux - 0.5, v = vs + first * m.vx - 0.5;
       m.row(line.data() + (first - r.x), end - first, static_cast<int32_t>(std::lround(u * kOne)),
-            static_cast<int32_t>(std::lround(v * kOne)), m.du, m.dv, *m.copy->image, m.copy->look,
-            layout);
+            static_cast<int32_t>(std::lround(v * kOne)), m.du, m.dv, *m.copy->image, m.coverage,
+            m.look);
     }
-    std::copy(line.begin(), line.end(), out.row(j) + r.x);
+    uint32_t* to = out.row(j) + r.x;
+    for (int i = 0; i < r.w; ++i) to[i] = layout.to_output(line[i]);
   }
 }
 
