@@ -111,11 +111,14 @@ struct Coverage {
 // Output pixels looked at together before sampling a partly clear source.
 constexpr int kRun = 16;
 
-// The four texels round two samples, each kind for both pixels in one
-// word: top left, top right, bottom left, bottom right.
+using Words = uint32_t __attribute__((vector_size(16)));
+using Wide = uint8_t __attribute__((vector_size(16)));
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// The four texels round two samples, each kind for both pixels in its
+// lanes: top left, top right, bottom left, bottom right.
 struct Quad {
-  uint64_t t00, t10, t01, t11;
-  bool clear() const { return ((t00 | t10 | t01 | t11) & 0xFF000000FF000000ull) == 0; }
+  Lanes t00, t10, t01, t11;
 };
 
 // Sample (u, v) (16.16) with its texels clamped to the source's edges.
@@ -131,27 +134,50 @@ void clamped_texels(const Image& image, int32_t u, int32_t v, uint32_t (&t)[4]) 
   t[2] = bottom[xa];
   t[3] = bottom[xb];
 }
-Quad clamped_quad(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
-  uint32_t a[4], b[4];
-  clamped_texels(image, u0, v0, a);
-  clamped_texels(image, u1, v1, b);
-  return {pair(a[0], b[0]), pair(a[1], b[1]), pair(a[2], b[2]), pair(a[3], b[3])};
+// Whether all four texels of both samples are fully transparent.
+bool clear_texels(const uint32_t (&a)[4], const uint32_t (&b)[4]) {
+  return ((a[0] | a[1] | a[2] | a[3] | b[0] | b[1] | b[2] | b[3]) >> 24) == 0;
+}
+Quad clamped_quad(const uint32_t (&a)[4], const uint32_t (&b)[4]) {
+  return {lanes_of(pair(a[0], b[0])), lanes_of(pair(a[1], b[1])), lanes_of(pair(a[2], b[2])),
+          lanes_of(pair(a[3], b[3]))};
 }
 
 // The same for samples whose texels all lie inside the source: each row's
-// two texels side by side come in one load.
-Quad inner_quad(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
+// two texels side by side come in one load. `rows` are the two samples'
+// [left, right] words of the top row and of the bottom row.
+struct Rows {
+  Halves top, bottom;
+  bool clear() const {
+    return ((top | bottom)[0] & kAlphas) == 0 && ((top | bottom)[1] & kAlphas) == 0;
+  }
+  static constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+};
+Rows inner_rows(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
   const ptrdiff_t w = image.width;
   const uint32_t* a = image.rgba.data() + (v0 >> 16) * w + (u0 >> 16);
   const uint32_t* b = image.rgba.data() + (v1 >> 16) * w + (u1 >> 16);
-  uint64_t at, ab, bt, bb;  // [left, right] of each pixel's top and bottom row
+  uint64_t at, ab, bt, bb;
   std::memcpy(&at, a, 8);
   std::memcpy(&ab, a + w, 8);
   std::memcpy(&bt, b, 8);
   std::memcpy(&bb, b + w, 8);
-  constexpr uint64_t kLow = 0xFFFFFFFFull, kHigh = kLow << 32;
-  return {(at & kLow) | bt << 32, at >> 32 | (bt & kHigh), (ab & kLow) | bb << 32,
-          ab >> 32 | (bb & kHigh)};
+  return {Halves{at, bt}, Halves{ab, bb}};
+}
+Quad inner_quad(const Rows& rows) {
+  // [a left, a right, b left, b right] to [a left, b left, a right, b right].
+  const Words top = reinterpret_cast<Words>(rows.top),
+              bottom = reinterpret_cast<Words>(rows.bottom);
+  const Wide t = reinterpret_cast<Wide>(__builtin_shufflevector(top, top, 0, 2, 1, 3));
+  const Wide b = reinterpret_cast<Wide>(__builtin_shufflevector(bottom, bottom, 0, 2, 1, 3));
+  const auto low = [](Wide x) {
+    return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7), Lanes);
+  };
+  const auto high = [](Wide x) {
+    return __builtin_convertvector(__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15),
+                                   Lanes);
+  };
+  return {low(t), high(t), low(b), high(b)};
 }
 
 // One output row of one copy: `n` pixels of `out` (in source byte order),
@@ -162,27 +188,34 @@ template <bool kOpaque, bool kModulated>
 void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
                const Image& image, const Coverage* coverage, Lanes look) {
   const int last_x = image.width - 1, last_y = image.height - 1;
+  // The low 16 bits of the two pixels' u and v, each in its pixel's four
+  // lanes: the top byte is the bilinear weight, and 16-bit lanes add the
+  // low bits of a step as the 32-bit positions do.
+  Lanes fu = spread(static_cast<uint16_t>(u), static_cast<uint16_t>(u + du));
+  Lanes fv = spread(static_cast<uint16_t>(v), static_cast<uint16_t>(v + dv));
+  const uint16_t step_u = static_cast<uint16_t>(2 * du), step_v = static_cast<uint16_t>(2 * dv);
   // Blends pixels i and i + 1 (the second only when `both`).
-  auto blend = [&](int i, const Quad& q, int32_t pu, int32_t pv, bool both) {
-    if constexpr (!kOpaque)
-      if (q.clear()) return;
-    const auto fraction = [](int32_t p) { return static_cast<uint32_t>(p >> 8) & 0xFF; };
-    const Lanes fx = spread(fraction(pu), fraction(pu + du)),
-                fy = spread(fraction(pv), fraction(pv + dv));
-    Lanes s = mix(mix(lanes_of(q.t00), lanes_of(q.t10), fx),
-                  mix(lanes_of(q.t01), lanes_of(q.t11), fx), fy);
+  const auto blend = [&](uint32_t* at, const Quad& q, bool both) {
+    const Lanes fx = fu >> 8, fy = fv >> 8;
+    Lanes s = mix(mix(q.t00, q.t10, fx), mix(q.t01, q.t11, fx), fy);
     if constexpr (kModulated) s = mul255(s, look);
-    uint32_t* at = out + i;
-    uint64_t d = both ? pair(at[0], at[1]) : at[0];
     if constexpr (!kOpaque) {
+      const uint64_t d = both ? pair(at[0], at[1]) : at[0];
       Lanes w = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
       w += w >> 7;  // 0..256
-      d = bytes_of((s * w + lanes_of(d) * (256 - w)) >> 8);
-    } else {
-      d = bytes_of(s);
+      s = (s * w + lanes_of(d) * (256 - w)) >> 8;
     }
-    at[0] = static_cast<uint32_t>(d);
-    if (both) at[1] = static_cast<uint32_t>(d >> 32);
+    const uint64_t d = bytes_of(s);
+    if (both)
+      std::memcpy(at, &d, 8);
+    else
+      at[0] = static_cast<uint32_t>(d);
+  };
+  const auto advance = [&](int pixels) {
+    u += pixels * du;
+    v += pixels * dv;
+    fu += static_cast<uint16_t>(pixels * du);
+    fv += static_cast<uint16_t>(pixels * dv);
   };
   // Whether a sample's four texels lie inside the source.
   const auto inside = [&](int32_t pu, int32_t pv) {
@@ -197,24 +230,38 @@ void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t d
       if (coverage->clear(std::min(u, ue) >> 16, (std::max(u, ue) >> 16) + 1, std::min(v, ve) >> 16,
                           (std::max(v, ve) >> 16) + 1, last_x, last_y)) {
         i += run;
-        u += run * du;
-        v += run * dv;
+        advance(run);
         continue;
       }
     }
-    const bool inner = inside(u, v) && inside(ue, ve);
     const int end = i + run;
-    if (inner)
-      for (; i + 1 < end; i += 2, u += 2 * du, v += 2 * dv)
-        blend(i, inner_quad(image, u, v, u + du, v + dv), u, v, true);
-    else
-      for (; i + 1 < end; i += 2, u += 2 * du, v += 2 * dv)
-        blend(i, clamped_quad(image, u, v, u + du, v + dv), u, v, true);
+    if (inside(u, v) && inside(ue, ve)) {
+      for (; i + 1 < end; i += 2) {
+        const Rows rows = inner_rows(image, u, v, u + du, v + dv);
+        if (kOpaque || !rows.clear()) blend(out + i, inner_quad(rows), true);
+        u += 2 * du;
+        v += 2 * dv;
+        fu += step_u;
+        fv += step_v;
+      }
+    } else {
+      for (; i + 1 < end; i += 2) {
+        uint32_t a[4], b[4];
+        clamped_texels(image, u, v, a);
+        clamped_texels(image, u + du, v + dv, b);
+        if (kOpaque || !clear_texels(a, b)) blend(out + i, clamped_quad(a, b), true);
+        u += 2 * du;
+        v += 2 * dv;
+        fu += step_u;
+        fv += step_v;
+      }
+    }
     if (i < end) {
-      blend(i, clamped_quad(image, u, v, u, v), u, v, false);
+      uint32_t a[4];
+      clamped_texels(image, u, v, a);
+      if (kOpaque || !clear_texels(a, a)) blend(out + i, clamped_quad(a, a), false);
       ++i;
-      u += du;
-      v += dv;
+      advance(1);
     }
   }
 }

@@ -101,6 +101,9 @@ class SceneRenderer {
   // `clip` is the clip of the target drawn into.
   void draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rect* clip);
   void draw_turned_large(const SpriteCopy& copy, const SDL_FRect& dst, const SDL_Rect* clip);
+  // A turned copy composited straight into the software renderer's surface
+  // within `clip`, as the backdrop is; false when it cannot be.
+  bool composite_turned(const SpriteCopy& copy, const SDL_Rect& clip);
   // The background and the backdrop layers, from the kept picture where it
   // holds them.
   void draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
