@@ -13,6 +13,52 @@
 
 namespace orbit::render {
 
+// How many pixels that are not fully transparent each rectangle of the
+// source holds, from its sums over every rectangle at the top left corner:
+// a run of output pixels that samples only clear ones leaves the row as it
+// is, so it is skipped whole (most of a star field).
+struct Coverage {
+  int stride = 0;
+  std::vector<uint32_t> sums;  // (width + 1) x (height + 1), a zero row and column first
+  explicit Coverage(const Image& image)
+      : stride(image.width + 1), sums(static_cast<size_t>(stride) * (image.height + 1)) {
+    for (int y = 0; y < image.height; ++y) {
+      const uint32_t* line = image.rgba.data() + static_cast<ptrdiff_t>(y) * image.width;
+      const uint32_t* above = sums.data() + static_cast<ptrdiff_t>(y) * stride;
+      uint32_t* row = sums.data() + static_cast<ptrdiff_t>(y + 1) * stride;
+      uint32_t count = 0;
+      for (int x = 0; x < image.width; ++x) {
+        count += (line[x] >> 24) != 0;
+        row[x + 1] = above[x + 1] + count;
+      }
+    }
+  }
+  // Whether source pixels [x0, x1] x [y0, y1] (clamped) are all clear.
+  bool clear(int x0, int x1, int y0, int y1, int last_x, int last_y) const {
+    x0 = std::clamp(x0, 0, last_x);
+    x1 = std::clamp(x1, 0, last_x) + 1;
+    y0 = std::clamp(y0, 0, last_y);
+    y1 = std::clamp(y1, 0, last_y) + 1;
+    const uint32_t* top = sums.data() + static_cast<ptrdiff_t>(y0) * stride;
+    const uint32_t* bottom = sums.data() + static_cast<ptrdiff_t>(y1) * stride;
+    return bottom[x1] - bottom[x0] - top[x1] + top[x0] == 0;
+  }
+};
+
+SourceNotes::SourceNotes() = default;
+SourceNotes::~SourceNotes() = default;
+
+const Coverage& SourceNotes::coverage(const Image& image) {
+  for (const auto& [known, coverage] : coverages_)
+    if (known == &image) return *coverage;
+  coverages_.emplace_back(&image, std::make_unique<Coverage>(image));
+  return *coverages_.back().second;
+}
+
+void SourceNotes::forget() {
+  coverages_.clear();
+}
+
 namespace {
 
 // Source sizes up to this keep 16.16 fixed-point positions inside 32 bits.
@@ -76,40 +122,8 @@ struct Layout {
   }
 };
 
-// Which blocks of kBlock x kBlock source pixels hold any pixel that is not
-// fully transparent: a run of output pixels that samples only clear blocks
-// leaves the row as it is, so it is skipped whole (most of a star field).
-constexpr int kBlock = 8;
-struct Coverage {
-  int columns = 0, rows = 0;
-  std::vector<uint8_t> any;
-  explicit Coverage(const Image& image)
-      : columns((image.width + kBlock - 1) / kBlock),
-        rows((image.height + kBlock - 1) / kBlock),
-        any(static_cast<size_t>(columns) * rows) {
-    for (int y = 0; y < image.height; ++y) {
-      const uint32_t* line = image.rgba.data() + static_cast<ptrdiff_t>(y) * image.width;
-      uint8_t* marks = any.data() + static_cast<ptrdiff_t>(y / kBlock) * columns;
-      for (int x = 0; x < image.width; x += kBlock) {
-        uint32_t alpha = 0;
-        for (int k = x; k < std::min(x + kBlock, image.width); ++k) alpha |= line[k];
-        marks[x / kBlock] |= (alpha >> 24) != 0;
-      }
-    }
-  }
-  // Whether source pixels [x0, x1] x [y0, y1] (clamped) are all clear.
-  bool clear(int x0, int x1, int y0, int y1, int last_x, int last_y) const {
-    const int bx0 = std::clamp(x0, 0, last_x) / kBlock, bx1 = std::clamp(x1, 0, last_x) / kBlock;
-    const int by0 = std::clamp(y0, 0, last_y) / kBlock, by1 = std::clamp(y1, 0, last_y) / kBlock;
-    for (int by = by0; by <= by1; ++by)
-      for (int bx = bx0; bx <= bx1; ++bx)
-        if (any[static_cast<size_t>(by) * columns + bx]) return false;
-    return true;
-  }
-};
-
 // Output pixels looked at together before sampling a partly clear source.
-constexpr int kRun = 16;
+constexpr int kRun = 32;
 
 using Words = uint32_t __attribute__((vector_size(16)));
 using Wide = uint8_t __attribute__((vector_size(16)));
@@ -375,24 +389,20 @@ Span span_of(const Mapping& m, int j, const SDL_Rect& r) {
 }  // namespace
 
 void composite(const Pixels& out, const SDL_Rect& clip, Vec2 origin, SDL_Color background,
-               const Pixels* base, std::span<const Layer> layers) {
+               const Pixels* base, std::span<const Layer> layers, SourceNotes* notes) {
   const SDL_Rect r = clipped(out, clip);
   if (r.w <= 0 || r.h <= 0) return;
   const Layout layout{out.red_shift, out.green_shift, out.blue_shift, out.alpha_bits};
   // Tiles of one layer share their image, and so its coverage.
-  std::vector<std::pair<const Image*, std::unique_ptr<Coverage>>> coverages;
-  auto coverage_of = [&](const Image* image) {
-    for (const auto& [known, coverage] : coverages)
-      if (known == image) return coverage.get();
-    coverages.emplace_back(image, std::make_unique<Coverage>(*image));
-    return coverages.back().second.get();
-  };
+  SourceNotes own;
+  SourceNotes& known = notes ? *notes : own;
   std::vector<Mapping> mappings;
   for (const Layer& layer : layers)
     for (const SpriteCopy& copy : layer)
       if (can_composite(copy) && copy.look.a > 0) {
         const bool opaque = copy.opaque && copy.look.a == 255;
-        mappings.push_back(mapping_of(copy, origin, opaque ? nullptr : coverage_of(copy.image)));
+        mappings.push_back(
+            mapping_of(copy, origin, opaque ? nullptr : &known.coverage(*copy.image)));
       }
   const uint32_t fill = pack_rgba(background.r, background.g, background.b, 0);
   std::vector<uint32_t> line(static_cast<size_t>(r.w));

@@ -200,6 +200,7 @@ void SceneRenderer::device_reset() {
   backdrop_.drop();
   scaled_.forget_all();
   text_.forget_lines();
+  sources_.forget();
   sprites_.forget_all();
 }
 
@@ -356,7 +357,7 @@ bool SceneRenderer::composite_turned(const SpriteCopy& copy, const SDL_Rect& cli
     under.width -= box.x;
     under.height -= box.y;
     const Layer layer{copy};
-    composite(*pixels, box, {0, 0}, {0, 0, 0, 255}, &under, {&layer, 1});
+    composite(*pixels, box, {0, 0}, {0, 0, 0, 255}, &under, {&layer, 1}, &sources_);
     count(copy.dst);
     drawn = true;
   }
@@ -389,7 +390,8 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     SDL_Texture* texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
     if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
       if (const auto pixels = pixels_in(data, pitch, area.w, area.h, format)) {
-        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept));
+        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept),
+                  &sources_);
         filled_ += static_cast<double>(area.w) * area.h;  // the kept picture's own pixels
         backdrop_.keep(background, layers, kept);
         from_kept = true;
@@ -412,7 +414,7 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     if (const auto pixels =
             pixels_in(surface.pixels, surface.pitch, surface.w, surface.h, format)) {
       composite(*pixels, area, {0, 0}, background, base ? &*base : nullptr,
-                base ? all.subspan(kept) : all);
+                base ? all.subspan(kept) : all, &sources_);
       count(area);
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backends/render/backdrop.h"
+#include "backends/render/composite.h"
 #include "backends/render/scaled_textures.h"
 #include "backends/render/sprite_textures.h"
 #include "backends/render/text.h"
@@ -128,6 +129,9 @@ class SceneRenderer {
   bool targets_ = false;
   bool software_ = false;
   Backdrop backdrop_;
+  // What the compositor knows of the sprites' images (the sprite library's,
+  // which outlives this).
+  SourceNotes sources_;
   // On the software renderer, sprites drawn scaled at a steady size.
   ScaledTextures scaled_;
   // Scratch textures for turning large sprites on the software renderer,
