@@ -131,6 +131,14 @@ void PhysicsWorld::step(float dt) {
   for (RigidBody2D* body : enabled) body->write_back_to_transform();
 }
 
+void PhysicsWorld::before_activation(SceneObject& root) {
+  if (root.removed()) return;
+  for (const auto& c : root.components())
+    if (auto* body = dynamic_cast<RigidBody2D*>(c.get()); body && body->waiting_)
+      body->ensure_body();
+  for (size_t i = 0; i < root.child_count(); ++i) before_activation(root.child(i));
+}
+
 static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
   SceneObject& receiver = self->object();
   if (receiver.removed() || !receiver.active_in_scene()) return;
@@ -196,6 +204,7 @@ RigidBody2D::~RigidBody2D() {
 
 b2Body* RigidBody2D::ensure_body() {
   if (body_) return body_;
+  waiting_ = false;
   type_ = type_name_field_ == "kinematic" ? BodyType::Kinematic
           : type_name_field_ == "static"  ? BodyType::Static
                                           : BodyType::Dynamic;
@@ -221,10 +230,14 @@ b2Body* RigidBody2D::ensure_body() {
 }
 
 void RigidBody2D::awake() {
-  ensure_body();
+  if (object().active_in_scene())
+    ensure_body();
+  else
+    waiting_ = true;
 }
 
 void RigidBody2D::on_activation_changed(bool active) {
+  if (active && waiting_) ensure_body();
   if (body_ && body_->IsEnabled() != active) {
     body_->SetEnabled(active);
     scene().physics().bodies_changed_ = true;
@@ -232,6 +245,7 @@ void RigidBody2D::on_activation_changed(bool active) {
 }
 
 void RigidBody2D::on_removed() {
+  waiting_ = false;
   if (!body_) return;
   // Colliders keep a pointer to their fixture; tell them it goes with us,
   // once the contacts it ends have been queued still naming this body.
