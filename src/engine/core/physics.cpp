@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -287,11 +288,38 @@ bool RigidBody2D::simulated() const {
   return body_ && body_->IsEnabled();
 }
 
+namespace {
+
+// Whether turning the body about its origin changes nothing Box2D computes:
+// a body that is not dynamic (its centre of mass is its origin), does not
+// turn by itself, and whose every shape is a circle round its origin. Its
+// shapes' bounds, contacts and swept positions are then the same at any
+// angle, to the bit: each is the origin plus a turned zero vector.
+bool turns_unseen(const b2Body& body) {
+  if (body.GetType() == b2_dynamicBody || body.GetAngularVelocity() != 0) return false;
+  for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+    if (f->GetType() != b2Shape::e_circle) return false;
+    const b2Vec2 c = static_cast<const b2CircleShape*>(f->GetShape())->m_p;
+    if (c.x != 0 || c.y != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void RigidBody2D::sync_from_transform() {
   if (!body_ || !body_->IsEnabled()) return;
   const uint64_t stamp = transform().pose_stamp();
   if (stamp == synced_stamp_) return;
   const Vec3 p = transform().position();
+  // A spinning planet only turns: moving it in Box2D would refit its shapes
+  // in the broad phase every step for nothing.
+  const b2Vec2 at = body_->GetPosition();
+  if (std::memcmp(&at.x, &p.x, sizeof p.x) == 0 && std::memcmp(&at.y, &p.y, sizeof p.y) == 0 &&
+      turns_unseen(*body_)) {
+    synced_stamp_ = stamp;
+    return;
+  }
   body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
   synced_stamp_ = stamp;
   synced_position_ = from_b2(body_->GetPosition());
