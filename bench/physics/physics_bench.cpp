@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/replay_taps.h"
 #include "engine/scene.h"
+#include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 
