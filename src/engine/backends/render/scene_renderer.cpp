@@ -323,6 +323,7 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
         !scaled_.copy(copy.texture, {0, 0, copy.src_w, copy.src_h}, truncated(dst), clip))
       SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
   } else if (software_ && offset.x == 0 && offset.y == 0 && clip && composite_turned(copy, *clip)) {
+    return;  // one bilinear sample a pixel, as the backdrop is drawn
   } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
     draw_turned_large(copy, dst, clip);
   } else {
