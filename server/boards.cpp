@@ -28,7 +28,7 @@ void Boards::load(const Snapshot& snapshot) {
     last_seq = std::max(last_seq, best.seq);
     if (best.board < 0 || best.board >= kBoardCount || !names_.contains(best.user_id)) continue;
     Board& board = boards_[best.board];
-    Rank rank{sort_key(best.board, best.value), best.seq, best.user_id};
+    Rank rank = rank_of(best);
     board.best_of[best.user_id] = rank;
     board.ranking.insert(rank);
   }
@@ -52,7 +52,8 @@ bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const
   std::shared_lock lock(mutex_);
   const Board& b = boards_[board];
   auto it = b.best_of.find(user_id);
-  return it == b.best_of.end() || sort_key(board, value) < std::get<0>(it->second);
+  return it == b.best_of.end() ||
+         is_better(board, value, value_of_rank_key(board, std::get<0>(it->second)));
 }
 
 void Boards::add_user(const StoredUser& user, std::string_view key) {
@@ -68,10 +69,13 @@ void Boards::replace_token(std::string_view key, const std::string& token_hash) 
   if (it != users_by_key_.end()) it->second.token_hash = token_hash;
 }
 
-bool Boards::improve(Board& board, const Rank& rank) {
-  auto [it, fresh] = board.best_of.try_emplace(std::get<2>(rank), rank);
+bool Boards::improve(const StoredBest& best) {
+  Board& board = boards_[best.board];
+  Rank rank = rank_of(best);
+  auto [it, fresh] = board.best_of.try_emplace(best.user_id, rank);
   if (!fresh) {
-    if (std::get<0>(rank) >= std::get<0>(it->second)) return false;
+    if (!is_better(best.board, best.value, value_of_rank_key(best.board, std::get<0>(it->second))))
+      return false;
     board.ranking.erase(it->second);
     it->second = rank;
   }
@@ -81,8 +85,8 @@ bool Boards::improve(Board& board, const Rank& rank) {
 
 bool Boards::add_best(const StoredBest& best) {
   std::unique_lock lock(mutex_);
-  Board& board = boards_[best.board];
-  if (!improve(board, Rank{sort_key(best.board, best.value), best.seq, best.user_id})) return false;
+  if (!improve(best)) return false;
+  const Board& board = boards_[best.board];
   // A better value only moves up: if it is not in the top now, the top
   // entries did not change and the rendered text stays valid.
   if (in_top(board, best.user_id)) render(best.board);
@@ -91,14 +95,14 @@ bool Boards::add_best(const StoredBest& best) {
 
 void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
   std::unique_lock lock(mutex_);
-  Board& board = boards_[b];
   bool changed = false;
   for (const RankedBest& row : rows) {
     const StoredBest& best = row.best;
+    if (best.board != b) continue;
     auto [name, fresh] = names_.try_emplace(best.user_id, row.name);
     if (fresh) ids_by_key_.try_emplace(name_key(row.name), best.user_id);
     changed |= fresh;
-    changed |= improve(board, Rank{sort_key(b, best.value), best.seq, best.user_id});
+    changed |= improve(best);
   }
   if (changed) render(b);
 }
@@ -115,10 +119,7 @@ std::optional<Place> Boards::place(int b, std::string_view key) const {
   const Board& board = boards_[b];
   auto best = board.best_of.find(user->second);
   if (best == board.best_of.end()) return std::nullopt;
-  auto value = [b](const Rank& rank) {
-    std::int64_t sort_key = std::get<0>(rank);
-    return b == kEndlessBoard ? -sort_key : sort_key;
-  };
+  auto value = [b](const Rank& rank) { return value_of_rank_key(b, std::get<0>(rank)); };
   Place place;
   place.rank = board.ranking.order_of_key(best->second) + 1;
   place.count = board.ranking.size();
@@ -143,8 +144,7 @@ void Boards::render(int b) {
   std::string text;
   std::size_t n = 0;
   for (auto it = board.ranking.begin(); it != board.ranking.end() && n < board_size_; ++it, ++n) {
-    std::int64_t key = std::get<0>(*it);
-    append_entry(text, names_[std::get<2>(*it)], b, b == kEndlessBoard ? -key : key);
+    append_entry(text, names_[std::get<2>(*it)], b, value_of_rank_key(b, std::get<0>(*it)));
   }
   board.text = std::move(text);
   board.version.fetch_add(1, std::memory_order_release);

@@ -84,7 +84,7 @@ class Boards {
   };
 
  private:
-  // Ascending order is rank order: endless scores are kept negated.
+  // Ascending order is rank order (rank_key, rules.h).
   using Rank = std::tuple<std::int64_t /*sort key*/, std::int64_t /*seq*/, std::int64_t /*user*/>;
 
   struct Board {
@@ -94,11 +94,11 @@ class Boards {
     std::atomic<std::uint64_t> version{0};
   };
 
-  static std::int64_t sort_key(int board, std::int64_t value) {
-    return board == kEndlessBoard ? -value : value;
+  static Rank rank_of(const StoredBest& best) {
+    return {rank_key(best.board, best.value), best.seq, best.user_id};
   }
-  // Keeps `rank` for its user if better than the one held; false if not.
-  static bool improve(Board& board, const Rank& rank);
+  // Keeps `best` for its user if better than the one held; false if not.
+  bool improve(const StoredBest& best);
   bool in_top(const Board& board, std::int64_t user_id) const;
   void render(int board);  // with mutex_ held exclusively
 

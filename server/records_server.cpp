@@ -72,6 +72,8 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   http_options.threads = threads;
   http_options.request_timeout = options.request_timeout;
   http_options.max_connections = parts->max_connections;
+  http_options.max_per_address = options.max_per_address;
+  http_options.ipv6_limit_prefix = options.ipv6_limit_prefix;
   http_options.trusted_proxies = TrustedProxies(options.trusted_proxies);
   http_options.access_log = parts->access_log.get();
   http_options.allow_origin = options.allow_origin;

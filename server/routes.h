@@ -34,8 +34,10 @@ struct Request {
   std::string_view target;        // path and query, as sent
   std::string_view content_type;  // empty when absent
   std::string_view body;
-  std::string_view peer;  // the client's address (behind trusted proxies), for rate limits
-  int worker = 0;         // which worker thread is asking
+  // The client (behind trusted proxies) as the rate limits count it: its
+  // address, or its IPv6 network (client_group, client_address.h).
+  std::string_view peer;
+  int worker = 0;  // which worker thread is asking
 };
 
 struct Reply {

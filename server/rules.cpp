@@ -203,8 +203,25 @@ Result<std::int64_t> parse_endless_score(std::string_view text) {
   return digits_value(text);
 }
 
+std::int64_t rank_key(int board, std::int64_t value) {
+  return board == kEndlessBoard ? -value : value;
+}
+
+std::int64_t value_of_rank_key(int board, std::int64_t key) {
+  return rank_key(board, key);  // negation is its own inverse
+}
+
 bool is_better(int board, std::int64_t candidate, std::int64_t current) {
-  return board == kEndlessBoard ? candidate > current : candidate < current;
+  return rank_key(board, candidate) < rank_key(board, current);
+}
+
+std::string better_sql(int board, std::string_view candidate, std::string_view current) {
+  const char* op = is_better(board, 0, 1) ? " < " : " > ";
+  return std::string(candidate) + op + std::string(current);
+}
+
+std::string best_first_sql(int board, std::string_view column) {
+  return std::string(column) + (is_better(board, 0, 1) ? "" : " DESC");
 }
 
 std::string format_value(int board, std::int64_t value) {

@@ -55,9 +55,20 @@ Result<int> parse_level_index(std::string_view text);
 Result<std::int64_t> parse_level_tenths(std::string_view text);
 Result<std::int64_t> parse_endless_score(std::string_view text);
 
-// True when `candidate` ranks before `current` on `board`: lower times on the
-// level boards, higher scores on the endless board.
+// Which value is better, written once: lower times on the level boards,
+// higher scores on the endless board. Everything that ranks, keeps or
+// replaces a best (the boards in memory, both stores' SQL) asks these.
+//
+// rank_key orders a board ascending: the better value has the smaller key.
+std::int64_t rank_key(int board, std::int64_t value);
+std::int64_t value_of_rank_key(int board, std::int64_t key);
+// True when `candidate` ranks before `current` on `board`.
 bool is_better(int board, std::int64_t candidate, std::int64_t current);
+// The same rule for the stores' SQL, on the board's value column: a
+// condition "candidate is better than current", and the column's order
+// from best to worst ("score DESC").
+std::string better_sql(int board, std::string_view candidate, std::string_view current);
+std::string best_first_sql(int board, std::string_view column);
 
 // The value as the board shows it: "0.0" seconds for levels, "0" for endless.
 std::string format_value(int board, std::int64_t value);

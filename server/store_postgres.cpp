@@ -124,7 +124,7 @@ bool command_ok(PGconn* conn, const char* sql) {
 
 struct Statement {
   const char* name;
-  const char* sql;
+  std::string sql;
   int params;
 };
 
@@ -137,60 +137,67 @@ struct Statement {
 // A batch may be run twice (its connection died, perhaps after the commit):
 // the user the first run added, recognised by its token hash, counts as
 // added, and a best stored already is simply not better.
-constexpr Statement kInsertUser = {
+const Statement kInsertUser = {
     "insert_user",
     "WITH added AS (INSERT INTO users (name, name_key, token_hash) VALUES ($1, $2, $3) "
     "ON CONFLICT (name_key) DO NOTHING RETURNING id) "
     "SELECT id FROM added UNION ALL "
     "SELECT id FROM users WHERE name_key = $2 AND token_hash = $3 LIMIT 1",
     3};
-constexpr Statement kUpsertLevel = {
+const Statement kUpsertLevel = {
     "upsert_level",
     "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq) "
     "VALUES ($1, $2, $3, nextval('best_seq')) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths "
-    "RETURNING user_id, level_index, tenths, seq) "
-    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
-    "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || u.name) "
-    "FROM up JOIN users u ON u.id = up.user_id",
+    "seq = excluded.seq WHERE " +
+        better_sql(0, "excluded.tenths", "level_bests.tenths") +
+        " RETURNING user_id, level_index, tenths, seq) "
+        "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
+        "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || u.name) "
+        "FROM up JOIN users u ON u.id = up.user_id",
     3};
-constexpr Statement kUpsertEndless = {
+const Statement kUpsertEndless = {
     "upsert_endless",
     "WITH up AS (INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, "
     "nextval('best_seq')) "
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-    "WHERE excluded.score > endless_bests.score RETURNING user_id, score, seq) "
-    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
-    "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || u.name) "
-    "FROM up JOIN users u ON u.id = up.user_id",
+    "WHERE " +
+        better_sql(kEndlessBoard, "excluded.score", "endless_bests.score") +
+        " RETURNING user_id, score, seq) "
+        "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
+        "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || u.name) "
+        "FROM up JOIN users u ON u.id = up.user_id",
     2};
-constexpr Statement kFindUser = {"find_user",
-                                 "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
-                                 "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
-                                 "WHERE name_key = $1", 1};
-constexpr Statement kTopLevel = {
+const Statement kFindUser = {
+    "find_user",
+    "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+    "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
+    "WHERE name_key = $1",
+    1};
+const Statement kTopLevel = {
     "top_level",
     "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
-    "WHERE b.level_index = $1 ORDER BY b.tenths, b.seq LIMIT $2",
+    "WHERE b.level_index = $1 ORDER BY " +
+        best_first_sql(0, "b.tenths") + ", b.seq LIMIT $2",
     2};
-constexpr Statement kTopEndless = {
-    "top_endless",
-    "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
-    "JOIN users u ON u.id = b.user_id ORDER BY b.score DESC, b.seq LIMIT $1",
-    1};
+const Statement kTopEndless = {"top_endless",
+                               "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
+                               "JOIN users u ON u.id = b.user_id ORDER BY " +
+                                   best_first_sql(kEndlessBoard, "b.score") + ", b.seq LIMIT $1",
+                               1};
 // A batch run again after a lost connection may meet its own nonce row.
-constexpr Statement kInsertNonce = {"insert_nonce",
-                                    "INSERT INTO registration_nonces (user_id, nonce_hash) "
-                                    "VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING",
-                                    2};
-constexpr Statement kReplaceToken = {
+const Statement kInsertNonce = {"insert_nonce",
+                                "INSERT INTO registration_nonces (user_id, nonce_hash) "
+                                "VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING",
+                                2};
+const Statement kReplaceToken = {
     "replace_token",
     "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
     "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
     3};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless, kFindUser,
-                                     kTopLevel,   kTopEndless,  kInsertNonce,   kReplaceToken};
+const Statement* const kStatements[] = {&kInsertUser,  &kUpsertLevel, &kUpsertEndless,
+                                        &kFindUser,    &kTopLevel,    &kTopEndless,
+                                        &kInsertNonce, &kReplaceToken};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -504,10 +511,10 @@ class PostgresStore final : public RecordStore {
   }
 
   static Status prepare(PGconn* conn) {
-    for (const Statement& s : kStatements) {
-      PgResult r(PQprepare(conn, s.name, s.sql, s.params, nullptr));
+    for (const Statement* s : kStatements) {
+      PgResult r(PQprepare(conn, s->name, s->sql.c_str(), s->params, nullptr));
       if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        return pg_error(conn, std::string("preparing ") + s.name);
+        return pg_error(conn, std::string("preparing ") + s->name);
     }
     return Done{};
   }
@@ -557,9 +564,11 @@ class PostgresStore final : public RecordStore {
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
     std::int64_t id = integer(r.get(), 0, 0);
-    return WriteOutcome{true, id, 0,
-                        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2),
-                         PQgetvalue(r.get(), 0, 3)}};
+    return WriteOutcome{
+        true,
+        id,
+        0,
+        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2), PQgetvalue(r.get(), 0, 3)}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {

@@ -234,7 +234,7 @@ class SqliteStore final : public RecordStore {
   Status prepare_all() {
     struct Item {
       Statement* target;
-      std::string_view sql;
+      std::string sql;
     };
     const Item items[] = {
         {&insert_user_,
@@ -243,11 +243,13 @@ class SqliteStore final : public RecordStore {
         {&upsert_level_,
          "INSERT INTO level_bests (user_id, level_index, tenths, seq) VALUES (?1, ?2, ?3, ?4) "
          "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-         "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths"},
+         "seq = excluded.seq WHERE " +
+             better_sql(0, "excluded.tenths", "level_bests.tenths")},
         {&upsert_endless_,
          "INSERT INTO endless_bests (user_id, score, seq) VALUES (?1, ?2, ?3) "
          "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-         "WHERE excluded.score > endless_bests.score"},
+         "WHERE " +
+             better_sql(kEndlessBoard, "excluded.score", "endless_bests.score")},
         {&select_users_,
          "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
@@ -311,8 +313,8 @@ class SqliteStore final : public RecordStore {
     run.bind(1, find.name_key);
     int rc = run.step();
     if (rc == SQLITE_ROW)
-      return WriteOutcome{true, run.integer(0), 0,
-                          {run.integer(0), run.text(1), run.text(2), run.text(3)}};
+      return WriteOutcome{
+          true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2), run.text(3)}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("looking up a user");
   }
