@@ -69,6 +69,12 @@ void Boards::replace_token(std::string_view key, const std::string& token_hash) 
   if (it != users_by_key_.end()) it->second.token_hash = token_hash;
 }
 
+void Boards::retire_nonce(std::string_view key) {
+  std::unique_lock lock(mutex_);
+  auto it = users_by_key_.find(std::string(key));
+  if (it != users_by_key_.end()) it->second.nonce_hash.clear();
+}
+
 bool Boards::improve(const StoredBest& best) {
   Board& board = boards_[best.board];
   Rank rank = rank_of(best);

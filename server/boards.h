@@ -58,6 +58,8 @@ class Boards {
   void merge_top(int board, const std::vector<RankedBest>& rows);
   // A retried registration's fresh token, kept by the store.
   void replace_token(std::string_view name_key, const std::string& token_hash);
+  // The store retired the user's registration nonce (its token was used).
+  void retire_nonce(std::string_view name_key);
 
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }

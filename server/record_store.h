@@ -80,13 +80,24 @@ struct NewToken {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken>;
+// A submission checked against the store itself: kept only while the
+// user's token hash in the store is still `token_hash`, so a token replaced
+// through any server of a shared store is refused by all of them at once.
+// Once the token is proven, the user's registration nonce is retired: the
+// game has its token, and nobody may have a fresh one made with the nonce.
+struct CheckedBest {
+  StoredBest best;
+  std::string token_hash;
+};
+
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, CheckedBest>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found
   std::int64_t user_id = 0;  // of an applied NewUser, a StoredBest, a found user
   std::int64_t seq = 0;      // of an applied StoredBest, as stored
   StoredUser found;          // of a found user
+  bool refused = false;      // a CheckedBest whose token the store does not hold
 };
 
 // What other processes changed in a shared store since the last call.

@@ -132,6 +132,8 @@ std::optional<Reply> Routes::registration(const Request& request,
   // Optional: games that send none, and a nonce of "", register as before.
   const std::string* nonce = form_field(*form, "registration_nonce");
   if (nonce && nonce->empty()) nonce = nullptr;
+  if (nonce)
+    if (auto problem = nonce_problem(*nonce)) return text(400, kEx, *problem);
   if (boards_.name_taken(key)) {
     if (nonce) return retry_registration(key, *nonce, later);
     return text(409, kEx, "username is taken");
@@ -241,7 +243,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
     if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
     boards_.add_user(outcome->found, key);
     UserAuth user{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
-    if (auto reply = submit_best(user, key, token, board, value, ex, later))
+    if (auto reply = submit_best(user, key, token, board, value, ex, later, true))
       later->send(std::move(*reply));
   });
   return std::nullopt;
@@ -249,21 +251,47 @@ std::optional<Reply> Routes::insert_record(const Request& request,
 
 std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& key,
                                          const std::string& token, int board, std::int64_t value,
-                                         Exchange ex, const std::shared_ptr<ReplySink>& later) {
-  if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
+                                         Exchange ex, const std::shared_ptr<ReplySink>& later,
+                                         bool from_store) {
+  if (!token_matches(token, user.token_hash)) {
+    // Another server of a shared store may have handed out a fresh token
+    // that this one has not seen: the store decides.
+    if (!shared_store_ || from_store) return text(403, ex, "unknown user or wrong token");
+    writer_.submit(
+        FindUser{key}, [this, later, key, token, board, value, ex](Result<WriteOutcome> outcome) {
+          if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
+          if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
+          boards_.add_user(outcome->found, key);
+          UserAuth fresh{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
+          if (auto reply = submit_best(fresh, key, token, board, value, ex, later, true))
+            later->send(std::move(*reply));
+        });
+    return std::nullopt;
+  }
   // Counted only once the token matched: nobody can spend another player's
   // budget by posting under their name.
   if (!name_limiter_.allow(key))
     return text(429, ex, "too many submissions for this user; try again later");
-  if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
+  // Where memory alone may answer: one process, and no nonce left to
+  // retire. A shared store checks the token itself, since another server
+  // may have replaced it a moment ago.
+  const bool checked = shared_store_ || !user.nonce_hash.empty();
+  if (!checked && !boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
   StoredBest best{user.id, board, value, boards_.next_seq()};
-  writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) mutable {
-    if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
-    if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
-    best.seq = outcome->seq;  // a shared store numbers submissions itself
-    boards_.add_best(best);
-    later->send(text(200, ex, "new best"));
-  });
+  Write write = best;
+  if (checked) write = CheckedBest{best, user.token_hash};
+  writer_.submit(std::move(write),
+                 [this, later, best, key, checked, ex](Result<WriteOutcome> outcome) mutable {
+                   if (!outcome)
+                     return later->send(text(500, ex, "could not save; try again later"));
+                   if (outcome->refused)
+                     return later->send(text(403, ex, "unknown user or wrong token"));
+                   if (checked) boards_.retire_nonce(key);
+                   if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
+                   best.seq = outcome->seq;  // a shared store numbers submissions itself
+                   boards_.add_best(best);
+                   later->send(text(200, ex, "new best"));
+                 });
   return std::nullopt;
 }
 

@@ -88,10 +88,12 @@ class Routes {
                                      const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
-  // `key` is the user's name as the limits and the boards key it.
+  // `key` is the user's name as the limits and the boards key it;
+  // `from_store`: `user` was just read from the store.
   std::optional<Reply> submit_best(const UserAuth& user, const std::string& key,
                                    const std::string& token, int board, std::int64_t value,
-                                   Exchange ex, const std::shared_ptr<ReplySink>& later);
+                                   Exchange ex, const std::shared_ptr<ReplySink>& later,
+                                   bool from_store = false);
   void readiness(const std::shared_ptr<ReplySink>& later);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);

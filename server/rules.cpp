@@ -1,6 +1,7 @@
 // Name, value and form rules of the records server; see rules.h.
 #include "rules.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace records {
@@ -165,6 +166,13 @@ std::optional<std::string> name_problem(std::string_view name) {
   if (all_space) return "username may not be only spaces";
   if (is_white_space(first) || is_white_space(last))
     return "username may not start or end with a space";
+  return std::nullopt;
+}
+
+std::optional<std::string> nonce_problem(std::string_view nonce) {
+  bool hex = std::all_of(nonce.begin(), nonce.end(), [](char c) { return hex_digit(c) >= 0; });
+  if (!hex || nonce.size() < kMinNonceDigits || nonce.size() > kMaxNonceDigits)
+    return "registration_nonce must be 32 to 128 hex digits (16 random bytes or more)";
   return std::nullopt;
 }
 

@@ -44,6 +44,13 @@ const std::string* form_field(const Form& form, std::string_view name);
 // formatting characters, white space at either end, nothing but spaces.
 std::optional<std::string> name_problem(std::string_view name);
 
+// Why a registration nonce is refused, or nothing. A nonce is 32 to 128
+// hex digits: 16 random bytes or more, so it cannot be guessed later to
+// have a fresh token made for the name.
+inline constexpr std::size_t kMinNonceDigits = 32;
+inline constexpr std::size_t kMaxNonceDigits = 128;
+std::optional<std::string> nonce_problem(std::string_view nonce);
+
 // Length in UTF-16 code units of valid UTF-8 text; nullopt when not UTF-8.
 std::optional<std::size_t> utf16_length(std::string_view text);
 

@@ -195,9 +195,15 @@ const Statement kReplaceToken = {
     "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
     "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
     3};
-const Statement* const kStatements[] = {&kInsertUser,  &kUpsertLevel, &kUpsertEndless,
-                                        &kFindUser,    &kTopLevel,    &kTopEndless,
-                                        &kInsertNonce, &kReplaceToken};
+// A share lock on the user's row: a token replaced by another server either
+// committed before this check or waits for this transaction to end.
+const Statement kTokenIs = {"token_is",
+                            "SELECT 1 FROM users WHERE id = $1 AND token_hash = $2 FOR SHARE", 2};
+const Statement kRetireNonce = {"retire_nonce",
+                                "DELETE FROM registration_nonces WHERE user_id = $1", 1};
+const Statement* const kStatements[] = {&kTokenIs,       &kRetireNonce, &kInsertUser, &kUpsertLevel,
+                                        &kUpsertEndless, &kFindUser,    &kTopLevel,   &kTopEndless,
+                                        &kInsertNonce,   &kReplaceToken};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -557,6 +563,17 @@ class PostgresStore final : public RecordStore {
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "saving a best");
     if (PQntuples(r.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}};
     return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const CheckedBest& checked) {
+    const std::string user = std::to_string(checked.best.user_id);
+    PgResult t = run(conn, kTokenIs, std::array{user, checked.token_hash});
+    if (!t || PQresultStatus(t.get()) != PGRES_TUPLES_OK) return pg_error(conn, "checking a token");
+    if (PQntuples(t.get()) == 0) return WriteOutcome{false, checked.best.user_id, 0, {}, true};
+    PgResult n = run(conn, kRetireNonce, std::array{user});
+    if (!n || PQresultStatus(n.get()) != PGRES_COMMAND_OK)
+      return pg_error(conn, "retiring a registration nonce");
+    return apply_one(conn, checked.best);
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const FindUser& find) {

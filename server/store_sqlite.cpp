@@ -262,6 +262,8 @@ class SqliteStore final : public RecordStore {
         {&replace_token_,
          "UPDATE users SET token_hash = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM "
          "registration_nonces WHERE user_id = ?2 AND nonce_hash = ?3)"},
+        {&token_is_, "SELECT 1 FROM users WHERE id = ?1 AND token_hash = ?2"},
+        {&retire_nonce_, "DELETE FROM registration_nonces WHERE user_id = ?1"},
         {&select_level_bests_, "SELECT user_id, level_index, tenths, seq FROM level_bests"},
         {&select_endless_bests_, "SELECT user_id, score, seq FROM endless_bests"},
     };
@@ -308,6 +310,22 @@ class SqliteStore final : public RecordStore {
     return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
   }
 
+  Result<WriteOutcome> apply_one(const CheckedBest& checked) {
+    {
+      Run run(token_is_);
+      run.bind(1, checked.best.user_id).bind(2, checked.token_hash);
+      int rc = run.step();
+      if (rc == SQLITE_DONE) return WriteOutcome{false, checked.best.user_id, 0, {}, true};
+      if (rc != SQLITE_ROW) return failure("checking a token");
+    }
+    {
+      Run run(retire_nonce_);
+      run.bind(1, checked.best.user_id);
+      if (run.step() != SQLITE_DONE) return failure("retiring a registration nonce");
+    }
+    return apply_one(checked.best);
+  }
+
   Result<WriteOutcome> apply_one(const FindUser& find) {
     Run run(find_user_);
     run.bind(1, find.name_key);
@@ -332,7 +350,7 @@ class SqliteStore final : public RecordStore {
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
   Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
-  Statement insert_nonce_, replace_token_;
+  Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
 };
 
 }  // namespace

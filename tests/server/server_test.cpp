@@ -94,22 +94,21 @@ TEST_P(RecordsServerTest, RegistrationAnswersATokenThatOwnsTheName) {
 
 // A registration whose reply was lost is tried again with the same nonce:
 // the server hands out a fresh token, which replaces the one nobody got,
-// also after a restart. Any other nonce, or none, finds the name taken.
+// also after a restart. Any other nonce, or none, finds the name taken; and
+// once a token of the name has been used, the nonce is spent.
 TEST_P(RecordsServerTest, ARetriedRegistrationWithItsNonceGetsAFreshToken) {
   auto register_with = [&](const std::string& name, const std::string& nonce) {
     return client_->post(kBase + "registration.php",
                          "username=" + name + "&active_index=0&registration_nonce=" + nonce);
   };
-  HttpReply lost = register_with("anna", "n0nce");
+  const std::string nonce = "0123456789abcdef0123456789ABCDEF";
+  HttpReply lost = register_with("anna", nonce);
   ASSERT_EQ(lost.status, 200u) << lost.body;
-  HttpReply retry = register_with("ANNA", "n0nce");
+  HttpReply retry = register_with("ANNA", nonce);
   ASSERT_EQ(retry.status, 200u) << retry.body;
   EXPECT_EQ(retry.body.size(), 43u);
   EXPECT_NE(retry.body, lost.body);
-  EXPECT_EQ(insert_endless("anna", "5", lost.body).status, 403u) << "the lost token is replaced";
-  EXPECT_EQ(insert_endless("anna", "5", retry.body).status, 200u);
-
-  for (const char* other : {"other", "n0nc", ""}) {
+  for (const std::string other : {"f123456789abcdef0123456789abcdef", ""}) {
     HttpReply refused = register_with("anna", other);
     EXPECT_EQ(refused.status, 409u) << other;
     EXPECT_EQ(refused.body, "username is taken");
@@ -117,13 +116,39 @@ TEST_P(RecordsServerTest, ARetriedRegistrationWithItsNonceGetsAFreshToken) {
   EXPECT_EQ(register_user("anna").status, 409u);
   // A name registered without a nonce cannot be taken over with one.
   token_for("bob");
-  EXPECT_EQ(register_with("bob", "anything").status, 409u);
+  EXPECT_EQ(register_with("bob", nonce).status, 409u);
 
   restart();
-  HttpReply after = register_with("anna", "n0nce");
+  HttpReply after = register_with("anna", nonce);
   ASSERT_EQ(after.status, 200u) << after.body;
-  EXPECT_EQ(insert_endless("anna", "6", retry.body).status, 403u);
+  EXPECT_EQ(insert_endless("anna", "6", retry.body).status, 403u) << "the lost token is replaced";
   EXPECT_EQ(insert_endless("anna", "6", after.body).status, 200u);
+  // That submission spent the nonce, also across a restart, even for a
+  // submission that changed no best.
+  EXPECT_EQ(register_with("anna", nonce).status, 409u);
+  restart();
+  EXPECT_EQ(register_with("anna", nonce).status, 409u);
+  ASSERT_EQ(register_with("carl", nonce).status, 200u);
+  HttpReply carl = register_with("carl", nonce);
+  ASSERT_EQ(carl.status, 200u);
+  EXPECT_EQ(insert_endless("carl", "0", carl.body).status, 200u);
+  EXPECT_EQ(insert_endless("carl", "0", carl.body).body, "best unchanged");
+  EXPECT_EQ(register_with("carl", nonce).status, 409u);
+}
+
+// A nonce short enough to guess later could take the name over; so could
+// one of a form nobody documented.
+TEST_P(RecordsServerTest, ANonceOfFewerThan16BytesIsRefused) {
+  for (const char* nonce :
+       {"n0nce", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg",
+        "0123456789abcdef 0123456789abcdef"}) {
+    HttpReply reply = client_->post(kBase + "registration.php",
+                                    form({{"username", "dana"}, {"registration_nonce", nonce}}));
+    EXPECT_EQ(reply.status, 400u) << nonce;
+    EXPECT_EQ(reply.body,
+              "registration_nonce must be 32 to 128 hex digits (16 random bytes or more)");
+  }
+  EXPECT_EQ(register_user("dana").status, 200u) << "none of them took the name";
 }
 
 TEST_P(RecordsServerTest, TakenNameIsRefusedInAnyAsciiCase) {
