@@ -11,6 +11,7 @@ Boards::Boards(int board_size) : board_size_(static_cast<std::size_t>(board_size
 void Boards::load(const Snapshot& snapshot) {
   std::unique_lock lock(mutex_);
   users_by_key_.clear();
+  reserved_keys_ = {snapshot.reserved_keys.begin(), snapshot.reserved_keys.end()};
   names_.clear();
   ids_by_key_.clear();
   for (Board& board : boards_) {
@@ -18,9 +19,8 @@ void Boards::load(const Snapshot& snapshot) {
     board.ranking.clear();
   }
   for (const StoredUser& user : snapshot.users) {
-    std::string key = name_key(user.name);
-    users_by_key_[key] = UserAuth{user.id, user.token_hash, user.nonce_hash};
-    ids_by_key_[std::move(key)] = user.id;
+    users_by_key_[user.name_key] = UserAuth{user.id, user.token_hash, user.nonce_hash};
+    ids_by_key_[user.name_key] = user.id;
     names_[user.id] = user.name;
   }
   std::int64_t last_seq = 0;
@@ -36,6 +36,16 @@ void Boards::load(const Snapshot& snapshot) {
   for (int b = 0; b < kBoardCount; ++b) render(b);
 }
 
+std::string Boards::lookup_key(std::string_view name) const {
+  std::shared_lock lock(mutex_);
+  return lookup_key_locked(name);
+}
+
+std::string Boards::lookup_key_locked(std::string_view name) const {
+  std::string key = name_key(name);
+  return reserved_keys_.contains(key) ? legacy_name_key(name) : key;
+}
+
 std::optional<UserAuth> Boards::find_user(std::string_view key) const {
   std::shared_lock lock(mutex_);
   auto it = users_by_key_.find(std::string(key));
@@ -45,7 +55,8 @@ std::optional<UserAuth> Boards::find_user(std::string_view key) const {
 
 bool Boards::name_taken(std::string_view key) const {
   std::shared_lock lock(mutex_);
-  return users_by_key_.contains(std::string(key));
+  std::string k(key);
+  return users_by_key_.contains(k) || reserved_keys_.contains(k);
 }
 
 bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const {
@@ -106,7 +117,7 @@ void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
     const StoredBest& best = row.best;
     if (best.board != b) continue;
     auto [name, fresh] = names_.try_emplace(best.user_id, row.name);
-    if (fresh) ids_by_key_.try_emplace(name_key(row.name), best.user_id);
+    if (fresh) ids_by_key_.try_emplace(lookup_key_locked(row.name), best.user_id);
     changed |= fresh;
     changed |= improve(best);
   }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "place.h"
 #include "rank_tree.h"
@@ -43,7 +44,11 @@ class Boards {
   // Rebuilds everything from the store's snapshot, at start.
   void load(const Snapshot& snapshot);
 
+  // The key under which the user of `name` (as sent) is found: its
+  // name_key, or the kept old key where names from before share that key.
+  std::string lookup_key(std::string_view name) const;
   std::optional<UserAuth> find_user(std::string_view name_key) const;
+  // Held by a user, or reserved for names from before that share it.
   bool name_taken(std::string_view name_key) const;
   // Would `value` replace the user's best on `board` (or be the first)?
   bool improves(std::int64_t user_id, int board, std::int64_t value) const;
@@ -102,11 +107,13 @@ class Boards {
   // Keeps `best` for its user if better than the one held; false if not.
   bool improve(const StoredBest& best);
   bool in_top(const Board& board, std::int64_t user_id) const;
+  std::string lookup_key_locked(std::string_view name) const;
   void render(int board);  // with mutex_ held exclusively
 
   const std::size_t board_size_;
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, UserAuth> users_by_key_;
+  std::unordered_set<std::string> reserved_keys_;
   std::unordered_map<std::int64_t, std::string> names_;
   // Every user with a known name, also those only seen on a shared store's
   // boards (whose token this process never needed), for place lookups.

@@ -38,6 +38,7 @@ struct StoredUser {
   std::string name;
   std::string token_hash;
   std::string nonce_hash;  // of its registration nonce; empty without one
+  std::string name_key;    // as the store keeps it (rules.h)
 };
 
 struct StoredBest {
@@ -56,11 +57,13 @@ struct RankedBest {
 struct Snapshot {
   std::vector<StoredUser> users;
   std::vector<StoredBest> bests;
+  // Keys no new name may take: names kept from before share each (rules.h).
+  std::vector<std::string> reserved_keys;
 };
 
 struct NewUser {
-  std::string name;
-  std::string name_key;  // the name folded for uniqueness (rules.h)
+  std::string name;      // in NFC
+  std::string name_key;  // what makes it unique (rules.h); refused when reserved
   std::string token_hash;
   std::string nonce_hash;  // SHA-256 of the registration nonce, or empty
 };

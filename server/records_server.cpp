@@ -10,6 +10,7 @@
 #include "rate_limiter.h"
 #include "record_store.h"
 #include "routes.h"
+#include "rules.h"
 #include "store_follower.h"
 #include "store_writer.h"
 
@@ -46,6 +47,7 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   int threads = options.threads > 0
                     ? options.threads
                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (auto rules = check_name_rules(); !rules) return Error{rules.error()};
   std::unique_ptr<AccessLog> access_log;
   if (options.access_log != "off") {
     auto opened = AccessLog::open(options.access_log);

@@ -128,28 +128,32 @@ std::optional<Reply> Routes::registration(const Request& request,
   const std::string* name = form_field(*form, "username");
   if (!name) return text(400, kEx, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, kEx, *problem);
-  std::string key = name_key(*name);
+  const std::string key = name_key(*name);
+  // The user a retry with the nonce would be: where names from before
+  // share `key`, one of them, found by its kept key.
+  const std::string holder = boards_.lookup_key(*name);
   // Optional: games that send none, and a nonce of "", register as before.
   const std::string* nonce = form_field(*form, "registration_nonce");
   if (nonce && nonce->empty()) nonce = nullptr;
   if (nonce)
     if (auto problem = nonce_problem(*nonce)) return text(400, kEx, *problem);
   if (boards_.name_taken(key)) {
-    if (nonce) return retry_registration(key, *nonce, later);
+    if (nonce) return retry_registration(holder, *nonce, later);
     return text(409, kEx, "username is taken");
   }
   auto token = new_token();
   if (!token) return text(500, kEx, "could not create a token; try again later");
 
-  NewUser user{*name, key, token_hash(*token), nonce ? token_hash(*nonce) : std::string()};
-  StoredUser stored{0, user.name, user.token_hash, user.nonce_hash};
+  NewUser user{normalized_name(*name), key, token_hash(*token),
+               nonce ? token_hash(*nonce) : std::string()};
+  StoredUser stored{0, user.name, user.token_hash, user.nonce_hash, key};
   std::string sent_nonce = nonce ? *nonce : std::string();
-  writer_.submit(std::move(user), [this, later, stored = std::move(stored), key = std::move(key),
+  writer_.submit(std::move(user), [this, later, stored = std::move(stored), key, holder,
                                    sent_nonce = std::move(sent_nonce), token = std::move(*token)](
                                       Result<WriteOutcome> outcome) mutable {
     if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
     if (!outcome->applied && shared_store_ && !sent_nonce.empty())
-      return retry_registration_from_store(key, sent_nonce, later);
+      return retry_registration_from_store(holder, sent_nonce, later);
     if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
     stored.id = outcome->user_id;
     boards_.add_user(stored, key);
@@ -231,7 +235,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   // which names exist or which part was wrong.
   const std::string* token = form_field(*form, "token");
   if (!token) return text(403, ex, "unknown user or wrong token");
-  std::string key = name_key(*name);
+  std::string key = boards_.lookup_key(*name);
   if (auto user = boards_.find_user(key))
     return submit_best(*user, key, *token, board, value, ex, later);
   if (!shared_store_) return text(403, ex, "unknown user or wrong token");
@@ -366,7 +370,7 @@ Reply Routes::place(const Request& request, bool endless) {
   const std::string* name = form_field(*query, "username");
   if (!name) return text(400, ex, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, ex, *problem);
-  return text(200, ex, format_place(board, boards_.place(board, name_key(*name))));
+  return text(200, ex, format_place(board, boards_.place(board, boards_.lookup_key(*name))));
 }
 
 }  // namespace records

@@ -38,11 +38,56 @@ Result<Form> decode_form(std::string_view text);
 // The first value of a field, or nullptr when the form lacks it.
 const std::string* form_field(const Form& form, std::string_view name);
 
+// User names. A name is first normalised to NFC (normalized_name), and
+// that form is what is checked, stored and shown. Two names are one player
+// when their keys match (name_key), and the key is made so that names that
+// look alike match: the UTS #39 confusable skeleton of the full case fold
+// (NFKC_Casefold, which also folds width variants), with runs of spaces
+// counted as one. "anna", "ANNA", "аnna" (Cyrillic a),
+// "ａｎｎａ" (fullwidth) and the NFD spelling of an accented name are each
+// one key.
+
 // Why a user name is refused (one line), or nothing when it is acceptable.
-// A name is 3 to 24 UTF-16 units of valid UTF-8 without "/", and without
-// anything that lets it pass for another name: control and invisible
-// formatting characters, white space at either end, nothing but spaces.
+// A name is valid UTF-8 of 3 to 24 UTF-16 units once in NFC, without "/",
+// and without anything that lets it pass for another name: control
+// characters, default-ignorable and formatting characters (zero-width
+// spaces and joiners, variation selectors, Hangul fillers...), the blank
+// braille pattern, any space but the ASCII one, white space at either end,
+// nothing but spaces.
 std::optional<std::string> name_problem(std::string_view name);
+
+// The name in NFC; text that is not valid UTF-8 is returned as it is (and
+// name_problem refuses it).
+std::string normalized_name(std::string_view name);
+
+// The key that makes names unique (see above). The stores keep it beside
+// each name.
+std::string name_key(std::string_view name);
+
+// Keys of names kept from before the keys were skeletons. Where two such
+// names now share a key, that key is reserved (no new name takes it) and
+// each of the two keeps a key of its own: its old one (ASCII case folded),
+// marked so that it can never be the key of a new name.
+std::string legacy_name_key(std::string_view name);
+
+// The keys of stored users, computed again by the rule above: what a store
+// migration writes. Each user gets name_key(name) unless another user's
+// name has the same key; then both get legacy_name_key of their old key
+// (which was unique) and the shared key is listed in `reserved`.
+struct NameRow {
+  std::int64_t id = 0;
+  std::string name;
+  std::string key;  // the old key on the way in, the new one on the way out
+};
+struct Rekeyed {
+  std::vector<NameRow> users;
+  std::vector<std::string> reserved;
+};
+Rekeyed rekey_names(std::vector<NameRow> users);
+
+// Fails when ICU cannot make keys here (its data is missing), so a server
+// never starts with keys that differ from its peers'.
+Status check_name_rules();
 
 // Why a registration nonce is refused, or nothing. A nonce is 32 to 128
 // hex digits: 16 random bytes or more, so it cannot be guessed later to
@@ -53,9 +98,6 @@ std::optional<std::string> nonce_problem(std::string_view nonce);
 
 // Length in UTF-16 code units of valid UTF-8 text; nullopt when not UTF-8.
 std::optional<std::size_t> utf16_length(std::string_view text);
-
-// Names are unique ignoring ASCII case; this is the key that makes them so.
-std::string name_key(std::string_view name);
 
 // Value parsers: the parsed value, or a one-line reason for the refusal.
 Result<int> parse_level_index(std::string_view text);

@@ -22,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -84,7 +84,16 @@ CREATE TABLE registration_nonces (
   nonce_hash TEXT NOT NULL
 );
 )sql",
+    // Name keys that make look-alike names one player (rules.h): every
+    // user's key is made again by rekey() in the same transaction, and the
+    // keys two old names now share are reserved.
+    R"sql(
+CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
 };
+
+// The migration after which users' keys are made again.
+constexpr std::size_t kRekeyMigration = 4;
 
 constexpr const char* kChannel = "orbit_records";
 constexpr const char* kBestsChannel = "orbit_records_bests";
@@ -139,7 +148,8 @@ struct Statement {
 // added, and a best stored already is simply not better.
 const Statement kInsertUser = {
     "insert_user",
-    "WITH added AS (INSERT INTO users (name, name_key, token_hash) VALUES ($1, $2, $3) "
+    "WITH added AS (INSERT INTO users (name, name_key, token_hash) SELECT $1, $2, $3 "
+    "WHERE NOT EXISTS (SELECT 1 FROM reserved_name_keys WHERE name_key = $2) "
     "ON CONFLICT (name_key) DO NOTHING RETURNING id) "
     "SELECT id FROM added UNION ALL "
     "SELECT id FROM users WHERE name_key = $2 AND token_hash = $3 LIMIT 1",
@@ -170,7 +180,7 @@ const Statement kUpsertEndless = {
     2};
 const Statement kFindUser = {
     "find_user",
-    "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+    "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
     "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
     "WHERE name_key = $1",
     1};
@@ -441,11 +451,12 @@ class PostgresStore final : public RecordStore {
       return PgResult(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
     };
     PgResult users = query(
-        "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+        "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
         "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
     PgResult levels = query("SELECT user_id, level_index, tenths, seq FROM level_bests");
     PgResult endless = query("SELECT user_id, score, seq FROM endless_bests");
-    for (const PgResult* r : {&users, &levels, &endless}) {
+    PgResult reserved = query("SELECT name_key FROM reserved_name_keys");
+    for (const PgResult* r : {&users, &levels, &endless, &reserved}) {
       if (!*r || PQresultStatus(r->get()) != PGRES_TUPLES_OK) {
         Error error = pg_error(conn, "reading");
         command_ok(conn, "ROLLBACK");
@@ -455,7 +466,10 @@ class PostgresStore final : public RecordStore {
     command_ok(conn, "COMMIT");
     for (int i = 0; i < PQntuples(users.get()); ++i)
       snap.users.push_back({integer(users.get(), i, 0), PQgetvalue(users.get(), i, 1),
-                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3)});
+                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3),
+                            PQgetvalue(users.get(), i, 4)});
+    for (int i = 0; i < PQntuples(reserved.get()); ++i)
+      snap.reserved_keys.push_back(PQgetvalue(reserved.get(), i, 0));
     for (int i = 0; i < PQntuples(levels.get()); ++i)
       snap.bests.push_back({integer(levels.get(), i, 0),
                             static_cast<int>(integer(levels.get(), i, 1)),
@@ -506,13 +520,81 @@ class PostgresStore final : public RecordStore {
     for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
       std::string sql = std::string(kMigrations[v]) + "INSERT INTO schema_version VALUES (" +
                         std::to_string(v + 1) + ");";
-      if (!command_ok(conn, sql.c_str())) {
-        Error error = pg_error(conn, "migrating to schema version " + std::to_string(v + 1));
+      Status done =
+          command_ok(conn, sql.c_str())
+              ? Status(Done{})
+              : Status(pg_error(conn, "migrating to schema version " + std::to_string(v + 1)));
+      if (done && v + 1 == kRekeyMigration) done = rekey(conn);
+      if (!done) {
         command_ok(conn, "ROLLBACK");
-        return error;
+        return done;
       }
     }
     if (!command_ok(conn, "COMMIT")) return pg_error(conn, "committing migrations");
+    return Done{};
+  }
+
+  // Every user's name key made again by today's rule, inside the
+  // migration's transaction: the new keys go in by COPY (a million users
+  // take seconds, not a statement each), after the old ones moved aside to
+  // values no key can have, so that no update meets a key not yet moved.
+  static Status rekey(PGconn* conn) {
+    PgResult r(PQexec(conn, "SELECT id, name, name_key FROM users"));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+      return pg_error(conn, "reading users to rekey");
+    std::vector<NameRow> rows;
+    rows.reserve(static_cast<std::size_t>(PQntuples(r.get())));
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      rows.push_back(
+          {integer(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
+    r.reset();
+    Rekeyed rekeyed = rekey_names(std::move(rows));
+    if (!command_ok(conn,
+                    "CREATE TEMP TABLE rekeyed (id BIGINT PRIMARY KEY, name_key TEXT NOT NULL) "
+                    "ON COMMIT DROP"))
+      return pg_error(conn, "rekeying users");
+    PgResult copy(PQexec(conn, "COPY rekeyed (id, name_key) FROM STDIN"));
+    if (!copy || PQresultStatus(copy.get()) != PGRES_COPY_IN)
+      return pg_error(conn, "rekeying users");
+    std::string chunk;
+    auto flush = [&] {
+      bool ok =
+          chunk.empty() || PQputCopyData(conn, chunk.data(), static_cast<int>(chunk.size())) == 1;
+      chunk.clear();
+      return ok;
+    };
+    bool sent = true;
+    for (const NameRow& row : rekeyed.users) {
+      chunk += std::to_string(row.id);
+      chunk.push_back('\t');
+      for (char c : row.key) {
+        // COPY's text format: these four would end or escape the field.
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r') chunk.push_back('\\');
+        chunk.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c);
+      }
+      chunk.push_back('\n');
+      if (chunk.size() > 1 << 16 && !(sent = flush())) break;
+    }
+    sent = sent && flush();
+    if (PQputCopyEnd(conn, sent ? nullptr : "rekeying stopped") != 1)
+      return pg_error(conn, "rekeying users");
+    bool copied = true;
+    while (PGresult* end = PQgetResult(conn)) {
+      copied = copied && PQresultStatus(end) == PGRES_COMMAND_OK;
+      PQclear(end);
+    }
+    if (!sent || !copied || !command_ok(conn, "UPDATE users SET name_key = chr(2) || id") ||
+        !command_ok(conn,
+                    "UPDATE users SET name_key = rekeyed.name_key FROM rekeyed "
+                    "WHERE users.id = rekeyed.id"))
+      return pg_error(conn, "rekeying users");
+    for (const std::string& key : rekeyed.reserved) {
+      const char* values[] = {key.c_str()};
+      PgResult reserved(PQexecParams(conn, "INSERT INTO reserved_name_keys (name_key) VALUES ($1)",
+                                     1, nullptr, values, nullptr, nullptr, 0));
+      if (!reserved || PQresultStatus(reserved.get()) != PGRES_COMMAND_OK)
+        return pg_error(conn, "reserving a name key");
+    }
     return Done{};
   }
 
@@ -581,11 +663,11 @@ class PostgresStore final : public RecordStore {
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
     std::int64_t id = integer(r.get(), 0, 0);
-    return WriteOutcome{
-        true,
-        id,
-        0,
-        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2), PQgetvalue(r.get(), 0, 3)}};
+    return WriteOutcome{true,
+                        id,
+                        0,
+                        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2),
+                         PQgetvalue(r.get(), 0, 3), PQgetvalue(r.get(), 0, 4)}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {

@@ -18,7 +18,7 @@ namespace {
 
 // Schema history. Entry i moves the schema from version i to i + 1; entries
 // are never edited once released, only appended.
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
@@ -47,7 +47,16 @@ CREATE TABLE registration_nonces (
   nonce_hash TEXT NOT NULL
 );
 )sql",
+    // Name keys that make look-alike names one player (rules.h): every
+    // user's key is made again by rekey() in the same transaction, and the
+    // keys two old names now share are reserved.
+    R"sql(
+CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
 };
+
+// The migration after which users' keys are made again.
+constexpr std::size_t kRekeyMigration = 3;
 
 struct DbCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -129,8 +138,14 @@ class SqliteStore final : public RecordStore {
       Run run(select_users_);
       int rc;
       while ((rc = run.step()) == SQLITE_ROW)
-        snap.users.push_back({run.integer(0), run.text(1), run.text(2), run.text(3)});
+        snap.users.push_back({run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)});
       if (rc != SQLITE_DONE) return failure("reading users");
+    }
+    {
+      Run run(select_reserved_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW) snap.reserved_keys.push_back(run.text(0));
+      if (rc != SQLITE_DONE) return failure("reading reserved name keys");
     }
     {
       Run run(select_level_bests_);
@@ -221,12 +236,50 @@ class SqliteStore final : public RecordStore {
                   " is newer than this server knows (" + std::to_string(kMigrations.size()) + ")");
     for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
       std::string sql = "BEGIN IMMEDIATE;" + std::string(kMigrations[v]) +
-                        "INSERT INTO schema_version VALUES (" + std::to_string(v + 1) + ");COMMIT;";
-      if (!exec(sql.c_str())) {
-        Error error = failure("migrating to schema version " + std::to_string(v + 1));
+                        "INSERT INTO schema_version VALUES (" + std::to_string(v + 1) + ");";
+      Status done = exec(sql.c_str()) ? Status(Done{}) : Status(failure("migrating"));
+      if (done && v + 1 == kRekeyMigration) done = rekey();
+      if (!done || !exec("COMMIT")) {
+        Error error = fail((done ? failure("committing").message : done.error()) +
+                           " (schema version " + std::to_string(v + 1) + ")");
         exec("ROLLBACK");
         return error;
       }
+    }
+    return Done{};
+  }
+
+  // Every user's name key made again by today's rule, inside the
+  // migration's transaction. The keys first move aside to values no key
+  // can have, so that no update meets a key not yet moved.
+  Status rekey() {
+    std::vector<NameRow> rows;
+    {
+      auto st = Statement::prepare(db_.get(), "SELECT id, name, name_key FROM users", "rekey");
+      if (!st) return Error{st.error()};
+      Run run(*st);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        rows.push_back({run.integer(0), run.text(1), run.text(2)});
+      if (rc != SQLITE_DONE) return failure("reading users to rekey");
+    }
+    Rekeyed rekeyed = rekey_names(std::move(rows));
+    if (!exec("UPDATE users SET name_key = char(2) || id")) return failure("rekeying users");
+    auto update =
+        Statement::prepare(db_.get(), "UPDATE users SET name_key = ?1 WHERE id = ?2", "rekey");
+    auto reserve = Statement::prepare(
+        db_.get(), "INSERT INTO reserved_name_keys (name_key) VALUES (?1)", "rekey");
+    if (!update) return Error{update.error()};
+    if (!reserve) return Error{reserve.error()};
+    for (const NameRow& row : rekeyed.users) {
+      Run run(*update);
+      run.bind(1, row.key).bind(2, row.id);
+      if (run.step() != SQLITE_DONE) return failure("rekeying a user");
+    }
+    for (const std::string& key : rekeyed.reserved) {
+      Run run(*reserve);
+      run.bind(1, key);
+      if (run.step() != SQLITE_DONE) return failure("reserving a name key");
     }
     return Done{};
   }
@@ -238,7 +291,8 @@ class SqliteStore final : public RecordStore {
     };
     const Item items[] = {
         {&insert_user_,
-         "INSERT INTO users (name, name_key, token_hash) VALUES (?1, ?2, ?3) "
+         "INSERT INTO users (name, name_key, token_hash) SELECT ?1, ?2, ?3 WHERE NOT EXISTS "
+         "(SELECT 1 FROM reserved_name_keys WHERE name_key = ?2) "
          "ON CONFLICT (name_key) DO NOTHING RETURNING id"},
         {&upsert_level_,
          "INSERT INTO level_bests (user_id, level_index, tenths, seq) VALUES (?1, ?2, ?3, ?4) "
@@ -251,10 +305,11 @@ class SqliteStore final : public RecordStore {
          "WHERE " +
              better_sql(kEndlessBoard, "excluded.score", "endless_bests.score")},
         {&select_users_,
-         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
+        {&select_reserved_, "SELECT name_key FROM reserved_name_keys"},
         {&find_user_,
-         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
          "WHERE name_key = ?1"},
         {&probe_, "SELECT count(*) FROM schema_version"},
@@ -331,8 +386,10 @@ class SqliteStore final : public RecordStore {
     run.bind(1, find.name_key);
     int rc = run.step();
     if (rc == SQLITE_ROW)
-      return WriteOutcome{
-          true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2), run.text(3)}};
+      return WriteOutcome{true,
+                          run.integer(0),
+                          0,
+                          {run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("looking up a user");
   }
@@ -349,7 +406,8 @@ class SqliteStore final : public RecordStore {
   Db db_;
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
-  Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
+  Statement select_users_, select_reserved_, select_level_bests_, select_endless_bests_, find_user_,
+      probe_;
   Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
 };
 

@@ -383,6 +383,83 @@ TEST(RecordsScaleOutTest, ATokenReplacedOnOneServerIsRefusedOnTheOtherAtOnce) {
   EXPECT_EQ(registration().status, 409u) << "the used token spent the nonce on every server";
 }
 
+// Names that look alike are one player on every server of a shared store:
+// each look-alike of a name registered through A is refused by B, as taken
+// or for the character that makes it look alike.
+TEST(RecordsScaleOutTest, LookAlikeNamesAreTakenAcrossServers) {
+  Schema schema(shared_postgres());
+  ASSERT_TRUE(schema.ok()) << schema.error();
+  auto args = [&] {
+    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
+                                    schema.db(), "--threads",   "2"};
+  };
+  Child a(args());
+  ASSERT_NE(a.port(), 0) << a.stderr_text();
+  Child b(args());
+  ASSERT_NE(b.port(), 0) << b.stderr_text();
+  HttpClient on_a(a.port()), on_b(b.port());
+  const std::string invisible = "username may not contain invisible formatting characters";
+  const std::string spaces = "username may not contain spaces other than the ASCII space";
+  const struct {
+    const char* what;
+    std::string first;  // registered through A
+    std::string other;  // then through B
+    unsigned status;
+    std::string body;
+  } cases[] = {
+      {"NFD of an NFC name", "Am\xC3\xA9lie", "Ame\xCC\x81lie", 409, "username is taken"},
+      {"NFC of an NFD name", "Ren\xC3\xA9", "Rene\xCC\x81", 409, "username is taken"},
+      {"U+FE0F", "star", "star\xEF\xB8\x8F", 400, invisible},
+      {"U+034F", "grapheme",
+       "graph\xCD\x8F"
+       "eme",
+       400, invisible},
+      {"U+3164", "filler", "filler\xE3\x85\xA4", 400, invisible},
+      {"U+115F", "choseong",
+       "\xE1\x85\x9F"
+       "choseong",
+       400, invisible},
+      {"U+2800", "braille", "braille\xE2\xA0\x80", 400, invisible},
+      {"U+17B4", "khmer",
+       "khm\xE1\x9E\xB4"
+       "er",
+       400, invisible},
+      {"NBSP for a space", "ann a",
+       "ann\xC2\xA0"
+       "a",
+       400, spaces},
+      {"U+3000 for a space", "bob b",
+       "bob\xE3\x80\x80"
+       "b",
+       400, spaces},
+      {"two spaces for one", "cat c", "cat  c", 409, "username is taken"},
+      {"Cyrillic a", "anna", "\xD0\xB0nna", 409, "username is taken"},
+      {"Cyrillic capitals", "PAYPAL", "\xD0\xA0\xD0\x90YPAL", 409, "username is taken"},
+      {"fullwidth", "dora", "\xEF\xBD\x84\xEF\xBD\x8F\xEF\xBD\x92\xEF\xBD\x81", 409,
+       "username is taken"},
+      {"full case folding",
+       "stra\xC3\x9F"
+       "e",
+       "STRASSE", 409, "username is taken"},
+  };
+  for (const auto& c : cases) {
+    HttpReply first = on_a.post(kBase + "registration.php", form({{"username", c.first}}));
+    ASSERT_EQ(first.status, 200u) << c.what << ": " << first.body;
+    HttpReply other = on_b.post(kBase + "registration.php", form({{"username", c.other}}));
+    EXPECT_EQ(other.status, c.status) << c.what << ": " << other.body;
+    EXPECT_EQ(other.body, c.body) << c.what;
+  }
+  // The stored and shown form is NFC, whichever form registered it.
+  HttpReply nfd = on_b.post(kBase + "registration.php", form({{"username", "Zoe\xCC\x88"}}));
+  ASSERT_EQ(nfd.status, 200u) << nfd.body;
+  ASSERT_EQ(
+      on_a.post(kBase + "insert_edless_record.php",
+                form({{"username", "Zo\xC3\xAB"}, {"edless_record", "3"}, {"token", nfd.body}}))
+          .status,
+      200u);
+  EXPECT_EQ(on_a.get(kBase + "get_edless_raiting.php").body, "Zo\xC3\xAB/3/");
+}
+
 // Places on two servers over one PostgreSQL agree, for players far below the
 // top too: each player registers and posts on one server only, yet the other
 // answers the same rank, count and runs ahead within the bound.
