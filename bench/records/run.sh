@@ -117,44 +117,11 @@ else
   db="sqlite:$work/records.db"
 fi
 
-# A million ranked players, written straight into the store: the server
-# creates the schema on a first start, then the rows go in with one
-# statement each (names "place1".., ranked by random values; seq is their
-# submission order). The boards load them all when the server starts again.
+# A million ranked players, written straight into the store
+# (fill-store.sh); the boards load them all when the server starts again.
 places="${BENCH_PLACES:-1000000}"
 if [ "$places" -gt 0 ]; then
-  "$server_bin" --listen 127.0.0.1:0 --db "$db" --access-log off 2>"$work/schema.log" &
-  schema_pid=$!
-  for _ in $(seq 100); do grep -q "listening on" "$work/schema.log" 2>/dev/null && break; sleep 0.1; done
-  kill -TERM "$schema_pid" && wait "$schema_pid" || true
-  if [ "$store" = postgres ]; then
-    # Replica mode skips the change announcements and key checks of a
-    # million single rows; the sequences then continue past them.
-    psql_db >/dev/null <<SQL
-BEGIN;
-SET LOCAL session_replication_role = replica;
-INSERT INTO users (id, name, name_key, token_hash)
-  SELECT i, 'place' || i, 'place' || i, '-' FROM generate_series(1, $places) i;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + floor(random() * 30000)::bigint, id FROM users;
-INSERT INTO endless_bests (user_id, score, seq)
-  SELECT id, floor(random() * 100000)::bigint, $places + id FROM users;
-SELECT setval('users_id_seq', $places);
-SELECT setval('best_seq', 2 * $places);
-COMMIT;
-ANALYZE;
-SQL
-  else
-    sqlite3 "$work/records.db" <<SQL
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $places)
-INSERT INTO users (id, name, name_key, token_hash) SELECT i, 'place' || i, 'place' || i, '-' FROM n;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + abs(random() % 30000), id FROM users;
-INSERT INTO endless_bests (user_id, score, seq) SELECT id, abs(random() % 100000), $places + id FROM users;
-COMMIT;
-SQL
-  fi
+  "$here/fill-store.sh" "$server_bin" "$db" "$places" >&2
 fi
 
 # The records server on the store, rate limits off (all load comes from

@@ -471,15 +471,19 @@ TEST_F(HttpEdgesTest, AtTheCapTheOldestIdleMakesRoomAndOnlyBusyOnesRefuse) {
   EXPECT_TRUE(idle.front()->closed_by_peer()) << "the connection idle longest made room";
 
   // Connections in the middle of a request are never closed for room: with
-  // every slot busy, a new one is refused at once.
+  // every slot busy, a new one is refused at once. (A fresh server: the
+  // closes above need not have reached this one yet.)
   idle.clear();
+  client_.reset();
+  server_.reset();
+  start();
   std::vector<std::unique_ptr<RawConnection>> busy;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 6; ++i) {
     busy.push_back(std::make_unique<RawConnection>(server_->port()));
     busy.back()->send("GET /healthz HTTP/1.1\r\n");
+    // Until the server has read its first bytes it counts as idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
-  // Until the server has read their first bytes they count as idle.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto started = std::chrono::steady_clock::now();
   bool refused = false;
   for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
