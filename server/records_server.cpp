@@ -1,6 +1,8 @@
 // Assembly and orderly shutdown of the records server; see records_server.h.
 #include "records_server.h"
 
+#include <malloc.h>
+
 #include <thread>
 
 #include "boards.h"
@@ -61,6 +63,10 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
   parts->boards.load(*snapshot);
+  // The snapshot's strings were several times the size of what the boards
+  // keep; hand their pages back rather than hold them for good.
+  *snapshot = Snapshot{};
+  ::malloc_trim(0);
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
                                                       options.board_size, options.sync_interval);

@@ -1,6 +1,8 @@
 // Board and place refreshes from a shared store; see store_follower.h.
 #include "store_follower.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -67,6 +69,8 @@ bool StoreFollower::refresh(Changes& pending) {
     auto snapshot = store_.load();
     if (!snapshot) return false;
     boards_.load(*snapshot);
+    *snapshot = Snapshot{};
+    ::malloc_trim(0);  // as at start: the snapshot was far larger than the boards
     pending = Changes{};
     return true;
   }
