@@ -8,7 +8,6 @@
 // (the records server; default the build's), autoplay=level:N (level N
 // plays itself from its replay), scene=NAME, seed=N, ads=instant|house|never
 // and mute=1. online=1 is read by the page itself.
-#include <SDL.h>
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -19,11 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
 #include "app/web_page.h"
-#include "autoplay/window_autoplay.h"
 #include "backends/runtime.h"
 #include "backends/sound/deferred_audio_output.h"
+#include "backends/window/app_folders.h"
 #include "backends/window/game_window.h"
 #include "content/art/sprite_library.h"
 #include "content/level_table.h"
@@ -32,8 +30,10 @@
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
 #include "level/ghost_file.h"
+#include "registry/game_types.h"
 #include "storage/sound_settings.h"
 #include "storage/stored_keys.h"
+#include "window_autoplay/window_autoplay.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void pass(void* data) {
     page.scene_name = scene->name();
     web::show_scene(page.scene_name);
   }
-  const bool typing = SDL_IsTextInputActive() == SDL_TRUE;
+  const bool typing = page.window->text_input_active();
   if (typing != page.typing) web::want_keyboard(typing);
   page.typing = typing;
 }
@@ -123,9 +123,9 @@ void pass(void* data) {
 int main(int argc, char** argv) {
   // Lives as long as the page: the browser keeps calling into it after main.
   static Page page;
-  char* pref = SDL_GetPrefPath("orbithop", "orbithop");
-  const std::filesystem::path data_dir = pref ? pref : "/libsdl/orbithop/orbithop/";
-  SDL_free(pref);
+  std::string no_folder;
+  const std::filesystem::path data_dir =
+      window::settings_folder(no_folder).value_or("/libsdl/orbithop/orbithop/");
 
   RuntimeSpec spec;
   spec.data_dir = data_dir;

@@ -1,5 +1,5 @@
 // The window's level demo; see window_autoplay.h.
-#include "autoplay/window_autoplay.h"
+#include "window_autoplay/window_autoplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/level_autoplay.h"
-#include "autoplay/replay_taps.h"
 #include "engine/components/button.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
+#include "replay_taps/replay_taps.h"
 
 namespace orbit {
 
