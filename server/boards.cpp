@@ -150,8 +150,9 @@ void Boards::load(const Snapshot& snapshot) {
 }
 
 std::string Boards::lookup_key(std::string_view name) const {
+  std::string key = name_key(name);  // ICU's work, outside the lock
   std::shared_lock lock(mutex_);
-  return lookup_key_locked(name);
+  return reserved_keys_.contains(key) ? legacy_name_key(name) : key;
 }
 
 std::string Boards::lookup_key_locked(std::string_view name) const {

@@ -583,10 +583,15 @@ class PostgresStore final : public RecordStore {
       copied = copied && PQresultStatus(end) == PGRES_COMMAND_OK;
       PQclear(end);
     }
-    if (!sent || !copied || !command_ok(conn, "UPDATE users SET name_key = chr(2) || id") ||
+    // The announcement trigger would run for each of the rows twice; one
+    // announcement of everything goes out instead, at commit.
+    if (!sent || !copied || !command_ok(conn, "ALTER TABLE users DISABLE TRIGGER users_announce") ||
+        !command_ok(conn, "UPDATE users SET name_key = chr(2) || id") ||
         !command_ok(conn,
                     "UPDATE users SET name_key = rekeyed.name_key FROM rekeyed "
-                    "WHERE users.id = rekeyed.id"))
+                    "WHERE users.id = rekeyed.id") ||
+        !command_ok(conn, "ALTER TABLE users ENABLE TRIGGER users_announce") ||
+        !command_ok(conn, "SELECT pg_notify('orbit_records', current_schema() || '/all')"))
       return pg_error(conn, "rekeying users");
     for (const std::string& key : rekeyed.reserved) {
       const char* values[] = {key.c_str()};
