@@ -281,7 +281,9 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     if (idle_) return;
     IdleList& list = worker_.idle;
     idle_ = true;
-    idle_since_ = Clock::now().time_since_epoch().count();
+    // When the wait began, without reading the clock again: read() set the
+    // deadline from it.
+    idle_since_ = (deadline_ - server_.request_timeout).time_since_epoch().count();
     prev_idle_ = list.tail;
     next_idle_ = nullptr;
     (list.tail ? list.tail->next_idle_ : list.head) = this;
