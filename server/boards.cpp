@@ -40,26 +40,26 @@ void make_room(V& v, std::size_t more) {
 
 Boards::Boards(int board_size) : board_size_(static_cast<std::size_t>(board_size)) {}
 
-std::string_view Boards::name_of(std::uint32_t who) const {
-  const User& user = users_[who];
-  return {text_.data() + user.text, user.name_size};
+std::string_view Boards::Users::name_of(std::uint32_t who) const {
+  const User& user = list[who];
+  return {text.data() + user.text, user.name_size};
 }
 
-std::string_view Boards::key_of(std::uint32_t who) const {
-  const User& user = users_[who];
-  return {text_.data() + user.text + user.name_size, user.key_size};
+std::string_view Boards::Users::key_of(std::uint32_t who) const {
+  const User& user = list[who];
+  return {text.data() + user.text + user.name_size, user.key_size};
 }
 
-std::optional<std::uint32_t> Boards::find_key(std::string_view key) const {
-  return by_key_.find(key_hash(key), [&](std::uint32_t who) { return key_of(who) == key; });
+std::optional<std::uint32_t> Boards::Users::find_key(std::string_view key) const {
+  return by_key.find(key_hash(key), [&](std::uint32_t who) { return key_of(who) == key; });
 }
 
-std::optional<std::uint32_t> Boards::find_id(std::int64_t id) const {
-  return by_id_.find(id_hash(id), [&](std::uint32_t who) { return users_[who].id == id; });
+std::optional<std::uint32_t> Boards::Users::find_id(std::int64_t id) const {
+  return by_id.find(id_hash(id), [&](std::uint32_t who) { return list[who].id == id; });
 }
 
-std::uint32_t Boards::user_for(std::int64_t id, std::string_view name, std::string_view key,
-                               bool& fresh) {
+std::uint32_t Boards::Users::add(std::int64_t id, std::string_view name, std::string_view key,
+                                 bool& fresh) {
   fresh = false;
   if (auto who = find_id(id)) return *who;
   fresh = true;
@@ -67,104 +67,130 @@ std::uint32_t Boards::user_for(std::int64_t id, std::string_view name, std::stri
   key = key.substr(0, std::numeric_limits<std::uint16_t>::max());
   User user;
   user.id = id;
-  user.text = static_cast<std::uint32_t>(text_.size());
+  user.text = static_cast<std::uint32_t>(text.size());
   user.name_size = static_cast<std::uint16_t>(name.size());
   user.key_size = static_cast<std::uint16_t>(key.size());
-  make_room(text_, name.size() + key.size());
-  text_.insert(text_.end(), name.begin(), name.end());
-  text_.insert(text_.end(), key.begin(), key.end());
-  make_room(users_, 1);
-  users_.push_back(user);
-  const auto who = static_cast<std::uint32_t>(users_.size() - 1);
-  by_id_.insert(id_hash(id), who, [this](std::uint32_t n) { return id_hash(users_[n].id); });
+  make_room(text, name.size() + key.size());
+  text.insert(text.end(), name.begin(), name.end());
+  text.insert(text.end(), key.begin(), key.end());
+  make_room(list, 1);
+  list.push_back(user);
+  const auto who = static_cast<std::uint32_t>(list.size() - 1);
+  by_id.insert(id_hash(id), who, [this](std::uint32_t n) { return id_hash(list[n].id); });
   // A key another user holds already (a store edited from outside) stays
   // that user's: the first one found is the one a lookup finds.
-  by_key_.insert(key_hash(key), who, [this](std::uint32_t n) { return key_hash(key_of(n)); });
+  by_key.insert(key_hash(key), who, [this](std::uint32_t n) { return key_hash(key_of(n)); });
   return who;
 }
 
-void Boards::set_auth(User& user, const std::string& token_hash) {
+void Boards::Users::set_auth(std::uint32_t who, const std::string& token_hash,
+                             const std::string& nonce_hash) {
+  User& user = list[who];
   user.authorised = token_hash.size() == 2 * user.token.size();
   for (std::size_t i = 0; user.authorised && i < user.token.size(); ++i) {
     int hi = hex_value(token_hash[2 * i]), lo = hex_value(token_hash[2 * i + 1]);
     user.authorised = hi >= 0 && lo >= 0;
     user.token[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
-}
-
-void Boards::set_nonce(std::uint32_t who, const std::string& nonce_hash) {
   if (nonce_hash.empty())
-    nonces_.erase(who);
+    nonces.erase(who);
   else
-    nonces_[who] = nonce_hash;
+    nonces[who] = nonce_hash;
 }
 
-void Boards::load(const Snapshot& snapshot) {
-  std::unique_lock lock(mutex_);
-  users_.clear();
-  text_.clear();
-  by_key_.clear();
-  by_id_.clear();
-  nonces_.clear();
-  reserved_keys_ = {snapshot.reserved_keys.begin(), snapshot.reserved_keys.end()};
-  std::size_t text = 0;
-  for (const StoredUser& user : snapshot.users) text += user.name.size() + user.name_key.size();
-  text_.reserve(text);
-  users_.reserve(snapshot.users.size());
-  by_id_.reserve(snapshot.users.size(), [this](std::uint32_t n) { return id_hash(users_[n].id); });
-  by_key_.reserve(snapshot.users.size(), [this](std::uint32_t n) { return key_hash(key_of(n)); });
-  for (const StoredUser& stored : snapshot.users) {
-    bool fresh;
-    std::uint32_t who = user_for(stored.id, stored.name, stored.name_key, fresh);
-    set_auth(users_[who], stored.token_hash);
-    set_nonce(who, stored.nonce_hash);
+void Boards::Users::reserve(std::size_t users, std::size_t text_bytes) {
+  list.reserve(users);
+  text.reserve(text_bytes);
+  by_id.reserve(users, [this](std::uint32_t n) { return id_hash(list[n].id); });
+  by_key.reserve(users, [this](std::uint32_t n) { return key_hash(key_of(n)); });
+}
+
+// Builds a whole new set of users and boards from the store's rows, apart
+// from the ones in use, which it replaces only once the store has answered.
+class Boards::Loader final : public LoadSink {
+ public:
+  void expect(std::size_t users, std::size_t) override {
+    users_ = Users{};
+    users_.reserve(users, users * kTypicalText);
+    for (auto& entries : entries_) entries.clear();
+    last_seq_ = 0;
   }
 
-  std::array<std::size_t, kBoardCount> counts{};
-  for (const StoredBest& best : snapshot.bests)
-    if (best.board >= 0 && best.board < kBoardCount) ++counts[best.board];
-  std::array<std::vector<RankEntry>, kBoardCount> entries;
+  void user(const StoredUser& user) override {
+    bool fresh;
+    std::uint32_t who = users_.add(user.id, user.name, user.name_key, fresh);
+    users_.set_auth(who, user.token_hash, user.nonce_hash);
+  }
+
+  void reserved_key(std::string_view key) override { users_.reserved.emplace(key); }
+
+  void best(const StoredBest& best) override {
+    last_seq_ = std::max(last_seq_, best.seq);
+    if (best.board < 0 || best.board >= kBoardCount) return;
+    auto who = users_.find_id(best.user_id);
+    if (!who) return;
+    entries_[best.board].push_back({narrow_key(rank_key(best.board, best.value)), *who, best.seq});
+  }
+
+  // Each board ranked, off the boards' lock.
+  void finish() {
+    for (int b = 0; b < kBoardCount; ++b) {
+      std::vector<RankEntry>& entries = entries_[b];
+      std::sort(entries.begin(), entries.end(), ranks_before);
+      key_of_[b].reserve(entries.size());
+      // The store keeps one best per user and board; should it hold more,
+      // the better one counts.
+      std::erase_if(entries, [&](const RankEntry& e) {
+        if (key_of_[b].find(e.who)) return true;
+        key_of_[b].set(e.who, e.key);
+        return false;
+      });
+      rankings_[b].assign(std::move(entries));
+    }
+  }
+
+  Users users_;
+  std::array<std::vector<RankEntry>, kBoardCount> entries_;
+  std::array<FlatValues, kBoardCount> key_of_;
+  std::array<RankList, kBoardCount> rankings_;
+  std::int64_t last_seq_ = 0;
+
+ private:
+  static constexpr std::size_t kTypicalText = 24;  // a name and its key
+};
+
+Status Boards::load(RecordStore& store) {
+  Loader loader;
+  loader.expect(0, 0);
+  if (auto loaded = store.load(loader); !loaded) return loaded;
+  loader.finish();
+  std::unique_lock lock(mutex_);
+  users_ = std::move(loader.users_);
   for (int b = 0; b < kBoardCount; ++b) {
-    entries[b].reserve(counts[b]);
-    boards_[b].key_of.clear();
-    boards_[b].key_of.reserve(counts[b]);
+    boards_[b].key_of = std::move(loader.key_of_[b]);
+    boards_[b].ranking = std::move(loader.rankings_[b]);
   }
-  std::int64_t last_seq = 0;
-  for (const StoredBest& best : snapshot.bests) {
-    last_seq = std::max(last_seq, best.seq);
-    if (best.board < 0 || best.board >= kBoardCount) continue;
-    auto who = find_id(best.user_id);
-    if (!who) continue;
-    Board& board = boards_[best.board];
-    if (board.key_of.find(*who)) continue;  // the store keeps one best per user and board
-    std::int32_t key = narrow_key(rank_key(best.board, best.value));
-    board.key_of.set(*who, key);
-    entries[best.board].push_back({key, *who, best.seq});
-  }
-  for (int b = 0; b < kBoardCount; ++b) {
-    std::sort(entries[b].begin(), entries[b].end(), ranks_before);
-    boards_[b].ranking.assign(std::move(entries[b]));
-  }
-  next_seq_ = last_seq + 1;
+  next_seq_ = loader.last_seq_ + 1;
   for (int b = 0; b < kBoardCount; ++b) render(b);
+  return Done{};
 }
 
 std::string Boards::lookup_key(std::string_view name) const {
   std::string key = name_key(name);  // ICU's work, outside the lock
   std::shared_lock lock(mutex_);
-  return reserved_keys_.contains(key) ? legacy_name_key(name) : key;
+  return users_.reserved.contains(key) ? legacy_name_key(name) : key;
 }
 
 std::string Boards::lookup_key_locked(std::string_view name) const {
   std::string key = name_key(name);
-  return reserved_keys_.contains(key) ? legacy_name_key(name) : key;
+  return users_.reserved.contains(key) ? legacy_name_key(name) : key;
 }
 
 std::optional<UserAuth> Boards::find_user(std::string_view key) const {
   std::shared_lock lock(mutex_);
-  auto who = find_key(key);
-  if (!who || !users_[*who].authorised) return std::nullopt;
-  const User& user = users_[*who];
+  auto who = users_.find_key(key);
+  if (!who || !users_.list[*who].authorised) return std::nullopt;
+  const User& user = users_.list[*who];
   static constexpr char kHex[] = "0123456789abcdef";
   UserAuth auth;
   auth.id = user.id;
@@ -172,18 +198,19 @@ std::optional<UserAuth> Boards::find_user(std::string_view key) const {
     auth.token_hash.push_back(kHex[b >> 4]);
     auth.token_hash.push_back(kHex[b & 0xF]);
   }
-  if (auto nonce = nonces_.find(*who); nonce != nonces_.end()) auth.nonce_hash = nonce->second;
+  if (auto nonce = users_.nonces.find(*who); nonce != users_.nonces.end())
+    auth.nonce_hash = nonce->second;
   return auth;
 }
 
 bool Boards::name_taken(std::string_view key) const {
   std::shared_lock lock(mutex_);
-  return find_key(key).has_value() || reserved_keys_.contains(std::string(key));
+  return users_.find_key(key).has_value() || users_.reserved.contains(std::string(key));
 }
 
 bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const {
   std::shared_lock lock(mutex_);
-  auto who = find_id(user_id);
+  auto who = users_.find_id(user_id);
   if (!who) return true;
   auto held = boards_[board].key_of.find(*who);
   return !held || is_better(board, value, value_of_rank_key(board, *held));
@@ -192,19 +219,21 @@ bool Boards::improves(std::int64_t user_id, int board, std::int64_t value) const
 void Boards::add_user(const StoredUser& user, std::string_view key) {
   std::unique_lock lock(mutex_);
   bool fresh;
-  std::uint32_t who = user_for(user.id, user.name, key, fresh);
-  set_auth(users_[who], user.token_hash);
-  set_nonce(who, user.nonce_hash);
+  std::uint32_t who = users_.add(user.id, user.name, key, fresh);
+  users_.set_auth(who, user.token_hash, user.nonce_hash);
 }
 
 void Boards::replace_token(std::string_view key, const std::string& token_hash) {
   std::unique_lock lock(mutex_);
-  if (auto who = find_key(key)) set_auth(users_[*who], token_hash);
+  if (auto who = users_.find_key(key)) {
+    auto nonce = users_.nonces.find(*who);
+    users_.set_auth(*who, token_hash, nonce == users_.nonces.end() ? std::string() : nonce->second);
+  }
 }
 
 void Boards::retire_nonce(std::string_view key) {
   std::unique_lock lock(mutex_);
-  if (auto who = find_key(key)) nonces_.erase(*who);
+  if (auto who = users_.find_key(key)) users_.nonces.erase(*who);
 }
 
 bool Boards::improve(std::uint32_t who, const StoredBest& best) {
@@ -221,7 +250,7 @@ bool Boards::improve(std::uint32_t who, const StoredBest& best) {
 
 bool Boards::add_best(const StoredBest& best) {
   std::unique_lock lock(mutex_);
-  auto who = find_id(best.user_id);
+  auto who = users_.find_id(best.user_id);
   if (!who || !improve(*who, best)) return false;
   // A better value only moves up: if it is not in the top now, the top
   // entries did not change and the rendered text stays valid.
@@ -236,7 +265,7 @@ void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
     const StoredBest& best = row.best;
     if (best.board != b) continue;
     bool fresh;
-    std::uint32_t who = user_for(best.user_id, row.name, lookup_key_locked(row.name), fresh);
+    std::uint32_t who = users_.add(best.user_id, row.name, lookup_key_locked(row.name), fresh);
     changed |= fresh;
     changed |= improve(who, best);
   }
@@ -245,12 +274,12 @@ void Boards::merge_top(int b, const std::vector<RankedBest>& rows) {
 
 std::size_t Boards::user_count() const {
   std::shared_lock lock(mutex_);
-  return users_.size();
+  return users_.list.size();
 }
 
 std::optional<Place> Boards::place(int b, std::string_view key) const {
   std::shared_lock lock(mutex_);
-  auto who = find_key(key);
+  auto who = users_.find_key(key);
   if (!who) return std::nullopt;
   const Board& board = boards_[b];
   auto held = board.key_of.find(*who);
@@ -263,7 +292,8 @@ std::optional<Place> Boards::place(int b, std::string_view key) const {
   place.value = value_of_rank_key(b, *held);
   for (std::size_t r = place.rank - 1; r >= 1 && place.ahead.size() < kPlacesAhead; --r) {
     const RankEntry& ahead = board.ranking.at(r - 1);
-    place.ahead.push_back({std::string(name_of(ahead.who)), value_of_rank_key(b, ahead.key), r});
+    place.ahead.push_back(
+        {std::string(users_.name_of(ahead.who)), value_of_rank_key(b, ahead.key), r});
   }
   return place;
 }
@@ -278,7 +308,7 @@ void Boards::render(int b) {
   Board& board = boards_[b];
   std::string text;
   board.ranking.for_top(board_size_, [&](const RankEntry& entry) {
-    append_entry(text, name_of(entry.who), b, value_of_rank_key(b, entry.key));
+    append_entry(text, users_.name_of(entry.who), b, value_of_rank_key(b, entry.key));
   });
   board.text = std::move(text);
   board.version.fetch_add(1, std::memory_order_release);

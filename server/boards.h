@@ -48,8 +48,10 @@ class Boards {
  public:
   explicit Boards(int board_size);
 
-  // Rebuilds everything from the store's snapshot, at start.
-  void load(const Snapshot& snapshot);
+  // Rebuilds everything from the store (at start, and when a shared store
+  // has news it cannot tell in parts), row by row. If the store fails, the
+  // boards stay as they were.
+  Status load(RecordStore& store);
 
   // The key under which the user of `name` (as sent) is found: its
   // name_key, or the kept old key where names from before share that key.
@@ -100,13 +102,33 @@ class Boards {
  private:
   struct User {
     std::int64_t id = 0;
-    std::uint32_t text = 0;       // where its name starts in text_; its key follows
+    std::uint32_t text = 0;       // where its name starts in Users::text; its key follows
     std::uint16_t name_size = 0;  // bytes
     std::uint16_t key_size = 0;
     // A user only seen on a shared store's boards has no token here: its
     // submissions ask the store.
     bool authorised = false;
     std::array<std::uint8_t, 32> token{};  // SHA-256, raw
+  };
+
+  // Every known user, numbered in order of arrival.
+  struct Users {
+    std::vector<User> list;
+    std::vector<char> text;  // every user's name and key, one after the other
+    FlatIndex by_key;
+    FlatIndex by_id;
+    std::unordered_map<std::uint32_t, std::string> nonces;  // hex nonce hashes
+    std::unordered_set<std::string> reserved;
+
+    std::string_view name_of(std::uint32_t who) const;
+    std::string_view key_of(std::uint32_t who) const;
+    std::optional<std::uint32_t> find_key(std::string_view key) const;
+    std::optional<std::uint32_t> find_id(std::int64_t id) const;
+    // The user's number, added with `name` and `key` (without a token) when new.
+    std::uint32_t add(std::int64_t id, std::string_view name, std::string_view key, bool& fresh);
+    // The user's token and nonce as the store keeps them.
+    void set_auth(std::uint32_t who, const std::string& token_hash, const std::string& nonce_hash);
+    void reserve(std::size_t users, std::size_t text_bytes);
   };
 
   struct Board {
@@ -116,14 +138,8 @@ class Boards {
     std::atomic<std::uint64_t> version{0};
   };
 
-  std::string_view name_of(std::uint32_t who) const;
-  std::string_view key_of(std::uint32_t who) const;
-  std::optional<std::uint32_t> find_key(std::string_view key) const;
-  std::optional<std::uint32_t> find_id(std::int64_t id) const;
-  // The user's number, added with `name` and `key` (without a token) when new.
-  std::uint32_t user_for(std::int64_t id, std::string_view name, std::string_view key, bool& fresh);
-  static void set_auth(User& user, const std::string& token_hash);
-  void set_nonce(std::uint32_t who, const std::string& nonce_hash);
+  class Loader;
+
   // Keeps `best` for its user if better than the one held; false if not.
   bool improve(std::uint32_t who, const StoredBest& best);
   bool in_top(const Board& board, std::uint32_t who) const;
@@ -132,12 +148,7 @@ class Boards {
 
   const std::size_t board_size_;
   mutable std::shared_mutex mutex_;
-  std::vector<User> users_;
-  std::vector<char> text_;  // every user's name and key, one after the other
-  FlatIndex by_key_;
-  FlatIndex by_id_;
-  std::unordered_map<std::uint32_t, std::string> nonces_;  // hex nonce hashes
-  std::unordered_set<std::string> reserved_keys_;
+  Users users_;
   std::array<Board, kBoardCount> boards_;
   std::atomic<std::int64_t> next_seq_{1};
 };

@@ -54,11 +54,20 @@ struct RankedBest {
   std::string name;
 };
 
-struct Snapshot {
-  std::vector<StoredUser> users;
-  std::vector<StoredBest> bests;
-  // Keys no new name may take: names kept from before share each (rules.h).
-  std::vector<std::string> reserved_keys;
+// Receives everything kept, row by row, when the boards are built from the
+// store: expect() first (counts, perhaps estimated, as a hint for
+// reserving; it also starts a load again that was retried on a fresh
+// connection), then every user, every reserved name key, then every best.
+// Nothing is held whole on the way, so a load needs little more memory than
+// the boards themselves.
+class LoadSink {
+ public:
+  virtual ~LoadSink() = default;
+  virtual void expect(std::size_t users, std::size_t bests) = 0;
+  virtual void user(const StoredUser& user) = 0;
+  // A key no new name may take: names kept from before share it (rules.h).
+  virtual void reserved_key(std::string_view key) = 0;
+  virtual void best(const StoredBest& best) = 0;
 };
 
 struct NewUser {
@@ -116,8 +125,9 @@ class RecordStore {
  public:
   virtual ~RecordStore() = default;
 
-  // Everything kept, for rebuilding the boards at start.
-  virtual Result<Snapshot> load() = 0;
+  // Everything kept, into `sink`, for rebuilding the boards; one
+  // consistent snapshot of the store. On failure the sink holds a part.
+  virtual Status load(LoadSink& sink) = 0;
 
   // Applies a batch in one transaction; one outcome per write, in order.
   virtual Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) = 0;

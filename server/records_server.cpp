@@ -58,14 +58,11 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   }
   auto store = open_store(options.db);
   if (!store) return Error{store.error()};
-  auto snapshot = (*store)->load();
-  if (!snapshot) return Error{snapshot.error()};
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
-  parts->boards.load(*snapshot);
-  // The snapshot's strings were several times the size of what the boards
-  // keep; hand their pages back rather than hold them for good.
-  *snapshot = Snapshot{};
+  if (auto loaded = parts->boards.load(*parts->store); !loaded) return Error{loaded.error()};
+  // What the load built and let go of on the way (grown vectors, sorting)
+  // goes back to the system rather than stay held for good.
   ::malloc_trim(0);
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,

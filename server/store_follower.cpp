@@ -66,11 +66,8 @@ void StoreFollower::run() {
 
 bool StoreFollower::refresh(Changes& pending) {
   if (pending.everything) {
-    auto snapshot = store_.load();
-    if (!snapshot) return false;
-    boards_.load(*snapshot);
-    *snapshot = Snapshot{};
-    ::malloc_trim(0);  // as at start: the snapshot was far larger than the boards
+    if (!boards_.load(store_)) return false;
+    ::malloc_trim(0);  // as at start: a load lets go of much on the way
     pending = Changes{};
     return true;
   }

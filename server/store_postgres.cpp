@@ -238,8 +238,8 @@ class PostgresStore final : public RecordStore {
     return std::unique_ptr<RecordStore>(std::move(store));
   }
 
-  Result<Snapshot> load() override {
-    return with_retry<Snapshot>([](PGconn* conn) { return load_on(conn); });
+  Status load(LoadSink& sink) override {
+    return with_retry<Done>([&sink](PGconn* conn) { return load_on(conn, sink); });
   }
 
   Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
@@ -442,42 +442,62 @@ class PostgresStore final : public RecordStore {
     return true;
   }
 
-  static Result<Snapshot> load_on(PGconn* conn) {
-    Snapshot snap;
-    // One snapshot of all three tables.
+  // Runs `sql` and hands each row to `row` as it arrives (single-row mode),
+  // so no result of millions of rows is ever held whole.
+  template <class Row>
+  static bool stream(PGconn* conn, const char* sql, Row row) {
+    if (!PQsendQuery(conn, sql)) return false;
+    PQsetSingleRowMode(conn);  // if refused, the rows come in one result: read alike
+    bool ok = true;
+    while (PGresult* next = PQgetResult(conn)) {
+      PgResult r(next);
+      auto status = PQresultStatus(r.get());
+      if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) ok = false;
+      for (int i = 0; ok && i < PQntuples(r.get()); ++i) row(r.get(), i);
+    }
+    return ok;
+  }
+
+  static Status load_on(PGconn* conn, LoadSink& sink) {
+    // One snapshot of every table.
     if (!command_ok(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
       return pg_error(conn, "reading");
-    auto query = [&](const char* sql) {
-      return PgResult(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
-    };
-    PgResult users = query(
-        "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
-        "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
-    PgResult levels = query("SELECT user_id, level_index, tenths, seq FROM level_bests");
-    PgResult endless = query("SELECT user_id, score, seq FROM endless_bests");
-    PgResult reserved = query("SELECT name_key FROM reserved_name_keys");
-    for (const PgResult* r : {&users, &levels, &endless, &reserved}) {
-      if (!*r || PQresultStatus(r->get()) != PGRES_TUPLES_OK) {
-        Error error = pg_error(conn, "reading");
-        command_ok(conn, "ROLLBACK");
-        return error;
-      }
+    // The planner's estimates: a hint for reserving, not worth two scans.
+    PgResult counts(PQexec(
+        conn,
+        "SELECT coalesce((SELECT greatest(reltuples, 0)::bigint FROM pg_class "
+        "WHERE oid = 'users'::regclass), 0), coalesce((SELECT greatest(sum(reltuples), 0)::bigint "
+        "FROM pg_class WHERE oid IN ('level_bests'::regclass, 'endless_bests'::regclass)), 0)"));
+    bool ok = counts && PQresultStatus(counts.get()) == PGRES_TUPLES_OK;
+    if (ok)
+      sink.expect(static_cast<std::size_t>(integer(counts.get(), 0, 0)),
+                  static_cast<std::size_t>(integer(counts.get(), 0, 1)));
+    ok = ok &&
+         stream(conn,
+                "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
+                "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id",
+                [&](const PGresult* r, int i) {
+                  sink.user({integer(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2),
+                             PQgetvalue(r, i, 3), PQgetvalue(r, i, 4)});
+                }) &&
+         stream(conn, "SELECT name_key FROM reserved_name_keys",
+                [&](const PGresult* r, int i) { sink.reserved_key(PQgetvalue(r, i, 0)); }) &&
+         stream(conn, "SELECT user_id, level_index, tenths, seq FROM level_bests",
+                [&](const PGresult* r, int i) {
+                  sink.best({integer(r, i, 0), static_cast<int>(integer(r, i, 1)), integer(r, i, 2),
+                             integer(r, i, 3)});
+                }) &&
+         stream(conn, "SELECT user_id, score, seq FROM endless_bests",
+                [&](const PGresult* r, int i) {
+                  sink.best({integer(r, i, 0), kEndlessBoard, integer(r, i, 1), integer(r, i, 2)});
+                });
+    if (!ok) {
+      Error error = pg_error(conn, "reading");
+      command_ok(conn, "ROLLBACK");
+      return error;
     }
     command_ok(conn, "COMMIT");
-    for (int i = 0; i < PQntuples(users.get()); ++i)
-      snap.users.push_back({integer(users.get(), i, 0), PQgetvalue(users.get(), i, 1),
-                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3),
-                            PQgetvalue(users.get(), i, 4)});
-    for (int i = 0; i < PQntuples(reserved.get()); ++i)
-      snap.reserved_keys.push_back(PQgetvalue(reserved.get(), i, 0));
-    for (int i = 0; i < PQntuples(levels.get()); ++i)
-      snap.bests.push_back({integer(levels.get(), i, 0),
-                            static_cast<int>(integer(levels.get(), i, 1)),
-                            integer(levels.get(), i, 2), integer(levels.get(), i, 3)});
-    for (int i = 0; i < PQntuples(endless.get()); ++i)
-      snap.bests.push_back({integer(endless.get(), i, 0), kEndlessBoard,
-                            integer(endless.get(), i, 1), integer(endless.get(), i, 2)});
-    return snap;
+    return Done{};
   }
 
   static Result<std::vector<WriteOutcome>> apply_on(PGconn* conn, const std::vector<Write>& batch) {

@@ -131,38 +131,12 @@ class SqliteStore final : public RecordStore {
     return std::unique_ptr<RecordStore>(std::move(store));
   }
 
-  Result<Snapshot> load() override {
+  Status load(LoadSink& sink) override {
     std::lock_guard lock(mutex_);
-    Snapshot snap;
-    {
-      Run run(select_users_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.users.push_back({run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)});
-      if (rc != SQLITE_DONE) return failure("reading users");
-    }
-    {
-      Run run(select_reserved_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW) snap.reserved_keys.push_back(run.text(0));
-      if (rc != SQLITE_DONE) return failure("reading reserved name keys");
-    }
-    {
-      Run run(select_level_bests_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back(
-            {run.integer(0), static_cast<int>(run.integer(1)), run.integer(2), run.integer(3)});
-      if (rc != SQLITE_DONE) return failure("reading level bests");
-    }
-    {
-      Run run(select_endless_bests_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back({run.integer(0), kEndlessBoard, run.integer(1), run.integer(2)});
-      if (rc != SQLITE_DONE) return failure("reading endless bests");
-    }
-    return snap;
+    if (!exec("BEGIN")) return failure("reading");
+    Status read = read_all(sink);
+    exec(read ? "COMMIT" : "ROLLBACK");
+    return read;
   }
 
   Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
@@ -192,6 +166,45 @@ class SqliteStore final : public RecordStore {
  private:
   SqliteStore(std::string path, std::unique_ptr<SyncCountingVfs> vfs, Db db)
       : path_(std::move(path)), vfs_(std::move(vfs)), db_(std::move(db)) {}
+
+  // Everything, in one read transaction of load().
+  Status read_all(LoadSink& sink) {
+    {
+      Run run(count_rows_);
+      if (run.step() != SQLITE_ROW) return failure("counting rows");
+      sink.expect(static_cast<std::size_t>(run.integer(0)),
+                  static_cast<std::size_t>(run.integer(1)));
+    }
+    {
+      Run run(select_users_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.user({run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)});
+      if (rc != SQLITE_DONE) return failure("reading users");
+    }
+    {
+      Run run(select_reserved_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW) sink.reserved_key(run.text(0));
+      if (rc != SQLITE_DONE) return failure("reading reserved name keys");
+    }
+    {
+      Run run(select_level_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.best(
+            {run.integer(0), static_cast<int>(run.integer(1)), run.integer(2), run.integer(3)});
+      if (rc != SQLITE_DONE) return failure("reading level bests");
+    }
+    {
+      Run run(select_endless_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.best({run.integer(0), kEndlessBoard, run.integer(1), run.integer(2)});
+      if (rc != SQLITE_DONE) return failure("reading endless bests");
+    }
+    return Done{};
+  }
 
   Error failure(std::string_view doing) const {
     return fail("sqlite:" + path_ + ": " + std::string(doing) + ": " + sqlite3_errmsg(db_.get()));
@@ -308,6 +321,9 @@ class SqliteStore final : public RecordStore {
          "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
         {&select_reserved_, "SELECT name_key FROM reserved_name_keys"},
+        {&count_rows_,
+         "SELECT (SELECT count(*) FROM users), (SELECT count(*) FROM level_bests) + "
+         "(SELECT count(*) FROM endless_bests)"},
         {&find_user_,
          "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
@@ -406,8 +422,8 @@ class SqliteStore final : public RecordStore {
   Db db_;
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
-  Statement select_users_, select_reserved_, select_level_bests_, select_endless_bests_, find_user_,
-      probe_;
+  Statement select_users_, select_reserved_, count_rows_, select_level_bests_,
+      select_endless_bests_, find_user_, probe_;
   Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
 };
 
