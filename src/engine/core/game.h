@@ -66,7 +66,6 @@ class Game : public SceneDirector {
   void set_control_router(ControlRouter router) { router_ = std::move(router); }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
-  uint64_t scene_loads() const { return loads_; }
 
  private:
   Services& services_;
