@@ -20,6 +20,7 @@ class HttpClient;
 class TypeRegistry;
 class AdProvider;
 class AudioOutput;
+class StorageNotice;
 
 // Addresses and identifiers fixed at build time and overridable at start.
 struct BuildSettings {
@@ -53,8 +54,9 @@ struct Services {
   HttpClient* http = nullptr;
   const TypeRegistry* types = nullptr;
   SceneDirector* director = nullptr;
-  AdProvider* ads = nullptr;     // none: advertising is off
-  AudioOutput* audio = nullptr;  // none: silent, state still kept
+  AdProvider* ads = nullptr;                // none: advertising is off
+  AudioOutput* audio = nullptr;             // none: silent, state still kept
+  StorageNotice* storage_notice = nullptr;  // none: faults go to the log only
   BuildSettings build;
   uint64_t seed = 1;
   // Seconds, from any start, on the clock the runtime hands the game for

@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
+#include "engine/utf8.h"
 #include "storage/stored_keys.h"
 #include "storage/utf16_length.h"
 
@@ -115,6 +116,11 @@ void registration_script::Registration() {
   if (utf16_length(name) < kMinNameLength) {
     set_active(registration_btn, false);
     set_active(min_limit_txt, true);
+    return;
+  }
+  // Such a name could not be stored as typed, and the server refuses it.
+  if (!valid_utf8(name)) {
+    registration_refused("registration: the name is not valid UTF-8");
     return;
   }
   set_active(unreachable_txt, false);

@@ -5,10 +5,10 @@
 
 #include "content/level_table.h"
 #include "engine/components/text_label.h"
+#include "engine/file_read.h"
 #include "engine/file_replacer.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "engine/settings_file.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
 #include "records/number_format.h"
@@ -117,10 +117,10 @@ void level_ghost::load_best(int32_t level) {
   if (!dir) return;
   const std::filesystem::path file = ghost::file_path(*dir, level);
   std::string bytes, why;
-  const auto outcome = settings_file::read(file, bytes, why);
-  if (outcome == settings_file::ReadOutcome::absent) return;
+  const auto outcome = read_file(file, bytes, why, ghost::kMaxFileBytes);
+  if (outcome == ReadOutcome::absent) return;
   ghost::Run run;
-  if (outcome == settings_file::ReadOutcome::read && ghost::decode(bytes, level, run, why)) {
+  if (outcome == ReadOutcome::read && ghost::decode(bytes, level, run, why)) {
     best_ = std::move(run);
     best_time = best_->time;
     best_frames = static_cast<int32_t>(best_->poses.size());
