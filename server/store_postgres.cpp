@@ -442,19 +442,20 @@ class PostgresStore final : public RecordStore {
     return true;
   }
 
-  // Runs `sql` through a cursor and hands each row to `row`, a batch of
-  // rows at a time, so no result of millions of rows is ever held whole
-  // (single-row mode would make a result per row, several times slower).
+  // Runs `sql` and hands each row to `row` as it arrives (single-row mode),
+  // so no result of millions of rows is ever held whole.
   template <class Row>
-  static bool stream(PGconn* conn, const std::string& sql, Row row) {
-    if (!command_ok(conn, ("DECLARE load_rows NO SCROLL CURSOR FOR " + sql).c_str())) return false;
-    for (;;) {
-      PgResult r(PQexec(conn, "FETCH FORWARD 20000 FROM load_rows"));
-      if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
-      if (PQntuples(r.get()) == 0) break;
-      for (int i = 0; i < PQntuples(r.get()); ++i) row(r.get(), i);
+  static bool stream(PGconn* conn, const char* sql, Row row) {
+    if (!PQsendQuery(conn, sql)) return false;
+    PQsetSingleRowMode(conn);  // if refused, the rows come in one result: read alike
+    bool ok = true;
+    while (PGresult* next = PQgetResult(conn)) {
+      PgResult r(next);
+      auto status = PQresultStatus(r.get());
+      if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) ok = false;
+      for (int i = 0; ok && i < PQntuples(r.get()); ++i) row(r.get(), i);
     }
-    return command_ok(conn, "CLOSE load_rows");
+    return ok;
   }
 
   static Status load_on(PGconn* conn, LoadSink& sink) {
