@@ -271,6 +271,8 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 1;
   }
+  if (!window->shrunk_note().empty())
+    std::fprintf(stderr, "orbithop: %s\n", window->shrunk_note().c_str());
   const int status = window->run(game, sprites, log, runtime->house_ads(), audio, hooks);
   if (status == 0 && options.screenshot)
     std::printf("screenshot written to %s\n", options.screenshot->c_str());

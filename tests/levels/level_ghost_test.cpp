@@ -208,7 +208,8 @@ TEST_F(GhostRuns, ASlowerRunLeavesTheFileAndTheGhostFlyingTheBestPath) {
   ASSERT_GT(late.time, best.time);
   EXPECT_EQ(read_bytes(ghost_file()), kept);
   ASSERT_GE(late.time - best.time, 0.1f);
-  EXPECT_EQ(late.gap, format_tenths(late.time - best.time) + " s behind your best");
+  EXPECT_EQ(late.gap, best_gap_text(best.time, late.time));
+  EXPECT_NE(late.gap.find(" s behind your best"), std::string::npos) << late.gap;
 
   // Frame k of the later run draws the ghost where the best run drew the
   // hero at its frame k; past the best's win it waits at its last pose.
@@ -231,11 +232,30 @@ TEST_F(GhostRuns, AFasterRunReplacesTheGhostAndSaysByHowMuch) {
   const Played best = play(replay_taps(kLevel));
   ASSERT_TRUE(best.won);
   ASSERT_GE(late.time - best.time, 0.1f);
-  EXPECT_EQ(best.gap, "new best by " + format_tenths(late.time - best.time) + " s");
+  EXPECT_EQ(best.gap, best_gap_text(late.time, best.time));
+  EXPECT_EQ(best.gap.rfind("new best by ", 0), 0u) << best.gap;
   ghost::Run stored;
   std::string why;
   ASSERT_TRUE(ghost::decode(read_bytes(ghost_file()), kLevel, stored, why)) << why;
   EXPECT_EQ(stored.time, best.time);
+}
+
+// The gap is the difference of the two times as the panel shows them.
+TEST(BestGap, AddsUpWithTheShownTimesAndSaysUnderATenthInWords) {
+  struct Case {
+    float before, time;
+    const char* says;
+  } cases[] = {
+      {74.94f, 32.56f, "new best by 42.3 s"},      // 74.9 and 32.6 shown; 42.38 apart
+      {10.94f, 11.26f, "0.4 s behind your best"},  // 10.9 and 11.3; 0.32 apart
+      {10.93f, 10.91f, "new best by under 0.1 s"},
+      {10.91f, 10.94f, "under 0.1 s behind your best"},
+      {5.0f, 5.0f, "equal to your best"},
+      {3.05f, 2.95f, "new best by 0.1 s"},  // 3.1 and 3.0 (rounded half up)
+      {120.0f, 9.96f, "new best by 110.0 s"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(best_gap_text(c.before, c.time), c.says) << c.before << " then " << c.time;
 }
 
 TEST_F(GhostRuns, TheSettingHidesTheGhost) {

@@ -38,6 +38,9 @@ struct FrameInput {
   bool pressed = false;
   // Where a press landed, in window pixels; the control router uses it.
   std::optional<Vec2> press_position;
+  // The primary pointer is down (a press not yet let go, or more presses
+  // waiting for the frames after this one).
+  bool held = false;
 };
 
 class SceneDirector {

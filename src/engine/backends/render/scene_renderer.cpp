@@ -628,7 +628,7 @@ void SceneRenderer::draw_node(Scene& scene, const Viewport& viewport, const UiNo
     const float px = stack.empty_text_size() * s;
     // In the first rows' place, under the padding.
     const Rect line{node.area.x, node.area.y + stack.padding() * s, node.area.w, px * 2.0f};
-    draw_text(stack.empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
+    draw_text(stack.shown_empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
               scale(stack.empty_text_color(), node.tint), node.alpha, 0.0f);
   }
   if (node.label && !node.label->text().empty()) {
