@@ -109,6 +109,8 @@ void Boards::Users::reserve(std::size_t users, std::size_t text_bytes) {
 // from the ones in use, which it replaces only once the store has answered.
 class Boards::Loader final : public LoadSink {
  public:
+  explicit Loader(bool show_unproven) : show_unproven_(show_unproven) {}
+
   void expect(std::size_t users, std::size_t) override {
     users_ = Users{};
     users_.reserve(users, users * kTypicalText);
@@ -126,7 +128,7 @@ class Boards::Loader final : public LoadSink {
 
   void best(const StoredBest& best) override {
     last_seq_ = std::max(last_seq_, best.seq);
-    if (best.board < 0 || best.board >= kBoardCount) return;
+    if (best.board < 0 || best.board >= kBoardCount || (!best.proven && !show_unproven_)) return;
     auto who = users_.find_id(best.user_id);
     if (!who) return;
     entries_[best.board].push_back({narrow_key(rank_key(best.board, best.value)), *who, best.seq});
@@ -157,10 +159,11 @@ class Boards::Loader final : public LoadSink {
 
  private:
   static constexpr std::size_t kTypicalText = 24;  // a name and its key
+  const bool show_unproven_;
 };
 
 Status Boards::load(RecordStore& store) {
-  Loader loader;
+  Loader loader(show_unproven_);
   loader.expect(0, 0);
   if (auto loaded = store.load(loader); !loaded) return loaded;
   loader.finish();

@@ -52,6 +52,8 @@ class Boards {
   // has news it cannot tell in parts), row by row. If the store fails, the
   // boards stay as they were.
   Status load(RecordStore& store);
+  // Whether loads keep unproven bests too (else only proven ones rank).
+  void show_unproven(bool shown) { show_unproven_ = shown; }
 
   // The key under which the user of `name` (as sent) is found: its
   // name_key, or the kept old key where names from before share that key.
@@ -151,6 +153,7 @@ class Boards {
   Users users_;
   std::array<Board, kBoardCount> boards_;
   std::atomic<std::int64_t> next_seq_{1};
+  bool show_unproven_ = false;
 };
 
 }  // namespace records

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <type_traits>
 
@@ -57,7 +58,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                               "the game's online records server");
   std::optional<std::string> listen, db, board_size, rate_limit, name_rate_limit, threads,
       max_connections, max_per_address, ipv6_prefix, sync_interval, log_level, access_log,
-      allow_origin;
+      allow_origin, scenes, verify_threads, verify_queue;
   std::vector<std::string> proxies;
   cli.value("--listen", "HOST:PORT", "serve here (default 127.0.0.1:8723; [::1]:PORT for IPv6)",
             listen);
@@ -97,6 +98,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             "let pages of this origin (http[s]://HOST[:PORT]) read the\nreplies, e.g. the game's "
             "web build served elsewhere\n(default: none)",
             allow_origin);
+  cli.value("--scenes", "DIR",
+            "the game's scenes, on which submitted runs are replayed\n(default: $ORBIT_SCENES_DIR, "
+            "else the scenes the server\nwas built with)",
+            scenes);
+  cli.value("--verify-threads", "N",
+            "threads that replay submitted runs, 1 to 1024 (default:\nhalf the cores)",
+            verify_threads);
+  cli.value("--verify-queue", "N",
+            "runs waiting for a replay at most; more are answered 503\nat once, 1 to 100000 "
+            "(default 256)",
+            verify_queue);
+  cli.flag("--accept-unproven",
+           "keep records sent without a run (older games), marked\nunproven; refused otherwise",
+           o.accept_unproven);
+  cli.flag("--show-unproven", "show unproven bests on the boards too (default: proven\nonly)",
+           o.show_unproven);
   cli.config("--config", "FILE",
              "read the flags from FILE (TOML or INI, the flags' names\nas keys, a repeatable "
              "flag's values as a list); the\ncommand line wins");
@@ -131,7 +148,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       !count(max_connections, "--max-connections", 1, 10'000'000, o.max_connections) ||
       !count(max_per_address, "--max-connections-per-address", 0, 10'000'000, o.max_per_address) ||
       !count(ipv6_prefix, "--ipv6-prefix", 1, 128, o.ipv6_limit_prefix) ||
-      !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms))
+      !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms) ||
+      !count(verify_threads, "--verify-threads", 1, 1024, o.verify_threads) ||
+      !count(verify_queue, "--verify-queue", 1, 100'000, o.verify_queue))
     return line;
   o.sync_interval = std::chrono::milliseconds(sync_interval_ms);
 
@@ -152,6 +171,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (!o.allow_origin.empty() && !valid_origin(o.allow_origin))
     return refuse("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
                   o.allow_origin + "\"");
+  if (scenes) o.scenes_dir = *scenes;
   if (access_log) o.access_log = *access_log;
   if (o.access_log.empty()) return refuse("--access-log needs FILE, - or off");
   return line;

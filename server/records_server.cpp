@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "boards.h"
@@ -13,6 +14,7 @@
 #include "record_store.h"
 #include "routes.h"
 #include "rules.h"
+#include "run_verifier.h"
 #include "store_follower.h"
 #include "store_writer.h"
 
@@ -39,6 +41,7 @@ struct RecordsServer::Parts {
   RateLimiter name_limiter;
   Routes routes;
   int threads;
+  std::unique_ptr<RunVerifier> verifier;
   std::unique_ptr<StoreFollower> follower;  // shared stores only
   std::size_t max_connections = 0;
   std::unique_ptr<AccessLog> access_log;
@@ -58,12 +61,27 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   }
   auto store = open_store(options.db);
   if (!store) return Error{store.error()};
+  (*store)->show_unproven(options.show_unproven);
+  const int verify_threads =
+      options.verify_threads > 0
+          ? options.verify_threads
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
+  std::filesystem::path scenes = options.scenes_dir;
+  if (scenes.empty()) {
+    const char* env = std::getenv("ORBIT_SCENES_DIR");
+    scenes = env && *env ? env : ORBIT_DEFAULT_SCENES_DIR;
+  }
+  auto verifier = RunVerifier::start(scenes, verify_threads, options.verify_queue);
+  if (!verifier) return Error{verifier.error()};
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
+  parts->boards.show_unproven(options.show_unproven);
   if (auto loaded = parts->boards.load(*parts->store); !loaded) return Error{loaded.error()};
   // What the load built and let go of on the way (grown vectors, sorting)
   // goes back to the system rather than stay held for good.
   ::malloc_trim(0);
+  parts->verifier = std::move(*verifier);
+  parts->routes.set_proof({parts->verifier.get(), options.accept_unproven, options.show_unproven});
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
                                                       options.board_size, options.sync_interval);
@@ -113,6 +131,8 @@ void RecordsServer::stop() {
   // The HTTP server itself (its contexts) goes last: finished writes still
   // post their replies into it.
   parts_->http->stop();
+  // Runs being proven still hand their bests to the writer.
+  parts_->verifier->stop();
   if (parts_->follower) parts_->follower->stop();
   parts_->writer.stop();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fills a records store with N ranked players for the benchmarks: names
 # "place1".."placeN", each with a random best on level 0 and on endless
-# (seq: their submission order). The server creates the schema on a first
+# (seq: their submission order), marked proven so that they rank. The server creates the schema on a first
 # start; the rows then go in as bulk inserts in one transaction (a million
 # take seconds, ten million under two minutes), under the keys of the
 # previous schema, and a last start of the server makes their name keys by
@@ -31,36 +31,37 @@ start_once() {
 start_once
 case "$db" in
   sqlite:*)
-    # The name keys' migration is schema version 3 on SQLite.
+    # The name keys' migration is schema version 4 on SQLite.
     sqlite3 "${db#sqlite:}" <<SQL
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $places)
 INSERT INTO users (id, name, name_key, token_hash) SELECT i, 'place' || i, 'place' || i, '-' FROM n;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + abs(random() % 30000), id FROM users;
-INSERT INTO endless_bests (user_id, score, seq) SELECT id, abs(random() % 100000), $places + id FROM users;
+INSERT INTO level_bests (user_id, level_index, tenths, seq, proven)
+  SELECT id, 0, 100 + abs(random() % 30000), id, 1 FROM users;
+INSERT INTO endless_bests (user_id, score, seq, proven)
+  SELECT id, abs(random() % 100000), $places + id, 1 FROM users;
 DROP TABLE reserved_name_keys;
-DELETE FROM schema_version WHERE version = 3;
+DELETE FROM schema_version WHERE version = 4;
 COMMIT;
 SQL
     ;;
   *)
     # Replica mode skips the change announcements and key checks of the
     # single rows; the sequences then continue past them. The name keys'
-    # migration is schema version 4 on PostgreSQL.
+    # migration is schema version 5 on PostgreSQL.
     psql -X -q -v ON_ERROR_STOP=1 "$db" >/dev/null <<SQL
 BEGIN;
 SET LOCAL session_replication_role = replica;
 INSERT INTO users (id, name, name_key, token_hash)
   SELECT i, 'place' || i, 'place' || i, '-' FROM generate_series(1, $places) i;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + floor(random() * 30000)::bigint, id FROM users;
-INSERT INTO endless_bests (user_id, score, seq)
-  SELECT id, floor(random() * 100000)::bigint, $places + id FROM users;
+INSERT INTO level_bests (user_id, level_index, tenths, seq, proven)
+  SELECT id, 0, 100 + floor(random() * 30000)::bigint, id, true FROM users;
+INSERT INTO endless_bests (user_id, score, seq, proven)
+  SELECT id, floor(random() * 100000)::bigint, $places + id, true FROM users;
 SELECT setval('users_id_seq', $places);
 SELECT setval('best_seq', 2 * $places);
 DROP TABLE reserved_name_keys;
-DELETE FROM schema_version WHERE version = 4;
+DELETE FROM schema_version WHERE version = 5;
 COMMIT;
 ANALYZE;
 SQL

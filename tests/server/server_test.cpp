@@ -417,7 +417,7 @@ TEST_P(RecordsServerTest, NamesFromBeforeKeepWorkingAndTheirLookAlikesStayTaken)
   const std::string nfc = "Am\xC3\xA9lie", nfd = "Ame\xCC\x81lie";
   std::string downgrade =
       std::string("DROP TABLE reserved_name_keys; DELETE FROM schema_version WHERE version = ") +
-      (sqlite ? "3" : "4") + "; INSERT INTO users (id, name, name_key, token_hash) VALUES " +
+      (sqlite ? "4" : "5") + "; INSERT INTO users (id, name, name_key, token_hash) VALUES " +
       row(1, "anna", "anna") + ", " + row(2, "\xD0\xB0nna", "\xD0\xB0nna") + ", " +
       row(3, nfc, "am\xC3\xA9lie") + ", " + row(4, nfd, "ame\xCC\x81lie") + ", " +
       row(5, "Bob", "bob") + ";" + (sqlite ? "" : " SELECT setval('users_id_seq', 5);");
