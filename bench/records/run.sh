@@ -125,13 +125,15 @@ if [ "$places" -gt 0 ]; then
 fi
 
 # The records server on the store, rate limits off (all load comes from
-# one address). Like nginx here it keeps no access log, unless
+# one address). The POSTs carry no run: --accept-unproven times the store's
+# write path on its own (proving a run is proof_bench's figure). Like nginx
+# here it keeps no access log, unless
 # BENCH_ACCESS_LOG=1 sends its per-request lines to a file.
 access_log=off
 [ "${BENCH_ACCESS_LOG:-0}" = 1 ] && access_log="$work/access.log"
 "${pin_server[@]}" "$server_bin" --listen 127.0.0.1:0 --db "$db" \
   --threads "$threads" --rate-limit 0 --name-rate-limit 0 --max-connections-per-address 0 \
-  --access-log "$access_log" \
+  --accept-unproven --access-log "$access_log" \
   2>"$work/server.log" &
 server_pid=$!
 started=$(date +%s%N)
