@@ -8,7 +8,6 @@ build=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 data="$work/data"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 cat >"$work/register.scn" <<'SCN'
 pref string username "player"
@@ -16,7 +15,7 @@ SCN
 "$build/orbithop-sim" run "$work/register.scn" --scenes "$source/scenes" --data-dir "$data" >/dev/null
 
 (cd "$source" && env -u DISPLAY -u WAYLAND_DISPLAY BUILD_DIR="$build" DATA_DIR="$data" \
-  RECORDS_ADDR="127.0.0.1:$port" scripts/run-local) >"$work/run.log" 2>&1 || {
+  scripts/run-local) >"$work/run.log" 2>&1 || {
   cat "$work/run.log" >&2
   exit 1
 }
