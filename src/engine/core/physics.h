@@ -64,7 +64,6 @@ class PhysicsWorld {
   void step(float dt);
   // Delivers every queued event, in the order Box2D raised them.
   void deliver_events();
-  size_t queued_events() const { return events_.size(); }
   // `root` is about to be switched on in the scene: the waiting bodies
   // under it enter the world first, all of them in the order of the
   // hierarchy, switched off, so that Box2D holds them in the order the
