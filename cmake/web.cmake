@@ -46,7 +46,7 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${json_root})
 # script reader alone), and the file writers' threads (the page has none: it
 # writes at once).
 set(ORBIT_NATIVE_ONLY_SOURCES
-    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
+    "/(http_curl|system_device|sdl_haptics|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)
 if(NOT EXISTS ${ORBIT_WEB_FONT_DIR}/DejaVuSans.ttf)

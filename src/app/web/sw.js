@@ -5,7 +5,9 @@
 // list in.
 //
 // One build at a time, never a mix: a new build's worker fills its own cache
-// completely (bypassing the HTTP cache) before it can take over, waits until
+// completely (each file checked with the server, so the browser's HTTP cache
+// can give only what the server still has: a first visit downloads nothing
+// twice) before it can take over, waits until
 // no page of the old build is open (no skipWaiting), and on taking over
 // deletes every older cache. Requests to other origins (the records server)
 // are never touched.
@@ -17,7 +19,7 @@ const FILES = @FILES@;
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(FILES.map((file) => new Request(file, {cache: 'reload'})))));
+    cache.addAll(FILES.map((file) => new Request(file, {cache: 'no-cache'})))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -64,6 +64,7 @@ class Game : public SceneDirector {
   const SceneCatalog& catalog() const { return catalog_; }
   Services& services() { return services_; }
   void set_control_router(ControlRouter router) { router_ = std::move(router); }
+  const ControlRouter& control_router() const { return router_; }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
   uint64_t scene_loads() const { return loads_; }

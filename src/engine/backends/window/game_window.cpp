@@ -265,7 +265,10 @@ bool GameWindow::step() {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return false;
+        // A browser page sends hidden when its tab or app goes to the
+        // background (visibilitychange); a phone's window, minimised.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
           s.minimised = true;
           // A phone may end a hidden game without a word.
           game.flush_settings();
@@ -312,9 +315,9 @@ bool GameWindow::step() {
   if (s.audio) s.audio->set_paused(false);
 
   const auto now = Clock::now();
-  // Screenshots and autoplay run at exactly 1/60 s a frame: pictures come
-  // out the same every time, and replays count such frames.
-  float dt = screenshot || s.hooks.autoplay
+  // Screenshots, autoplay and stepped loops run at exactly 1/60 s a frame:
+  // pictures come out the same every time, and replays count such frames.
+  float dt = screenshot || s.hooks.autoplay || options_.fixed_frame_time
                  ? static_cast<float>(kFramePeriod)
                  : std::min(std::chrono::duration<float>(now - s.last).count(), kMaxFrameTime);
   s.last = now;

@@ -2,7 +2,7 @@
 // game's frames in it.
 //
 // One pass of the loop: poll SDL events (input, window changes); when the
-// window is minimised or has lost the focus, wait, with the frame clock
+// window is minimised, hidden or has lost the focus, wait, with the frame clock
 // stopped and sound held, so nothing catches up on return; otherwise measure
 // the frame time (clamped to 0.1 s), run the game's frame (it draws through
 // the draw hook; while the house interstitial is up the frame itself pauses
@@ -60,6 +60,9 @@ struct WindowOptions {
   // While minimised or unfocused, each pass waits for events (a tenth of a
   // second at most). A loop the browser drives must return at once instead.
   bool wait_when_paused = true;
+  // Every frame is exactly 1/60 s whatever the clock says: a loop that a
+  // test steps frame by frame.
+  bool fixed_frame_time = false;
 };
 
 struct FrameHooks {
