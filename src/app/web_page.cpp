@@ -55,6 +55,7 @@ EM_JS(void, page_show_scene, (const char* name), { Module['orbitScene'] = UTF8To
 EM_JS(void, page_show_scene_frames, (double frames), { Module['orbitSceneFrames'] = frames; });
 
 EM_JS(void, page_count_frame, (double started, double ms), {
+  if (!Module['orbitFrames']) Module['orbitFirstFrameAt'] = started + ms;
   Module['orbitFrames'] = (Module['orbitFrames'] || 0) + 1;
   Module['orbitFrameMs'] = (Module['orbitFrameMs'] || 0) + ms;
   if (Module['orbitRecordFrames']) (Module['orbitFrameLog'] = Module['orbitFrameLog'] || []).push([started, ms]);

@@ -38,7 +38,9 @@ void show_scene_frames(uint64_t frames);
 
 // Adds one pass of the loop to the page's counters (Module.orbitFrames,
 // Module.orbitFrameMs: passes and milliseconds spent in them), which a
-// measurement reads. While the page sets Module.orbitRecordFrames, each pass
+// measurement reads, and when the first pass ended (Module.orbitFirstFrameAt,
+// milliseconds since the page's navigation). While the page sets
+// Module.orbitRecordFrames, each pass
 // is also logged in Module.orbitFrameLog as [start, ms] (the page's clock,
 // milliseconds), so a measurement can take percentiles of both the passes
 // and the gaps between them.

@@ -1,0 +1,151 @@
+"""The browser page on a slow phone: headless Chromium at a phone's screen
+(390x844 CSS pixels, device pixel ratio 3, touch) with the CPU throttled,
+playing a level 15 run (its replay) and a 100-planet endless run (the
+endless bot), at 1x (the baseline, measured in the same run), 4x and 6x.
+For each: the time spent in each pass of the game's loop and the gap
+between passes (p50, p95, max, and the share of passes over 16.7 ms), and
+the ratio of each p95 to the baseline's. Then the first frame of a cold
+visit on a throttled CPU and a slow network, and the bytes it moved.
+Serves the page as `make web-run` does (scripts/serve-web, gzip), in a
+network namespace of its own.
+usage: phone_frames.py WEB_DIR RECORDS_BINARY [REPEATS]"""
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tests", "web"))
+from harness import Servers, in_own_network  # noqa: E402
+
+SETTINGS = "/libsdl/orbithop/orbithop/settings.json"
+RATES = (1, 4, 6)
+# Lighthouse's mobile network: 150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up.
+SLOW_4G = {"latency_ms": 150, "down_bytes_per_s": 1600 * 1000 // 8, "up_bytes_per_s": 750 * 1000 // 8}
+
+
+def percentile(values, p):
+    values = sorted(values)
+    if not values:
+        return float("nan")
+    k = (len(values) - 1) * p / 100
+    lo, hi = int(k), min(int(k) + 1, len(values) - 1)
+    return values[lo] + (values[hi] - values[lo]) * (k - lo)
+
+
+def loadavg():
+    return open("/proc/loadavg").read().split()[0]
+
+
+def phone(cdp, rate):
+    browser = cdp.Browser(width=390, height=844)
+    browser.emulate_phone()
+    browser.throttle_cpu(rate)
+    return browser
+
+
+def run(cdp, servers, rate, what):
+    """One run; returns (pass ms list, gap ms list, seconds)."""
+    browser = phone(cdp, rate)
+    try:
+        query = "autoplay=level:15" if what == "level15" else "autoplay=endless"
+        browser.open(f"{servers.origin}/index.html?online=1&ads=never&records={servers.records}"
+                     f"&seed=1&{query}")
+        browser.wait_for(lambda: browser.evaluate("!!(window.Module && Module.orbitScene)"), 120,
+                         "the page to start")
+        browser.evaluate("Module.orbitRecordFrames = true")
+        began = time.time()
+        if what == "level15":
+            done = ("(() => { try { return Module.FS.readFile('" + SETTINGS + "', {encoding: 'utf8'})"
+                    ".includes('\"level_14_record\"'); } catch (e) { return false; } })()")
+        else:
+            done = "(Module.orbitPlanets || 0) >= 100"
+        browser.wait_for(lambda: browser.evaluate(done), 1800, what)
+        seconds = time.time() - began
+        log = browser.evaluate("Module.orbitFrameLog")
+    finally:
+        browser.close()
+    # The first passes of a scene make its sprites: the run is what follows.
+    log = log[30:]
+    passes = [ms for _, ms in log]
+    gaps = [b[0] - a[0] for a, b in zip(log, log[1:])]
+    return passes, gaps, seconds
+
+
+def first_visit(cdp, servers, rate):
+    browser = phone(cdp, rate)
+    try:
+        browser.network(**SLOW_4G)
+        browser.open(f"{servers.origin}/index.html?online=1&ads=never&records={servers.records}")
+        browser.wait_for(lambda: browser.evaluate("!!(window.Module && Module.orbitFirstFrameAt)"),
+                         300, "the first frame")
+        first = browser.evaluate("Module.orbitFirstFrameAt")
+        moved = browser.evaluate(
+            "performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+            ".filter(e => e.name.startsWith(location.origin))"
+            ".map(e => [e.name.replace(location.origin + '/', '').replace(/\\?.*/, ''), e.transferSize,"
+            " e.decodedBodySize])")
+        # A second visit: the service worker's copy, no network needed.
+        browser.wait_for(lambda: browser.evaluate("!!navigator.serviceWorker.controller"), 120,
+                         "the service worker")
+        browser.network(offline=True)
+        browser.reload()
+        browser.wait_for(lambda: browser.evaluate(
+            "!!(window.Module && Module.orbitFirstFrameAt)"), 300, "the first frame, offline")
+        cached = browser.evaluate("Module.orbitFirstFrameAt")
+    finally:
+        browser.close()
+    return first, moved, cached
+
+
+def row(label, values, base):
+    p50, p95, top = percentile(values, 50), percentile(values, 95), max(values)
+    over = 100.0 * sum(1 for v in values if v > 16.7) / len(values)
+    ratio = p95 / base if base else float("nan")
+    return f"| {label} | {p50:.2f} | {p95:.2f} | {top:.1f} | {over:.1f}% | {ratio:.2f} |"
+
+
+def main():
+    in_own_network()
+    import cdp
+
+    web_dir, records_bin = sys.argv[1], sys.argv[2]
+    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    servers = Servers(web_dir, records_bin, tempfile.mkdtemp(prefix="orbit-phone-bench-"))
+    try:
+        servers.start()
+        print(f"load before: {loadavg()}  (nproc {os.cpu_count()})")
+        for what in ("level15", "endless100"):
+            results = {rate: [run(cdp, servers, rate, what) for _ in range(repeats)]
+                       for rate in RATES}
+            for kind, index in (("pass", 0), ("gap", 1)):
+                print(f"\n{what}, {kind} ms (phone 390x844 @3, {repeats} run(s) each;"
+                      " ratio: p95 / the 1x p95)")
+                print("| CPU | p50 | p95 | max | > 16.7 ms | ratio |")
+                print("|---|---|---|---|---|---|")
+                base = percentile([v for r in results[1] for v in r[index]], 95)
+                for rate in RATES:
+                    values = [v for r in results[rate] for v in r[index]]
+                    line = row(f"{rate}x", values, base)
+                    if repeats > 1:
+                        p95s = [percentile(r[index], 95) for r in results[rate]]
+                        line += f" p95 min-max {min(p95s):.2f}-{max(p95s):.2f}"
+                    print(line)
+            print("run seconds: " + ", ".join(
+                f"{rate}x " + "/".join(f"{r[2]:.0f}" for r in results[rate]) for rate in RATES))
+            print(f"load now: {loadavg()}")
+
+        print("\nfirst visit, slow 4G (150 ms, 1.6 Mbit/s down), CPU 4x:")
+        first, moved, cached = first_visit(cdp, servers, 4)
+        total = sum(t for _, t, _ in moved)
+        for name, sent, size in moved:
+            print(f"  {name or 'index.html'}: {sent} bytes sent ({size} bytes unpacked)")
+        print(f"  first frame {first / 1000:.2f} s after navigation; {total} bytes sent in all")
+        print(f"  again, offline from the service worker's copy: first frame {cached / 1000:.2f} s")
+        print(f"load after: {loadavg()}")
+    finally:
+        servers.stop()
+
+
+if __name__ == "__main__":
+    main()
