@@ -44,7 +44,7 @@ test: asan clang
 	ctest --preset asan
 
 # The game as a browser page in build/web/ (docs/web.md).
-web:
+web: deps
 	@scripts/install-web-deps
 	@scripts/build-web $(JOBS)
 

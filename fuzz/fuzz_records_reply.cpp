@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/offscreen/offscreen.h"
 #include "content/art/sprite_library.h"
 #include "endless/eless_player_script.h"
@@ -24,9 +22,11 @@
 #include "engine/scene.h"
 #include "frontend/menu_routines.h"
 #include "frontend/menu_script.h"
+#include "headless/headless_runtime.h"
 #include "level/gameplay_script.h"
 #include "level/level_routines.h"
 #include "records/number_format.h"
+#include "registry/game_types.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "engine/scene_catalog.h"
 #include "engine/scene_loader.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "scratch_dir.h"
 
 namespace {

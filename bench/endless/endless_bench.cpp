@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/endless_autopilot.h"
-#include "backends/headless_runtime.h"
+#include "endless_autopilot/endless_autopilot.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "support/ratio_reporter.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "backends/headless_runtime.h"
 #include "engine/physics.h"
+#include "headless/headless_runtime.h"
 #include "support/bare_world.h"
 #include "support/ratio_reporter.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/replay_taps.h"
 #include "engine/scene.h"
 #include "level/level_ghost.h"
+#include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "storage/ghost_settings.h"

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/level_autoplay.h"
 #include "content/level_table.h"
 #include "engine/math.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "sim/sim_command.h"
+#include "solver/level_autoplay.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "solver/player_model.h"

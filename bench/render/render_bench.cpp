@@ -11,12 +11,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/offscreen/offscreen.h"
 #include "backends/render/scene_renderer.h"
 #include "build_settings.h"
 #include "content/art/sprite_library.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "support/ratio_reporter.h"
 
 namespace {

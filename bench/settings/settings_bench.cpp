@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/endless_autopilot.h"
-#include "backends/headless_runtime.h"
 #include "content/level_table.h"
+#include "endless_autopilot/endless_autopilot.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 #include "support/ratio_reporter.h"
 

@@ -11,7 +11,6 @@
 // ads=instant|house|never, mute=1 and loop=manual (the browser runs no
 // frames: a test runs them, exactly 1/60 s each, with Module._orbit_web_step(N)).
 // online=1 is read by the page itself.
-#include <SDL.h>
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -22,12 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
 #include "app/web_page.h"
-#include "autoplay/window_autoplay.h"
 #include "backends/platform.h"
 #include "backends/runtime.h"
 #include "backends/sound/deferred_audio_output.h"
+#include "backends/window/app_folders.h"
 #include "backends/window/game_window.h"
 #include "content/art/sprite_library.h"
 #include "content/level_table.h"
@@ -36,8 +34,10 @@
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
 #include "level/ghost_file.h"
+#include "registry/game_types.h"
 #include "storage/sound_settings.h"
 #include "storage/stored_keys.h"
+#include "window_autoplay/window_autoplay.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ void pass(void* data) {
     web::show_scene(page.scene_name);
   }
   if (scene) web::show_scene_frames(scene->frame_count());
-  const bool typing = SDL_IsTextInputActive() == SDL_TRUE;
+  const bool typing = page.window->text_input_active();
   if (typing != page.typing) web::want_keyboard(typing);
   page.typing = typing;
 }
@@ -159,9 +159,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orbit_web_step(int frames) {
 
 int main(int argc, char** argv) {
   Page& page = the_page();
-  char* pref = SDL_GetPrefPath("orbithop", "orbithop");
-  const std::filesystem::path data_dir = pref ? pref : "/libsdl/orbithop/orbithop/";
-  SDL_free(pref);
+  std::string no_folder;
+  const std::filesystem::path data_dir =
+      window::settings_folder(no_folder).value_or("/libsdl/orbithop/orbithop/");
 
   RuntimeSpec spec;
   spec.data_dir = data_dir;

@@ -11,7 +11,10 @@
 //
 // Without a display it refuses in one line and points at orbithop-sim
 // rather than running unseen in SDL's offscreen driver.
-#include <SDL.h>
+
+// SDL's entry point where the platform needs one (an Android activity calls
+// SDL_main); nothing else of SDL is used here.
+#include <SDL_main.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +28,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/window_autoplay.h"
 #include "backends/http_curl.h"
 #include "backends/offscreen/offscreen.h"
 #include "backends/platform.h"
 #include "backends/runtime.h"
 #include "backends/sound/deferred_audio_output.h"
 #include "backends/system_device.h"
+#include "backends/window/app_folders.h"
 #include "backends/window/game_window.h"
 #include "build_settings.h"
 #include "cli/command_line.h"
@@ -45,7 +47,9 @@
 #include "engine/reflection.h"
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
+#include "registry/game_types.h"
 #include "storage/sound_settings.h"
+#include "window_autoplay/window_autoplay.h"
 
 namespace {
 
@@ -165,20 +169,11 @@ std::optional<int> parse(int argc, char** argv, Options& o) {
 // source tree it was built from.
 std::filesystem::path scenes_dir() {
   std::error_code ec;
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path beside = std::filesystem::path(base) / "scenes";
-    SDL_free(base);
+  if (const auto base = window::program_folder()) {
+    const std::filesystem::path beside = *base / "scenes";
     if (std::filesystem::exists(beside / "build.json", ec)) return beside;
   }
   return std::filesystem::path(build::source_dir) / "scenes";
-}
-
-std::optional<std::filesystem::path> default_data_dir() {
-  char* pref = SDL_GetPrefPath("orbithop", "orbithop");
-  if (!pref) return std::nullopt;
-  std::filesystem::path dir(pref);
-  SDL_free(pref);
-  return dir;
 }
 
 }  // namespace
@@ -192,10 +187,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const auto data_dir = options.data_dir ? options.data_dir : default_data_dir();
+  std::string why_no_folder;
+  const auto data_dir =
+      options.data_dir ? options.data_dir : window::settings_folder(why_no_folder);
   if (!data_dir) {
     std::fprintf(stderr, "orbithop: no folder for settings (%s); pass --data-dir DIR\n",
-                 SDL_GetError());
+                 why_no_folder.c_str());
     return 1;
   }
   const SoundLibrary sounds;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_types.h"
 #include "engine/ads/house_ad_provider.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 #include "support/scene_fixture.h"
 

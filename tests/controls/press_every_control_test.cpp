@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/render/control_router.h"
 #include "backends/render/visible_controls.h"
-#include "backends/scenario/interpreter.h"
 #include "backends/window/input.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
+#include "headless/scenario/interpreter.h"
+#include "registry/game_types.h"
 
 namespace orbit {
 namespace {

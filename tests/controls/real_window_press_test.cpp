@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/render/ui_layout.h"
-#include "backends/scenario/interpreter.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
+#include "headless/headless_runtime.h"
+#include "headless/scenario/interpreter.h"
+#include "registry/game_types.h"
 
 extern char** environ;
 

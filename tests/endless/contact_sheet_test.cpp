@@ -1,6 +1,6 @@
 // The contact sheet of the endless autoplay: frames shrunk by block means,
 // laid out in rows in the order they came, frames of another size refused.
-#include "autoplay/contact_sheet.h"
+#include "endless_autoplay/contact_sheet.h"
 
 #include <gtest/gtest.h>
 

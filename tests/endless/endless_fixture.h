@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
@@ -20,6 +18,8 @@
 #include "engine/components/button.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 
 namespace orbit::testing {
 

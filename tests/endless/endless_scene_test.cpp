@@ -6,21 +6,20 @@
 
 #include <cmath>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
+#include "backends/render/camera_view.h"
+#include "backends/render/ui_layout.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
-#include "autoplay/endless_autopilot.h"
 #include "endless/first_planet.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
 #include "engine/components/text_label.h"
-#include "backends/headless_runtime.h"
 #include "engine/physics.h"
-#include "backends/render/camera_view.h"
-#include "backends/render/ui_layout.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 
 namespace orbit {
 namespace {

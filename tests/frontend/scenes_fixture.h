@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_types.h"
+#include "registry/game_types.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::testing {

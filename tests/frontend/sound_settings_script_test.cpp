@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game_types.h"
 #include "engine/components/text_label.h"
 #include "engine/settings_store.h"
+#include "registry/game_types.h"
 #include "storage/sound_settings.h"
 #include "support/scene_fixture.h"
 

@@ -17,13 +17,13 @@
 #include <functional>
 #include <string>
 
-#include "app/game_types.h"
 #include "bodies/planet_script.h"
 #include "bodies/player_script.h"
 #include "engine/ads/house_ad_provider.h"
 #include "engine/physics.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
+#include "registry/game_types.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::testing {

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/replay_taps.h"
 #include "engine/components/button.h"
 #include "engine/components/text_label.h"
 #include "engine/log.h"
@@ -28,6 +27,7 @@
 #include "level/gameplay_script.h"
 #include "level/ghost_file.h"
 #include "records/number_format.h"
+#include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 #include "solver/tap_verify.h"
 #include "storage/ghost_settings.h"

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "autoplay/level_autoplay.h"
 #include "bodies/player_script.h"
 #include "engine/components/audio_source.h"
 #include "engine/components/button.h"
@@ -16,6 +15,7 @@
 #include "engine/math.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
+#include "solver/level_autoplay.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 

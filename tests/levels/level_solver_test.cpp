@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/game_types.h"
-#include "backends/scenario/interpreter.h"
+#include "headless/scenario/interpreter.h"
+#include "registry/game_types.h"
 #include "solver/core_pool.h"
 #include "solver/level_run.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless_runtime.h"
-#include "backends/scenario/interpreter.h"
-#include "backends/scenario/value_path.h"
 #include "engine/components/audio_source.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
+#include "headless/scenario/interpreter.h"
+#include "headless/scenario/value_path.h"
 
 namespace orbit {
 namespace {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/game_types.h"
 #include "endless/eless_player_script.h"
 #include "engine/components/text_label.h"
 #include "engine/scene.h"
@@ -15,6 +14,7 @@
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "app/game_types.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
 #include "engine/components/text_label.h"
@@ -26,6 +25,7 @@
 #include "frontend/registration_script.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {

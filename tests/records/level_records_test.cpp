@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/game_types.h"
 #include "engine/components/text_label.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
@@ -17,6 +16,7 @@
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
 #include "records/records_server_process.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {

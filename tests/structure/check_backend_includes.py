@@ -31,8 +31,7 @@ ALLOWED = {
         "src/engine/backends/sound/": "the engine's sound output backend",
         "src/engine/backends/offscreen/": "the engine's offscreen drawing backend",
         "src/engine/backends/system_device.cpp": "the engine's device backend",
-        "src/app/window_main.cpp": "the window program wires the SDL backends together",
-        "src/app/web_main.cpp": "the browser page wires the same SDL backends together",
+        "src/app/window_main.cpp": "SDL's entry point (SDL_main) where the platform needs one",
         "src/app/web_page.cpp": "the page hands a phone keyboard's text to SDL as text input",
         "tests/render/": "tests of the SDL backends drive them with SDL events and surfaces",
         "tests/controls/": "presses every control through the window's SDL input path",
@@ -45,7 +44,8 @@ SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 # Where quoted includes are looked up, after the including file's own folder:
 # each layer is included by its own prefix (docs/architecture.md).
 INCLUDE_ROOTS = ["src", "src/game", "server", "tests", "bench", "tools", "."]
-PREFIXES = {"engine/": "src/engine/core/", "backends/": "src/engine/backends/"}
+PREFIXES = {"engine/": "src/engine/core/", "backends/": "src/engine/backends/",
+            "headless/": "src/engine/headless/"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

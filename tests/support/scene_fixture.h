@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/headless_runtime.h"
+#include "headless/headless_runtime.h"
 
 namespace orbit::testing {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "backends/headless_runtime.h"
+#include "headless/headless_runtime.h"
 
 namespace orbit {
 

@@ -1,10 +1,10 @@
 // `orbithop-sim autoplay --level N`: the command line of the level autoplay
-// (tools/autoplay/level_autoplay.h).
+// (solver/level_autoplay.h).
 #include <iostream>
 
-#include "autoplay/level_autoplay.h"
 #include "cli/command_line.h"
 #include "sim/sim_command.h"
+#include "solver/level_autoplay.h"
 
 namespace orbit::sim {
 

@@ -1,12 +1,12 @@
 // A headless run of one level; see level_run.h.
 #include "solver/level_run.h"
 
-#include "app/game_types.h"
 #include "bodies/player_script.h"
 #include "engine/components/button.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
+#include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::solver {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless_runtime.h"
+#include "headless/headless_runtime.h"
 
 namespace orbit {
 

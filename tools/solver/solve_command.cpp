@@ -17,11 +17,11 @@
 #include <set>
 #include <sstream>
 
-#include "app/game_types.h"
-#include "backends/scenario/interpreter.h"
 #include "cli/command_line.h"
 #include "content/level_table.h"
+#include "headless/scenario/interpreter.h"
 #include "level/gameplay_script.h"
+#include "registry/game_types.h"
 #include "sim/sim_command.h"
 #include "solver/core_pool.h"
 #include "solver/level_solver.h"

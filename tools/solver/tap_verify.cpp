@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "autoplay/replay_taps.h"
 #include "engine/settings_file.h"
 #include "level/ghost_file.h"
+#include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 
 namespace orbit::solver {

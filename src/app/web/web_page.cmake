@@ -1,8 +1,8 @@
 # The game as a browser page: index.html, index.js, index.wasm and
 # index.data (scenes, replays, fonts) in the build folder.
 add_executable(orbithop-web web_main.cpp web_page.cpp)
-target_link_libraries(orbithop-web PRIVATE orbit_game orbit_window_autoplay SDL2::SDL2
-                      PkgConfig::SDL2_MIXER)
+orbit_include_root(orbithop-web app ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(orbithop-web PRIVATE orbit_game orbit_window_autoplay SDL2::SDL2)
 set(web ${CMAKE_CURRENT_SOURCE_DIR}/web)
 set_target_properties(orbithop-web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 
+#include "backends/sound/sdl_audio_output.h"
 #include "engine/log.h"
 
 namespace orbit {
 
 DeferredAudioOutput::DeferredAudioOutput(const ClipSource& library, Log& log)
     : library_(library), log_(log) {}
+
+DeferredAudioOutput::~DeferredAudioOutput() = default;
 
 void DeferredAudioOutput::play(AudioSource& source) {
   if (device_) return device_->play(source);

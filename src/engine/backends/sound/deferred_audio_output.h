@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "backends/sound/sdl_audio_output.h"
 #include "engine/components/audio_source.h"
 #include "engine/ref.h"
 
@@ -18,11 +17,13 @@ namespace orbit {
 
 class ClipSource;
 class Log;
+class SdlAudioOutput;
 
 class DeferredAudioOutput final : public AudioOutput {
  public:
   // `library` and `log` must outlive the output.
   DeferredAudioOutput(const ClipSource& library, Log& log);
+  ~DeferredAudioOutput() override;
 
   void play(AudioSource& source) override;
   void stop(AudioSource& source) override;

@@ -1,6 +1,8 @@
 // The game window and its loop; see game_window.h.
 #include "backends/window/game_window.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "backends/render/scene_renderer.h"
 #include "backends/render/ui_layout.h"
 #include "backends/sound/deferred_audio_output.h"
+#include "backends/window/input.h"
 #include "build_settings.h"
 #include "engine/ads/house_ad_provider.h"
 #include "engine/art/png_writer.h"
@@ -67,6 +70,14 @@ bool display_available(std::string& why) {
   return true;
 }
 
+struct GameWindow::Handles {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  InputCollector input;
+};
+
+GameWindow::GameWindow() : sdl_(std::make_unique<Handles>()) {}
+
 std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::string& error) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -92,30 +103,32 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     width = static_cast<int>(static_cast<float>(width) * k);
     height = static_cast<int>(static_cast<float>(height) * k);
   }
-  w->window_ =
+  w->sdl_->window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                        height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w->window_) {
+  if (!w->sdl_->window) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(w->window_, 180, 320);
+  SDL_SetWindowMinimumSize(w->sdl_->window, 180, 320);
 
   // Vsync only where the display runs at 60 Hz: faster displays would run
   // the game's per-frame speeds faster.
   SDL_DisplayMode mode;
-  const bool sixty = SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(w->window_), &mode) == 0 &&
-                     mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+  const bool sixty =
+      SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(w->sdl_->window), &mode) == 0 &&
+      mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
   Uint32 flags = SDL_RENDERER_ACCELERATED | (sixty ? SDL_RENDERER_PRESENTVSYNC : 0);
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
-  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!w->renderer_) {
+  w->sdl_->renderer = SDL_CreateRenderer(w->sdl_->window, -1, flags);
+  if (!w->sdl_->renderer)
+    w->sdl_->renderer = SDL_CreateRenderer(w->sdl_->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->sdl_->renderer) {
     error = std::string("cannot make a renderer: ") + SDL_GetError();
     return nullptr;
   }
   SDL_RendererInfo info;
-  w->vsync_ =
-      SDL_GetRendererInfo(w->renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+  w->vsync_ = SDL_GetRendererInfo(w->sdl_->renderer, &info) == 0 &&
+              (info.flags & SDL_RENDERER_PRESENTVSYNC);
   // Desktops start SDL with text input on; it belongs to the focused field.
   SDL_StopTextInput();
   w->refresh_viewport();
@@ -123,19 +136,23 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
 }
 
 GameWindow::~GameWindow() {
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (sdl_->renderer) SDL_DestroyRenderer(sdl_->renderer);
+  if (sdl_->window) SDL_DestroyWindow(sdl_->window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void GameWindow::refresh_viewport() {
   int ow = 0, oh = 0, ww = 0, wh = 0;
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(sdl_->renderer, &ow, &oh);
+  SDL_GetWindowSize(sdl_->window, &ww, &wh);
   viewport_ = render::Viewport(ow, oh);
-  input_.set_output_size(ow, oh);
-  input_.set_pointer_scale(ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f,
-                           wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f);
+  sdl_->input.set_output_size(ow, oh);
+  sdl_->input.set_pointer_scale(ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1.0f,
+                                wh > 0 ? static_cast<float>(oh) / static_cast<float>(wh) : 1.0f);
+}
+
+bool GameWindow::text_input_active() const {
+  return SDL_IsTextInputActive() == SDL_TRUE;
 }
 
 void GameWindow::update_text_input(Scene* scene) {
@@ -148,7 +165,7 @@ void GameWindow::update_text_input(Scene* scene) {
     for (const render::UiNode& node : layout.nodes) {
       if (node.field != field) continue;
       int ww = 0, wh = 0;
-      SDL_GetWindowSize(window_, &ww, &wh);
+      SDL_GetWindowSize(sdl_->window, &ww, &wh);
       const float kx =
           static_cast<float>(ww) / static_cast<float>(std::max(viewport_.output_width(), 1));
       const float ky =
@@ -169,7 +186,7 @@ bool GameWindow::save_screenshot(Log& log) {
   image.width = viewport_.output_width();
   image.height = viewport_.output_height();
   image.rgba.assign(static_cast<size_t>(image.width) * image.height, 0);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
+  if (SDL_RenderReadPixels(sdl_->renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, image.rgba.data(),
                            image.width * 4) != 0) {
     log.write(std::string("screenshot: cannot read the window: ") + SDL_GetError());
     return false;
@@ -225,10 +242,10 @@ int GameWindow::run(Game& game, const SpriteSource& sprites, Log& log, HouseAdPr
 
 void GameWindow::start(Game& game, const SpriteSource& sprites, Log& log, HouseAdProvider* ads,
                        DeferredAudioOutput* audio, const FrameHooks& hooks) {
-  session_ = std::make_unique<Session>(renderer_, game, sprites, log, ads, audio, hooks);
+  session_ = std::make_unique<Session>(sdl_->renderer, game, sprites, log, ads, audio, hooks);
   Session& s = *session_;
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0)
+  if (SDL_GetRendererInfo(sdl_->renderer, &info) == 0)
     log.write(std::string("window: ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
               (vsync_ ? ", vsync" : ", frame limiter"));
   game.set_control_router(render::make_control_router(viewport_));
@@ -242,7 +259,7 @@ void GameWindow::start(Game& game, const SpriteSource& sprites, Log& log, HouseA
     if (now.ad_up)
       now.drawer.draw(scene, viewport_);
     else
-      now.drawer.draw(scene, viewport_, {input_.held_pointer()});
+      now.drawer.draw(scene, viewport_, {sdl_->input.held_pointer()});
   });
   game.set_ad_press_router([this](AdProvider& shown, Vec2 position) {
     render::press_ad_overlay(shown, viewport_, position);
@@ -296,11 +313,11 @@ bool GameWindow::step() {
     } else if (e.type == SDL_RENDER_DEVICE_RESET) {
       s.drawer.device_reset();
     } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-      const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      const bool full = SDL_GetWindowFlags(sdl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(sdl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       refresh_viewport();
     } else {
-      input_.handle(e, typing_);
+      sdl_->input.handle(e, typing_);
     }
   }
 
@@ -328,14 +345,14 @@ bool GameWindow::step() {
   // While the house interstitial is up the game's frame pauses itself and
   // hands every press to the ad; typing and the autoplay wait with it.
   s.ad_up = game.paused_for_ad();
-  if (scene && !s.ad_up) input_.deliver_typing(*scene);
-  FrameInput in = input_.next_frame_input();
+  if (scene && !s.ad_up) sdl_->input.deliver_typing(*scene);
+  FrameInput in = sdl_->input.next_frame_input();
   if (s.hooks.autoplay && scene && !s.ad_up) in = s.hooks.autoplay(*scene);
   if (scene) {
     game.run_frame(dt, in);
   } else {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(sdl_->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl_->renderer);
   }
   if (s.ads) render::draw_ad_overlay(s.drawer, viewport_, *s.ads);
 
@@ -345,7 +362,7 @@ bool GameWindow::step() {
     s.status = save_screenshot(s.log) ? 0 : 1;
     running = false;
   }
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(sdl_->renderer);
   s.drawer.end_frame();
   if (s.audio) s.audio->update();
   return running;

@@ -13,8 +13,6 @@
 // ends the loop.
 #pragma once
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,7 +21,6 @@
 #include <vector>
 
 #include "backends/render/viewport.h"
-#include "backends/window/input.h"
 #include "engine/services.h"
 
 namespace orbit {
@@ -95,21 +92,25 @@ class GameWindow {
   bool step();
   int finish();
 
+  // Whether the window takes typed text now (a text field has the focus),
+  // which is when a phone shows its keyboard.
+  bool text_input_active() const;
+
  private:
   struct Session;
+  // The SDL window, its renderer and the input read from its events.
+  struct Handles;
 
-  GameWindow() = default;
+  GameWindow();
   void pace();
   void refresh_viewport();
   void update_text_input(Scene* scene);
   bool save_screenshot(Log& log);
 
   WindowOptions options_;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<Handles> sdl_;
   bool vsync_ = false;
   render::Viewport viewport_;
-  InputCollector input_;
   bool typing_ = false;
   std::unique_ptr<Session> session_;
 };

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/game_types.h"
-#include "backends/headless_runtime.h"
 #include "backends/offscreen/offscreen.h"
 #include "cli/command_line.h"
 #include "content/art/sprite_library.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "sim/sim_command.h"
 
 namespace orbit::sim {

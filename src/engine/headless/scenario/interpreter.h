@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "backends/headless_runtime.h"
-#include "backends/scenario/script.h"
+#include "headless/headless_runtime.h"
+#include "headless/scenario/script.h"
 
 namespace orbit::scenario {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/replay_taps.h"
+#include "replay_taps/replay_taps.h"
 
 namespace orbit {
 

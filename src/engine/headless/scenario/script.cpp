@@ -1,5 +1,5 @@
 // Reading scenario scripts; see script.h for the word rules.
-#include "backends/scenario/script.h"
+#include "headless/scenario/script.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,15 +1,15 @@
 // Carrying out scenario commands; see interpreter.h for the exit statuses.
-#include "backends/scenario/interpreter.h"
+#include "headless/scenario/interpreter.h"
 
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <system_error>
 
-#include "backends/scenario/value_path.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
 #include "engine/scene.h"
+#include "headless/scenario/value_path.h"
 
 namespace orbit::scenario {
 

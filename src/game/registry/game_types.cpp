@@ -1,5 +1,5 @@
 // The game's component types, module by module.
-#include "app/game_types.h"
+#include "registry/game_types.h"
 
 #include "ads/ads_types.h"
 #include "bodies/bodies_types.h"

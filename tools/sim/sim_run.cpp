@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/game_types.h"
-#include "backends/scenario/interpreter.h"
 #include "cli/command_line.h"
 #include "content/art/sprite_library.h"
+#include "headless/scenario/interpreter.h"
+#include "registry/game_types.h"
 #include "sim/sim_command.h"
 
 namespace orbit::sim {

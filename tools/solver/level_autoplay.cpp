@@ -1,5 +1,5 @@
 // The level autoplay; see level_autoplay.h.
-#include "autoplay/level_autoplay.h"
+#include "solver/level_autoplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include <iostream>
 #include <sstream>
 
-#include "app/game_types.h"
 #include "backends/offscreen/offscreen.h"
-#include "backends/scenario/interpreter.h"
 #include "bodies/player_script.h"
 #include "content/art/sprite_library.h"
 #include "engine/scene.h"
+#include "headless/scenario/interpreter.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
+#include "registry/game_types.h"
 #include "solver/level_solver.h"
 
 namespace orbit {

@@ -1,5 +1,5 @@
 // The contact sheet; see contact_sheet.h.
-#include "autoplay/contact_sheet.h"
+#include "endless_autoplay/contact_sheet.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "backends/headless_runtime.h"
+#include "headless/headless_runtime.h"
 
 namespace orbit::scenario {
 

@@ -4,7 +4,7 @@
 // from its parent's, so `Hero.position.x` writes the whole position back
 // and `list[2]` the whole list, through the same reflected setter a scene
 // file uses.
-#include "backends/scenario/value_path.h"
+#include "headless/scenario/value_path.h"
 
 #include <charconv>
 #include <cmath>

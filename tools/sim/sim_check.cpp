@@ -2,8 +2,8 @@
 // fault of its files, one a line; exit 1 if there is any.
 #include <iostream>
 
-#include "app/game_types.h"
 #include "cli/command_line.h"
+#include "registry/game_types.h"
 #include "scene_check/scene_check.h"
 #include "sim/sim_command.h"
 

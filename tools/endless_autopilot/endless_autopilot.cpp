@@ -1,15 +1,15 @@
 // The endless bot; see endless_autopilot.h.
-#include "autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 
 #include <cmath>
 
-#include "backends/headless_runtime.h"
 #include "endless/edless_gameplay_script.h"
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/first_planet.h"
 #include "engine/components/button.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
 
 namespace orbit {
 

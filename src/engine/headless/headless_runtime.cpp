@@ -1,5 +1,5 @@
 // Headless runtime: the shared runtime with the simulated device.
-#include "backends/headless_runtime.h"
+#include "headless/headless_runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // Reading a replay's taps; see replay_taps.h.
-#include "autoplay/replay_taps.h"
+#include "replay_taps/replay_taps.h"
 
 #include <fstream>
 #include <sstream>
 #include <variant>
 
-#include "backends/scenario/script.h"
+#include "headless/scenario/script.h"
 
 namespace orbit {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "backends/scenario/script.h"
 #include "engine/reflection.h"
+#include "headless/scenario/script.h"
 
 namespace orbit {
 class Scene;

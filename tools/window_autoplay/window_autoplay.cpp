@@ -1,5 +1,5 @@
 // The window's level demo; see window_autoplay.h.
-#include "autoplay/window_autoplay.h"
+#include "window_autoplay/window_autoplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "autoplay/endless_autopilot.h"
-#include "autoplay/level_autoplay.h"
-#include "autoplay/replay_taps.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/components/button.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "level/gameplay_script.h"
+#include "replay_taps/replay_taps.h"
 
 namespace orbit {
 

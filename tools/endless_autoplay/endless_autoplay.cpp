@@ -1,5 +1,5 @@
 // The endless autoplay command; see endless_autoplay.h.
-#include "endless_autoplay.h"
+#include "endless_autoplay/endless_autoplay.h"
 
 #include <algorithm>
 #include <iostream>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.h"
-#include "autoplay/contact_sheet.h"
-#include "autoplay/endless_autopilot.h"
-#include "backends/headless_runtime.h"
 #include "backends/offscreen/offscreen.h"
 #include "cli/command_line.h"
 #include "content/art/sprite_library.h"
+#include "endless_autoplay/contact_sheet.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/art/png_writer.h"
+#include "headless/headless_runtime.h"
+#include "registry/game_types.h"
 #include "sim/sim_command.h"
 
 namespace orbit {
