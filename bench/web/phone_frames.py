@@ -8,7 +8,12 @@ the ratio of each p95 to the baseline's. Then the first frame of a cold
 visit on a throttled CPU and a slow network, and the bytes it moved.
 Serves the page as `make web-run` does (scripts/serve-web, gzip), in a
 network namespace of its own.
-usage: phone_frames.py WEB_DIR RECORDS_BINARY [REPEATS]"""
+usage: phone_frames.py WEB_DIR RECORDS_BINARY [--repeats N] [--rates 1,4,6]
+                       [--runs level15,endless100,first]
+(On a machine without a GPU the browser draws in software, in its GPU
+process, which the CPU throttle does not slow: the gaps between passes
+show that drawing, the passes the game's own work.)"""
+import argparse
 import os
 import sys
 import tempfile
@@ -109,22 +114,30 @@ def main():
     in_own_network()
     import cdp
 
-    web_dir, records_bin = sys.argv[1], sys.argv[2]
-    repeats = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    parser = argparse.ArgumentParser()
+    parser.add_argument("web_dir")
+    parser.add_argument("records_bin")
+    parser.add_argument("--repeats", type=int, default=1)
+    parser.add_argument("--rates", default=",".join(str(r) for r in RATES))
+    parser.add_argument("--runs", default="level15,endless100,first")
+    args = parser.parse_args()
+    web_dir, records_bin, repeats = args.web_dir, args.records_bin, args.repeats
+    rates = [int(r) for r in args.rates.split(",")]
+    runs = args.runs.split(",")
     servers = Servers(web_dir, records_bin, tempfile.mkdtemp(prefix="orbit-phone-bench-"))
     try:
         servers.start()
         print(f"load before: {loadavg()}  (nproc {os.cpu_count()})")
-        for what in ("level15", "endless100"):
+        for what in [r for r in runs if r in ("level15", "endless100")]:
             results = {rate: [run(cdp, servers, rate, what) for _ in range(repeats)]
-                       for rate in RATES}
+                       for rate in rates}
             for kind, index in (("pass", 0), ("gap", 1)):
                 print(f"\n{what}, {kind} ms (phone 390x844 @3, {repeats} run(s) each;"
-                      " ratio: p95 / the 1x p95)")
+                      f" ratio: p95 / the {rates[0]}x p95)")
                 print("| CPU | p50 | p95 | max | > 16.7 ms | ratio |")
                 print("|---|---|---|---|---|---|")
-                base = percentile([v for r in results[1] for v in r[index]], 95)
-                for rate in RATES:
+                base = percentile([v for r in results[rates[0]] for v in r[index]], 95)
+                for rate in rates:
                     values = [v for r in results[rate] for v in r[index]]
                     line = row(f"{rate}x", values, base)
                     if repeats > 1:
@@ -132,9 +145,11 @@ def main():
                         line += f" p95 min-max {min(p95s):.2f}-{max(p95s):.2f}"
                     print(line)
             print("run seconds: " + ", ".join(
-                f"{rate}x " + "/".join(f"{r[2]:.0f}" for r in results[rate]) for rate in RATES))
+                f"{rate}x " + "/".join(f"{r[2]:.0f}" for r in results[rate]) for rate in rates))
             print(f"load now: {loadavg()}")
 
+        if "first" not in runs:
+            return
         print("\nfirst visit, slow 4G (150 ms, 1.6 Mbit/s down), CPU 4x:")
         first, moved, cached = first_visit(cdp, servers, 4)
         total = sum(t for _, t, _ in moved)

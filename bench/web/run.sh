@@ -3,9 +3,10 @@
 # 15 run and a 100-planet endless run at 1x, 4x and 6x CPU throttle, and a
 # cold first visit on a slow network. Needs the page (make web) and the
 # records server of a native build.
-#   bench/web/run.sh BUILD_DIR [WEB_DIR] [REPEATS]
+#   bench/web/run.sh BUILD_DIR [WEB_DIR] [phone_frames.py options]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build/release}
 web=${2:-build/web}
-exec /usr/bin/python3 "$here/phone_frames.py" "$web" "$(realpath "$build/orbithop-records")" "${3:-1}"
+shift $(( $# < 2 ? $# : 2 ))
+exec /usr/bin/python3 "$here/phone_frames.py" "$web" "$(realpath "$build/orbithop-records")" "$@"

@@ -5,9 +5,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <nlohmann/json.hpp>
-
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "backends/render/ui_layout.h"
 #include "backends/render/viewport.h"
@@ -58,13 +57,15 @@ EM_JS(void, page_count_frame, (double started, double ms), {
   if (!Module['orbitFrames']) Module['orbitFirstFrameAt'] = started + ms;
   Module['orbitFrames'] = (Module['orbitFrames'] || 0) + 1;
   Module['orbitFrameMs'] = (Module['orbitFrameMs'] || 0) + ms;
-  if (Module['orbitRecordFrames']) (Module['orbitFrameLog'] = Module['orbitFrameLog'] || []).push([started, ms]);
+  if (Module['orbitRecordFrames'])
+    (Module['orbitFrameLog'] = Module['orbitFrameLog'] || []).push([ started, ms ]);
 });
 
 EM_JS(void, page_show_planets, (double planets), { Module['orbitPlanets'] = planets; });
 
 EM_JS(void, page_log_press, (int took, const char* control), {
-  (Module['orbitPresses'] = Module['orbitPresses'] || []).push({took: !!took, control: UTF8ToString(control)});
+  (Module['orbitPresses'] = Module['orbitPresses'] || [])
+      .push({took : !!took, control : UTF8ToString(control)});
 });
 
 // The drawing buffer's size: what the window's viewport is made from.

@@ -63,8 +63,9 @@ std::vector<Moment> moments() {
       {"menu_settings", menu + "click Canvas/MainPanel/SettingsButton\nframes 10\n"},
       {"level_idle", level},
       {"level_run", level + "click UI/start_to_play_btn\nframes 20\n"},
-      // A leap at once, before the hero faces anywhere useful: it drifts off.
-      {"level_lost", level + "click UI/start_to_play_btn\nframes 50\ntap\nframes 400\n"},
+      // A leap well after the window in which one lands on the next planet
+      // (frames 45-68 of the replay): it drifts off.
+      {"level_lost", level + "click UI/start_to_play_btn\nframes 100\ntap\nframes 400\n"},
       // The first level's replay, then the rating panel's delay.
       {"level_won",
        "ads never\npref string username \"anna\"\n" +

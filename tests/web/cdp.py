@@ -103,8 +103,14 @@ class Browser:
     def reload(self):
         self.call("Page.reload", ignoreCache=False)
 
-    def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, css_pixels=False):
+        """The page as the screen shows it, or at one picture pixel per CSS
+        pixel (a phone's 390x844, whatever its pixel ratio)."""
+        params = {"format": "png"}
+        if css_pixels:
+            w, h, ratio = self.evaluate("[innerWidth, innerHeight, devicePixelRatio]")
+            params["clip"] = {"x": 0, "y": 0, "width": w, "height": h, "scale": 1 / ratio}
+        data = self.call("Page.captureScreenshot", **params)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 

@@ -135,7 +135,8 @@ def moments(phone):
         phone.step(20)
 
     def lose_level():
-        phone.step(30)
+        # Past the window in which a tap lands on the next planet.
+        phone.step(80)
         phone.touch_at(0.5, 0.62)
         phone.step(400)
 
@@ -216,7 +217,7 @@ def main():
         phone.step(10)
         assert phone.scene() == "RegistrationScene", phone.scene()
         shot = os.path.join(shots, "phone_registration.png")
-        browser.screenshot(shot)
+        browser.screenshot(shot, css_pixels=True)
         assert not png_is_blank(shot), f"{shot} is blank"
 
         # 2. Every control by touch: registration's first, while no name is
@@ -243,7 +244,7 @@ def main():
         pulses = browser.evaluate("Module.orbitPulses || 0")
         assert pulses >= len(LEVEL_1_TAPS_AFTER), f"{pulses} buzzes for two launches"
         phone.step(240)
-        browser.screenshot(os.path.join(shots, "phone_offline_won.png"))
+        browser.screenshot(os.path.join(shots, "phone_offline_won.png"), css_pixels=True)
         assert NAME not in rating_names(servers), "the server has a best sent with no network"
 
         # 4. The network returns; the menu's start sends the pending best.
@@ -274,7 +275,7 @@ def main():
         assert not MUTED.search(phone.stored()), "the sound did not come back on"
         phone.open("scene=MenuScen")
         phone.step(30)
-        browser.screenshot(os.path.join(shots, "phone_menu.png"))
+        browser.screenshot(os.path.join(shots, "phone_menu.png"), css_pixels=True)
 
         # 5. Muted: no buzz. Hidden: the game's frames stop.
         phone.open("scene=LevelGameplayScene&level=1&mute=1")

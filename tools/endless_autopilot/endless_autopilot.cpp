@@ -80,8 +80,7 @@ bool EndlessAutopilot::wants_tap(Scene& scene) const {
   }
   const Vec3 centre = on->transform().position();
   const float launch_now = direction_degrees(centre, hero->transform().position());
-  const float launch_then =
-      launch_now + spin * float(steps_in_next_frame(scene, frame_time()));
+  const float launch_then = launch_now + spin * float(steps_in_next_frame(scene, frame_time()));
   const float wanted = direction_degrees(centre, next->transform().position());
   return std::fabs(wrapped(launch_then - wanted)) <= tolerance_;
 }

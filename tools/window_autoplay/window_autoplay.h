@@ -5,8 +5,8 @@
 // lets the endless bot play (a measurement's long run).
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "engine/services.h"

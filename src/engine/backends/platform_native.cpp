@@ -1,7 +1,7 @@
 // The desktop platform: the system device, libcurl and SDL's haptics.
+#include "backends/haptics/sdl_haptics.h"
 #include "backends/http_curl.h"
 #include "backends/platform.h"
-#include "backends/sdl_haptics.h"
 #include "backends/system_device.h"
 
 namespace orbit {
@@ -15,7 +15,7 @@ std::unique_ptr<HttpClient> make_platform_http_client(Log& log) {
 }
 
 std::unique_ptr<Haptics> make_platform_haptics(Log& log) {
-  return std::make_unique<SdlHaptics>(log);
+  return make_sdl_haptics(log);
 }
 
 }  // namespace orbit

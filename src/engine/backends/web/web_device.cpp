@@ -38,11 +38,15 @@ EM_JS(void, browser_keep_awake, (int awake), {
     if (!Module['orbitWantAwake'] || Module['orbitWakeLock'] || document.hidden) return;
     navigator.wakeLock.request('screen')
         .then(function(lock) {
-          if (!Module['orbitWantAwake']) { lock.release(); return; }
+          if (!Module['orbitWantAwake']) {
+            lock.release();
+            return;
+          }
           Module['orbitWakeLock'] = lock;
-          lock.addEventListener('release', function() {
-            if (Module['orbitWakeLock'] === lock) Module['orbitWakeLock'] = null;
-          });
+          lock.addEventListener(
+              'release', function() {
+                if (Module['orbitWakeLock'] == lock) Module['orbitWakeLock'] = null;
+              });
         })
         .catch(function(){});
   };
