@@ -2,7 +2,7 @@
 // browser's own pieces. The browser owns the loop (it calls one pass of the
 // window 60 times a second); the settings folder is the page's persistent
 // storage, loaded before main runs (web/pre.js) and saved after each write
-// (web_page.h); HTTP and the device are the browser's (backends/web/).
+// (engine/web/page_storage.h); HTTP and the device are the browser's (backends/web/).
 //
 // The page's query becomes the arguments, one key=value each: records=URL
 // (the records server; default the build's), autoplay=level:N (level N
@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/web_page.h"
 #include "backends/platform.h"
@@ -28,12 +27,10 @@
 #include "backends/window/app_folders.h"
 #include "backends/window/game_window.h"
 #include "content/art/sprite_library.h"
-#include "content/level_table.h"
 #include "content/sound/sound_library.h"
 #include "engine/game.h"
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
-#include "level/ghost_file.h"
 #include "registry/game_types.h"
 #include "storage/sound_settings.h"
 #include "storage/stored_keys.h"
@@ -107,7 +104,6 @@ struct Page {
   DeferredAudioOutput* audio = nullptr;
   std::unique_ptr<Game> game;
   std::unique_ptr<window::GameWindow> window;
-  std::unique_ptr<web::StoredFileWatch> settings_watch;
   std::unique_ptr<Haptics> device_haptics;
   std::unique_ptr<SwitchedHaptics> haptics;
   bool mute = false;
@@ -130,7 +126,6 @@ void pass(void* data) {
     page.window->finish();
     emscripten_cancel_main_loop();
   }
-  page.settings_watch->check();
   const Scene* scene = page.game->scene();
   if (scene && scene->name() != page.scene_name) {
     page.scene_name = scene->name();
@@ -186,11 +181,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   SettingsStore& settings = page.runtime->settings();
-  const std::filesystem::path settings_file = settings.file().value_or(data_dir / "settings.json");
-  std::vector<std::filesystem::path> stored{settings_file};
-  for (int32_t level = 0; level < level_table::kLevelCount; ++level)
-    stored.push_back(ghost::file_path(settings_file.parent_path(), level));
-  page.settings_watch = std::make_unique<web::StoredFileWatch>(std::move(stored));
 
   auto catalog = SceneCatalog::open(kScenesDir, error);
   if (!catalog) {

@@ -45,10 +45,6 @@ EM_JS(void, page_want_keyboard, (int wanted), {
   if (Module['orbitWantKeyboard']) Module['orbitWantKeyboard'](!!wanted);
 });
 
-EM_JS(void, page_save_storage, (), {
-  if (Module['orbitSaveStorage']) Module['orbitSaveStorage']();
-});
-
 EM_JS(void, page_show_scene, (const char* name), { Module['orbitScene'] = UTF8ToString(name); });
 
 EM_JS(void, page_show_scene_frames, (double frames), { Module['orbitSceneFrames'] = frames; });
@@ -130,32 +126,6 @@ CanvasSize canvas_size() {
 
 void want_keyboard(bool wanted) {
   page_want_keyboard(wanted ? 1 : 0);
-}
-
-StoredFileWatch::StoredFileWatch(std::vector<std::filesystem::path> files) {
-  for (auto& file : files) {
-    Seen seen{std::move(file)};
-    seen.exists = ::stat(seen.file.c_str(), &seen.stat) == 0;
-    files_.push_back(std::move(seen));
-  }
-}
-
-void StoredFileWatch::check() {
-  bool any = false;
-  for (Seen& seen : files_) {
-    struct stat now {};
-    const bool exists = ::stat(seen.file.c_str(), &now) == 0;
-    // The game writes a new file and renames it over the old one: a new
-    // inode each time, whatever the clock's resolution.
-    const bool changed = exists != seen.exists || (exists && (now.st_ino != seen.stat.st_ino ||
-                                                              now.st_size != seen.stat.st_size ||
-                                                              now.st_mtime != seen.stat.st_mtime));
-    if (!changed) continue;
-    seen.exists = exists;
-    seen.stat = now;
-    any = true;
-  }
-  if (any) page_save_storage();
 }
 
 }  // namespace orbit::web

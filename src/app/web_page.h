@@ -1,16 +1,11 @@
 // The game program's side of the page (web/shell.html, web/pre.js): the
-// canvas size the page chose, the phone's on-screen keyboard, saving the
-// settings folder to the browser's persistent storage after a write, and
-// what a test or a measurement reads off the page (the scene, the frames,
+// canvas size the page chose, the phone's on-screen keyboard, and what a
+// test or a measurement reads off the page (the scene, the frames,
 // the controls in sight and the presses they took).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace orbit {
 class Game;
@@ -58,23 +53,5 @@ std::string controls_json(Scene& scene);
 // is logged on the page (Module.orbitPresses: {took, control}), the control
 // being the one that shows it was pressed.
 void watch_presses(Game& game);
-
-// Watches the files of the settings folder the game replaces (the settings
-// file, on every write, and each level's ghost file, on a new best), and has
-// the page save the folder to persistent storage when one changed. Checked
-// once a frame: a write is saved within the frame.
-class StoredFileWatch {
- public:
-  explicit StoredFileWatch(std::vector<std::filesystem::path> files);
-  void check();
-
- private:
-  struct Seen {
-    std::filesystem::path file;
-    struct stat stat {};
-    bool exists = false;
-  };
-  std::vector<Seen> files_;
-};
 
 }  // namespace orbit::web
