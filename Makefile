@@ -31,8 +31,6 @@ asan: deps
 run: release
 	@DATA_DIR="$(DATA_DIR)" RECORDS_ADDR="$(RECORDS_ADDR)" BUILD_DIR=build/release scripts/run-local
 
-# The browser tests join in when build/web holds a page: configure again so
-# ctest sees it.
 # Clang 14 (the web build's compiler) with warnings as errors: every
 # program, test and benchmark must build with it too.
 clang: deps
@@ -40,7 +38,6 @@ clang: deps
 	cmake --build --preset clang -j $(JOBS)
 
 test: asan clang
-	@if [ -f build/web/index.html ]; then cmake --preset asan >/dev/null; fi
 	ctest --preset asan
 
 # The game as a browser page in build/web/ (docs/web.md).

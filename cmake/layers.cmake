@@ -39,6 +39,8 @@ endfunction()
 function(orbit_include_root target prefix folder)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   file(MAKE_DIRECTORY ${root})
+  # For the check of docs/architecture.md's table against the build.
+  set_property(GLOBAL APPEND PROPERTY ORBIT_INCLUDE_ROOTS "${target}|${prefix}|${folder}")
   file(CREATE_LINK ${folder} ${root}/${prefix} SYMBOLIC)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")

@@ -13,17 +13,17 @@
 #include "engine/settings_store.h"
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
-#include "records/records_server_process.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
+#include "support/records_server_process.h"
 
 namespace orbit::records {
 namespace {
 
-using testing::Exchange;
-using testing::LoopbackServer;
-using testing::RecordsServerProcess;
-using testing::SeenRequest;
+using orbit::testing::Exchange;
+using orbit::testing::LoopbackServer;
+using orbit::testing::RecordsServerProcess;
+using orbit::testing::SeenRequest;
 
 // The hero with just what it needs, and a board that holds one row from the
 // scene; the row template is scaled 2 to show the code sets the scale.

@@ -8,17 +8,17 @@
 #include "engine/http.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "records/loopback_server.h"
 #include "records/wire.h"
+#include "support/loopback_server.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::records {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Exchange;
-using testing::LoopbackServer;
-using testing::SeenRequest;
+using orbit::testing::Exchange;
+using orbit::testing::LoopbackServer;
+using orbit::testing::SeenRequest;
 
 // An owner that only writes down what its routines did to it.
 class probe_owner : public Behaviour {
@@ -59,7 +59,7 @@ class RecordsRoutineShape : public ::testing::Test {
   const std::vector<std::string>& log() { return fixture_.runtime().log().lines(); }
   // Pumps the client as the frame does, until the request is done.
   bool complete(ProbeRoutine& routine) {
-    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
     while (routine.current() && !routine.current()->done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       http().pump();
@@ -110,7 +110,7 @@ TEST_F(RecordsRoutineShape, PostsFailOnEitherFlagAndGetsOnlyOnTheNetworkFlag) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method == Method::get ? "GET" : "POST") +
                  (c.server_up ? " 409" : " no server"));
-    use(c.server_up ? server.base() : testing::closed_base());
+    use(c.server_up ? server.base() : orbit::testing::closed_base());
     owner().outcomes.clear();
     fixture_.runtime().log().clear();
     ProbeRoutine routine(owner(), c.method);
@@ -175,7 +175,7 @@ TEST_F(RecordsRoutineShape, FramesKeepRunningWhileTheServerTakesTwoSeconds) {
   use(server.base());
   owner().start_routine(std::make_unique<ProbeRoutine>(owner(), Method::get));
   int frames_while_waiting = 0;
-  const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
   while (owner().outcomes.empty() && std::chrono::steady_clock::now() < deadline) {
     fixture_.frame();
     if (owner().outcomes.empty()) ++frames_while_waiting;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "engine/components/button.h"
@@ -24,17 +23,17 @@
 #include "frontend/menu_script.h"
 #include "frontend/registration_script.h"
 #include "records/records_fixtures.h"
-#include "records/records_server_process.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
+#include "support/records_server_process.h"
 
 namespace orbit::records {
 namespace {
 
-using testing::Exchange;
-using testing::LoopbackServer;
-using testing::RecordsServerProcess;
-using testing::SeenRequest;
+using orbit::testing::Exchange;
+using orbit::testing::LoopbackServer;
+using orbit::testing::RecordsServerProcess;
+using orbit::testing::SeenRequest;
 
 const char* kRegistrationScene = R"({
   "objects": [
@@ -115,7 +114,7 @@ TEST_F(RecordsRegistration, ARefusedNameShowsAlreadyAndAFailingServerShowsCantRe
       {server.base(), "ANNA", "409", true},
       {failing.base(), "bad name", "400", true},
       {failing.base(), "carl", "503", false},
-      {testing::closed_base(), "bert", "", false},
+      {orbit::testing::closed_base(), "bert", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,19 +151,24 @@ TEST_F(RecordsRegistration, AServerThatNeverAnswersIsGivenUpOnAndTheRetryWorks) 
   fixture_.frame();
   auto& script = fixture_.get<registration_script>("registration");
   script.reply_patience = 1.5;
+  // The patience runs on the clock the runtime hands the game: here the
+  // frames' own time, so frames short of 1.5 s of it still wait, however
+  // long they take, and no test waits for the wall clock.
+  fixture_.runtime().services().clock = [this] { return fixture_.scene().time(); };
   fixture_.get<TextField>("field").set_text("Dora");
-  const auto sent = std::chrono::steady_clock::now();
   ASSERT_TRUE(button().press());
+  const double sent = fixture_.scene().time();
   ASSERT_TRUE(silent.wait_for_requests(1));
   const std::string first_body = silent.requests()[0].body;
-  fixture_.frames(600);  // ten seconds of game time: the wait is the clock's
+  fixture_.frames(85);
   EXPECT_TRUE(shown("button"));
   EXPECT_FALSE(button().interactable()) << "still waiting";
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "...");
   EXPECT_FALSE(shown("unreachable"));
   EXPECT_FALSE(shown("already"));
   ASSERT_TRUE(testing::run_until(fixture_, [&] { return shown("unreachable"); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500));
+  EXPECT_GE(fixture_.scene().time() - sent, 1.5);
+  EXPECT_LT(fixture_.scene().time() - sent, 1.5 + 2 * fixture_.runtime().frame_time);
   EXPECT_TRUE(button().interactable());
   EXPECT_EQ(fixture_.get<TextLabel>("button").text(), "Start");
   EXPECT_EQ(fixture_.scene().pending_routines(), 0u) << "the request is dropped";
@@ -354,7 +358,7 @@ TEST_F(RecordsMenuHolder, AOnePieceReplySetsTheNameKeepsTheScoreAndIsReleased) {
 }
 
 TEST_F(RecordsMenuHolder, ANetworkErrorIsLoggedAndTheLabelsStay) {
-  fixture_.runtime().use_records(testing::closed_base());
+  fixture_.runtime().use_records(orbit::testing::closed_base());
   fixture_.frame();
   ASSERT_TRUE(testing::settle(fixture_));
   EXPECT_EQ(label("holder_name"), "scene text");

@@ -15,17 +15,17 @@
 #include "level/gameplay_script.h"
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
-#include "records/records_server_process.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
+#include "support/records_server_process.h"
 
 namespace orbit::records {
 namespace {
 
-using testing::Exchange;
-using testing::LoopbackServer;
-using testing::RecordsServerProcess;
-using testing::SeenRequest;
+using orbit::testing::Exchange;
+using orbit::testing::LoopbackServer;
+using orbit::testing::RecordsServerProcess;
+using orbit::testing::SeenRequest;
 
 // The level controller with every reference it checks, a hero, and two
 // boards that each hold one row of the scene's own. The row template is
@@ -306,7 +306,7 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
   const std::string base = server.base();
   {
     testing::Seeder seeder(base);
-    LevelScene first(testing::closed_base(), 2, data);
+    LevelScene first(orbit::testing::closed_base(), 2, data);
     first.settings().set_string(keys::username, "anna");
     first.settings().set_string(keys::user_token, seeder.register_player("anna"));
     first.start();

@@ -13,16 +13,18 @@
 #include "backends/http_curl.h"
 #include "engine/http.h"
 #include "engine/log.h"
-#include "records/loopback_server.h"
 #include "records/wire.h"
+#include "support/loopback_server.h"
 #include "support/scene_fixture.h"
 
 namespace orbit::records::testing {
 
+using namespace std::chrono_literals;
+
 // Runs frames, as the game does, until `done` holds; false when the patience
 // runs out first.
 inline bool run_until(orbit::testing::SceneFixture& fixture, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     fixture.frame();
@@ -75,7 +77,7 @@ class Seeder {
   }
   void finish(WebRequest& request) {
     request.send();
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + orbit::testing::kPatience;
     while (!request.done() && std::chrono::steady_clock::now() < deadline) {
       http_->pump();
       std::this_thread::sleep_for(1ms);

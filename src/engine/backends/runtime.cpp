@@ -1,6 +1,7 @@
 // The one wiring of the game's services; see runtime.h.
 #include "backends/runtime.h"
 
+#include <chrono>
 #include <random>
 
 #include "backends/platform.h"
@@ -64,6 +65,10 @@ Runtime::Runtime(RuntimeSpec spec) : log_(spec.echo_log), settings_(SettingsStor
   services_.audio = audio_.get();
   services_.build = spec.build;
   services_.seed = spec.seed ? *spec.seed : std::random_device{}();
+  services_.clock = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
   use_settings_dir(spec.data_dir);
   use_records(spec.build.records_url);
   make_ad_provider = [this](AdMode mode, Services&) -> std::unique_ptr<AdProvider> {

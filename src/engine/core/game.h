@@ -67,7 +67,6 @@ class Game : public SceneDirector {
   const ControlRouter& control_router() const { return router_; }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
-  uint64_t scene_loads() const { return loads_; }
 
  private:
   Services& services_;

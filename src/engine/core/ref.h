@@ -63,8 +63,6 @@ class Ref {
   // Identity: the same anchor, whether or not the target still exists.
   bool operator==(const Ref& other) const { return anchor_ == other.anchor_; }
   bool same_target(const T* target) const { return target && anchor_ == target->anchor(); }
-  // True when the Ref was ever pointed at something (even if removed since).
-  bool assigned() const { return anchor_ != nullptr; }
   void reset() { anchor_.reset(); }
   const std::shared_ptr<Anchor>& anchor() const { return anchor_; }
 

@@ -26,7 +26,6 @@ struct TypeInfo;
 class Transform {
  public:
   Vec3 local_position() const { return local_position_; }
-  Quat local_rotation() const { return local_rotation_; }
   Vec3 local_scale() const { return local_scale_; }
   void set_local_position(Vec3 p);
   void set_local_rotation(Quat q);

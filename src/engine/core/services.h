@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,13 @@ struct Services {
   Haptics* haptics = nullptr;    // none: no buzz
   BuildSettings build;
   uint64_t seed = 1;
+  // Seconds, from any start, on the clock the runtime hands the game for
+  // waits on the world outside it (how long a server's reply has been
+  // awaited). The programs hand the wall clock, since a headless run plays
+  // frames far faster than real time and a real server must not be given
+  // up on for that; a test may hand the frames' own time. Nothing on the
+  // simulation's path reads it: a frame's time is the frame's.
+  std::function<double()> clock;
 };
 
 }  // namespace orbit

@@ -10,6 +10,7 @@
 #include "engine/device.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/services.h"
 #include "engine/settings_store.h"
 #include "storage/stored_keys.h"
 #include "storage/utf16_length.h"
@@ -73,8 +74,7 @@ void registration_script::start() {
 
 void registration_script::frame() {
   if (!device().network_reachable()) set_active(internet_lose_window, true);
-  if (registrations_in_flight > 0 && std::chrono::steady_clock::now() - waiting_since_ >=
-                                         std::chrono::duration<double>(reply_patience)) {
+  if (registrations_in_flight > 0 && services().clock() - waiting_since_ >= reply_patience) {
     // Every try sent so far is dropped; a later one starts the wait again.
     tries_dropped = tries_sent;
     registrations_in_flight = 0;
@@ -119,7 +119,7 @@ void registration_script::Registration() {
   }
   set_active(unreachable_txt, false);
   show_waiting_button();
-  waiting_since_ = std::chrono::steady_clock::now();
+  waiting_since_ = services().clock();
   const int sent_before = tries_sent;
   send_registration();
   // Nothing went out (no HTTP client): the button must not wait for it.

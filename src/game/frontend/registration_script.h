@@ -15,7 +15,6 @@
 // itself lives in registration_records.cpp.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "engine/component.h"
@@ -34,8 +33,9 @@ class registration_script : public Behaviour {
   static constexpr size_t kMinNameLength = 3;  // UTF-16 units
   // Seconds a registration may wait for its reply before the player is told
   // the server cannot be reached and the try is dropped. Counted on the
-  // wall clock, not in game time: headless runs play frames far faster than
-  // real time, and a real server must not be given up on for that.
+  // clock the runtime hands the game (services().clock), not in frames:
+  // headless runs play frames far faster than real time, and a real server
+  // must not be given up on for that.
   static constexpr double kReplyPatience = 10;
 
   Ref<SceneObject> min_limit_txt;
@@ -86,7 +86,7 @@ class registration_script : public Behaviour {
   // (registration_records.cpp).
   void send_registration();
 
-  std::chrono::steady_clock::time_point waiting_since_;
+  double waiting_since_ = 0;  // the runtime's clock at the last press of Start
   std::string start_label_;
 };
 

@@ -55,7 +55,6 @@ class TextRenderer {
   void end_frame();
   // Destroys every cached line's texture: lines are drawn again when next asked for.
   void forget_lines();
-  size_t cached_lines() const { return lines_.size(); }
 
  private:
   TTF_Font* font(int pixels, bool bold);

@@ -22,10 +22,6 @@ Rect Viewport::from_canvas(float left, float bottom, float width, float height) 
           width * scale_, height * scale_};
 }
 
-Vec2 Viewport::to_canvas(Vec2 output) const {
-  return {(output.x - area_.x) / scale_, kCanvasHeight - (output.y - area_.y) / scale_};
-}
-
 WorldView::WorldView(const Viewport& viewport, Vec2 camera_position, float roll_degrees,
                      float half_height, Vec2 view_offset)
     : centre_(viewport.area().centre()), roll_(roll_degrees) {

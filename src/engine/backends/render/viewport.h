@@ -38,8 +38,6 @@ class Viewport {
 
   // A rectangle of the canvas (left, bottom, width, height; y up) in output pixels.
   Rect from_canvas(float left, float bottom, float width, float height) const;
-  // An output pixel position in canvas coordinates (y up).
-  Vec2 to_canvas(Vec2 output) const;
 
  private:
   int width_ = 0, height_ = 0;

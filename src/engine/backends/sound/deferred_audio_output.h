@@ -36,9 +36,6 @@ class DeferredAudioOutput final : public AudioOutput {
   void set_paused(bool paused);
   void update();
 
-  // The open device, or nullptr while none is open.
-  SdlAudioOutput* device() { return device_.get(); }
-
  private:
   const ClipSource& library_;
   Log& log_;

@@ -45,7 +45,6 @@ class SdlAudioOutput final : public AudioOutput {
   // The player's settings: mute, and a master volume 0-1.
   void set_master(bool muted, float volume);
   bool muted() const { return muted_; }
-  float master_volume() const { return master_; }
   // Holds every channel (the window is minimised or lost focus) or resumes.
   void set_paused(bool paused);
   // Silences channels whose source is gone; call once a frame.

@@ -35,7 +35,6 @@ struct Sprite {
   int width() const { return frames.empty() ? 0 : frames[0].width; }
   int height() const { return frames.empty() ? 0 : frames[0].height; }
   float world_width() const { return static_cast<float>(width()) / pixels_per_unit; }
-  float world_height() const { return static_cast<float>(height()) / pixels_per_unit; }
 };
 
 class SpriteSource {

@@ -31,7 +31,6 @@ class ParticleEmitter : public Component {
   static constexpr const char* type_name = "ParticleEmitter";
   static void describe(Reflector<ParticleEmitter>& r);
 
-  bool emitting() const { return active_and_enabled(); }
   SpriteName sprite() const { return sprite_; }
   float rate() const { return rate_; }
   float lifetime() const { return lifetime_; }

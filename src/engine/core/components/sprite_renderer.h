@@ -27,7 +27,6 @@ class SpriteRenderer : public Component {
   Vec3 size() const { return size_; }
   // The sprite frame shown when no animator sets one.
   int32_t frame_index() const { return frame_; }
-  void set_frame_index(int32_t f) { frame_ = f; }
   bool tiled() const { return tiled_; }
 
  private:

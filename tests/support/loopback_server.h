@@ -1,11 +1,14 @@
 // A small HTTP/1.1 server on a loopback port whose replies the test scripts:
 // error statuses, replies cut off mid-way, replies that come late or only
 // when the test says so. The records server itself never misbehaves like
-// that on purpose, so the routines' failure paths are shown against this one.
+// that on purpose, so the HTTP client's and the records routines' failure
+// paths are shown against this one.
 //
-// One thread accepts, one thread serves each connection (keep-alive); the
-// handler runs on that thread and decides what goes back and when. Every
-// request is recorded before its handler runs.
+// The kernel picks the port (port 0), so servers of tests run side by side
+// never meet. One thread accepts, one thread serves each connection
+// (keep-alive); the handler runs on that thread and decides what goes back
+// and when. Every request is recorded, with the number of the connection it
+// came on, before its handler runs.
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,12 +22,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace orbit::records::testing {
+namespace orbit::testing {
 
 using namespace std::chrono_literals;
 
@@ -34,6 +38,7 @@ inline constexpr auto kPatience = 20s;
 
 struct SeenRequest {
   std::string method, target, content_type, body;
+  int connection = 0;  // counted from 1 in the order they were accepted
 };
 
 class LoopbackServer;
@@ -44,8 +49,11 @@ class Exchange {
   Exchange(int fd, LoopbackServer& server) : fd_(fd), server_(server) {}
 
   void reply(int status, const std::string& reason, const std::string& body) {
-    send("HTTP/1.1 " + std::to_string(status) + " " + reason +
-         "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+    reply("HTTP/1.1 " + std::to_string(status) + " " + reason, body);
+  }
+  // With a status line of the test's own, however odd.
+  void reply(const std::string& status_line, const std::string& body) {
+    send(status_line + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body);
   }
   void send(const std::string& bytes) {
@@ -59,6 +67,7 @@ class Exchange {
   // Close the connection once the handler returns.
   void hang_up() { open_ = false; }
   bool open() const { return open_; }
+  LoopbackServer& server() { return server_; }
   // Blocks until the client closes its end; false if the server stops first.
   inline bool wait_until_client_leaves();
   inline bool read_request(SeenRequest& out);
@@ -76,6 +85,15 @@ class LoopbackServer {
  public:
   using Handler = std::function<void(Exchange&, const SeenRequest&)>;
 
+  // Routes by the request's target; any other target gets a 404.
+  explicit LoopbackServer(std::map<std::string, Handler> routes)
+      : LoopbackServer([routes = std::move(routes)](Exchange& ex, const SeenRequest& request) {
+          const auto route = routes.find(request.target);
+          if (route == routes.end())
+            ex.reply(404, "Not Found", "no such path");
+          else
+            route->second(ex, request);
+        }) {}
   explicit LoopbackServer(Handler handler) : handler_(std::move(handler)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -98,6 +116,7 @@ class LoopbackServer {
 
   // The base address the game is configured with.
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url(const std::string& target) const { return base() + target; }
   bool stopping() const { return stopping_; }
 
   std::vector<SeenRequest> requests() {
@@ -122,16 +141,17 @@ class LoopbackServer {
 
  private:
   void accept_loop() {
-    for (;;) {
+    for (int id = 1;; ++id) {
       int fd = ::accept(listener_, nullptr, nullptr);
       if (fd < 0) return;
-      connections_.emplace_back([this, fd] { serve(fd); });
+      connections_.emplace_back([this, fd, id] { serve(fd, id); });
     }
   }
-  void serve(int fd) {
+  void serve(int fd, int id) {
     Exchange exchange(fd, *this);
     SeenRequest request;
     while (exchange.open() && exchange.read_request(request)) {
+      request.connection = id;
       note([&] { requests_.push_back(request); });
       handler_(exchange, request);
     }
@@ -232,4 +252,4 @@ bool Exchange::read_request(SeenRequest& out) {
   return true;
 }
 
-}  // namespace orbit::records::testing
+}  // namespace orbit::testing

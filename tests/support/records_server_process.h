@@ -1,7 +1,8 @@
-// The real orbithop-records, run as a child process on an ephemeral loopback
-// port over an SQLite file in a temporary directory, as the game meets it in
-// production. It can be stopped and started again on the same file (a
-// restart keeps every record) and reports the port it listens on.
+// The real orbithop-records, run as a child process on a loopback port the
+// kernel picks (it listens on port 0 and says which port it got), over an
+// SQLite file in a temporary directory, as the game meets it in production.
+// It can be stopped and started again on the same file (a restart keeps
+// every record) and reports the port it listens on.
 //
 // The binary is the one built beside this test binary (build/<preset>/).
 #pragma once
@@ -22,7 +23,7 @@
 
 extern char** environ;
 
-namespace orbit::records::testing {
+namespace orbit::testing {
 
 class RecordsServerProcess {
  public:
@@ -120,4 +121,4 @@ class RecordsServerProcess {
   uint16_t port_ = 0;
 };
 
-}  // namespace orbit::records::testing
+}  // namespace orbit::testing
