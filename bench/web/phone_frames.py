@@ -15,6 +15,7 @@ process, which the CPU throttle does not slow: the gaps between passes
 show that drawing, the passes the game's own work.)"""
 import argparse
 import os
+import re
 import sys
 import tempfile
 import time
@@ -77,30 +78,53 @@ def run(cdp, servers, rate, what):
     return passes, gaps, seconds
 
 
-def first_visit(cdp, servers, rate):
+def sent_bytes(log, since):
+    """The bodies the page's server sent after line `since` of its log, by
+    file."""
+    sent = {}
+    for line in open(log).read().splitlines()[since:]:
+        m = re.search(r'"GET (/[^ ?]*)\S* HTTP/[0-9.]+" (\d+) (\d+|-)', line)
+        if m and m.group(3) != "-":
+            sent[m.group(1)] = sent.get(m.group(1), 0) + int(m.group(3))
+    return sent
+
+
+def first_visit(cdp, servers, rate, log):
     browser = phone(cdp, rate)
     try:
         browser.network(**SLOW_4G)
-        browser.open(f"{servers.origin}/index.html?online=1&ads=never&records={servers.records}")
+        # The emulated network holds back the page's requests but not the
+        # service worker's, whose downloads the page would then find in the
+        # HTTP cache: the first visit is timed with the worker kept out, as
+        # if it were still installing, and its own share (the icons, the
+        # checks of the rest) counted after.
+        held = browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
+            "navigator.serviceWorker.register = () => new Promise(() => {});"))["identifier"]
+        since = len(open(log).read().splitlines())
+        url = f"{servers.origin}/index.html?online=1&ads=never&records={servers.records}"
+        browser.open(url)
         browser.wait_for(lambda: browser.evaluate("!!(window.Module && Module.orbitFirstFrameAt)"),
                          300, "the first frame")
         first = browser.evaluate("Module.orbitFirstFrameAt")
-        moved = browser.evaluate(
-            "performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-            ".filter(e => e.name.startsWith(location.origin))"
-            ".map(e => [e.name.replace(location.origin + '/', '').replace(/\\?.*/, ''), e.transferSize,"
-            " e.decodedBodySize])")
-        # A second visit: the service worker's copy, no network needed.
-        browser.wait_for(lambda: browser.evaluate("!!navigator.serviceWorker.controller"), 120,
+        moved = sent_bytes(log, since)
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=held)
+        since = len(open(log).read().splitlines())
+        browser.open(url)
+        browser.wait_for(lambda: browser.evaluate("!!navigator.serviceWorker.controller"), 300,
                          "the service worker")
+        browser.pump(2)
+        worker = sent_bytes(log, since)
+        # A second visit: the service worker's copy, no network needed.
         browser.network(offline=True)
-        browser.reload()
-        browser.wait_for(lambda: browser.evaluate(
-            "!!(window.Module && Module.orbitFirstFrameAt)"), 300, "the first frame, offline")
-        cached = browser.evaluate("Module.orbitFirstFrameAt")
+        browser.open("about:blank")
+        browser.wait_for(lambda: browser.evaluate("!window.Module"), 30, "the page to go")
+        browser.open(url)
+        ready = "window.Module && Module.orbitFirstFrameAt || 0"
+        browser.wait_for(lambda: browser.evaluate(ready), 300, "the first frame, offline")
+        cached = browser.evaluate(ready)
     finally:
         browser.close()
-    return first, moved, cached
+    return first, moved, worker, cached
 
 
 def row(label, values, base):
@@ -124,9 +148,11 @@ def main():
     web_dir, records_bin, repeats = args.web_dir, args.records_bin, args.repeats
     rates = [int(r) for r in args.rates.split(",")]
     runs = args.runs.split(",")
-    servers = Servers(web_dir, records_bin, tempfile.mkdtemp(prefix="orbit-phone-bench-"))
+    work = tempfile.mkdtemp(prefix="orbit-phone-bench-")
+    servers = Servers(web_dir, records_bin, work)
+    page_log = os.path.join(work, "page.log")
     try:
-        servers.start()
+        servers.start(page_log)
         print(f"load before: {loadavg()}  (nproc {os.cpu_count()})")
         for what in [r for r in runs if r in ("level15", "endless100")]:
             results = {rate: [run(cdp, servers, rate, what) for _ in range(repeats)]
@@ -151,11 +177,12 @@ def main():
         if "first" not in runs:
             return
         print("\nfirst visit, slow 4G (150 ms, 1.6 Mbit/s down), CPU 4x:")
-        first, moved, cached = first_visit(cdp, servers, 4)
-        total = sum(t for _, t, _ in moved)
-        for name, sent, size in moved:
-            print(f"  {name or 'index.html'}: {sent} bytes sent ({size} bytes unpacked)")
-        print(f"  first frame {first / 1000:.2f} s after navigation; {total} bytes sent in all")
+        first, moved, worker, cached = first_visit(cdp, servers, 4, page_log)
+        for name, sent in sorted(moved.items()):
+            print(f"  {name}: {sent} bytes sent (bodies, gzip where taken)")
+        print(f"  first frame {first / 1000:.2f} s after navigation; {sum(moved.values())} bytes")
+        print(f"  then the service worker's install: {sum(worker.values())} bytes more ("
+              + ", ".join(f"{n} {b}" for n, b in sorted(worker.items())) + ")")
         print(f"  again, offline from the service worker's copy: first frame {cached / 1000:.2f} s")
         print(f"load after: {loadavg()}")
     finally:

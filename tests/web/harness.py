@@ -69,10 +69,13 @@ class Servers:
         self.records = f"http://127.0.0.1:{self.records_port}"
         self.page = self.records_server = None
 
-    def start_page(self):
+    def start_page(self, log=None):
+        """`log`: a file for the server's one line per request (with the
+        bytes of each body sent)."""
+        out = open(log, "a") if log else subprocess.DEVNULL
         self.page = subprocess.Popen([sys.executable, SERVE_WEB, "--bind", "127.0.0.1", "--port",
                                       str(self.page_port), self.web_dir],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=out)
         wait_for_port(self.page_port)
 
     def start_records(self):
@@ -82,9 +85,9 @@ class Servers:
              "--access-log", "off"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for_port(self.records_port)
 
-    def start(self):
+    def start(self, page_log=None):
         self.start_records()
-        self.start_page()
+        self.start_page(page_log)
 
     def stop_page(self):
         stop(self.page)
