@@ -4,6 +4,8 @@
 #   make fuzz  build the libFuzzer programs (clang) and run each one for
 #              FUZZ_SECONDS, FUZZ_JOBS at a time; fails on any finding
 JOBS ?= $(shell nproc)
+# The build's own progress lines only, not make's directory changes.
+MAKEFLAGS += --no-print-directory
 DATA_DIR ?= $(CURDIR)/.data
 RECORDS_ADDR ?= 127.0.0.1:8723
 FUZZ_SECONDS ?= 30

@@ -275,6 +275,8 @@ int main(int argc, char** argv) {
                  error.c_str());
     return 1;
   }
+  if (!window->shrunk_note().empty())
+    std::fprintf(stderr, "orbithop: %s\n", window->shrunk_note().c_str());
   // After the window: SDL's haptics need SDL started.
   device_haptics = make_platform_haptics(log);
   haptics.set_device(device_haptics.get());

@@ -5,17 +5,22 @@
 // control is clicked once the window has drawn it standing still at the
 // same place for half a second of frames, and the run ends as soon as the
 // game holds what the presses were for. What each press did is then read
-// from the settings file the game stored.
+// from the settings file the game stored. One test starts the game program
+// itself, for what it says on the terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +30,7 @@
 #include "backends/runtime.h"
 #include "backends/window/game_window.h"
 #include "content/art/sprite_library.h"
+#include "engine/ads/house_ad_provider.h"
 #include "engine/game.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -71,13 +77,24 @@ std::optional<Vec2> centre_of(Scene& scene, const std::string& control) {
 struct Press {
   std::string scene;    // the scene the control is pressed in
   std::string control;  // object path of the control
+  // Once `control` stands still: these controls (on the screen with it)
+  // clicked one after another in a single xdotool run, a fifth of a second
+  // apart, however busy the machine is between two runs.
+  std::vector<std::string> burst = {};
+};
+
+// How a run goes besides its presses: the advertising and a stored volume.
+struct RunOptions {
+  AdMode ads = AdMode::never;
+  std::optional<float> volume;
 };
 
 // Opens the game in a window at `scene`, clicks each press in turn where
 // the window draws its control, and runs until `done` holds; returns the
 // game's data folder (empty when it could not start).
 std::filesystem::path play(const std::string& scene, const std::vector<Press>& presses,
-                           const std::function<bool(Game&, SettingsStore&)>& done) {
+                           const std::function<bool(Game&, SettingsStore&)>& done,
+                           const RunOptions& run = {}) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() /
                                      ("orbithop-window-" + std::to_string(getpid()) + "-" + scene);
   std::filesystem::remove_all(data);
@@ -87,11 +104,13 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
     Log log;
     SettingsStore store = SettingsStore::open(data / "settings.json", log);
     store.set_string("username", "anna");
+    if (run.volume) store.set_float("sound_volume", *run.volume);
   }
   RuntimeSpec spec;
   spec.data_dir = data;
   spec.build.records_url = "";
   spec.register_types = register_game_types;
+  spec.ads = run.ads;
   std::string error;
   auto runtime = Runtime::build(std::move(spec), error);
   auto catalog = SceneCatalog::open(ORBIT_SCENES_DIR, error);
@@ -140,9 +159,19 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
       steady = at && at == seen ? steady + 1 : 0;
       seen = at;
       if (steady >= kSteadyFrames) {
-        clicking = spawn({"xdotool", "search", "--name", "^Orbit Hop$", "mousemove", "--window",
-                          "%1", std::to_string(static_cast<int>(at->x)),
-                          std::to_string(static_cast<int>(at->y)), "click", "1"});
+        std::vector<std::string> args = {"xdotool", "search", "--name", "^Orbit Hop$"};
+        std::vector<Vec2> targets = {*at};
+        for (const std::string& control : press.burst)
+          if (const auto also = centre_of(*now, control)) targets.push_back(*also);
+        if (!press.burst.empty()) targets.erase(targets.begin());
+        EXPECT_EQ(targets.size(), std::max<size_t>(press.burst.size(), 1)) << "off the screen";
+        for (const Vec2& target : targets) {
+          for (std::string arg : {"mousemove", "--window", "%1"}) args.push_back(arg);
+          args.push_back(std::to_string(static_cast<int>(target.x)));
+          args.push_back(std::to_string(static_cast<int>(target.y)));
+          for (std::string arg : {"click", "1", "sleep", "0.2"}) args.push_back(arg);
+        }
+        clicking = spawn(args);
         EXPECT_GT(clicking, 0) << "cannot start xdotool";
         if (clicking <= 0) break;
         ++next;
@@ -165,6 +194,11 @@ int stored_int(const std::filesystem::path& data, const char* key) {
   Log log;
   const int value = SettingsStore::open(data / "settings.json", log).get_int(key);
   return value;
+}
+
+float stored_float(const std::filesystem::path& data, const char* key) {
+  Log log;
+  return SettingsStore::open(data / "settings.json", log).get_float(key);
 }
 
 struct Cleanup {
@@ -201,23 +235,90 @@ TEST(RealWindow, ALevelSlotStartsThatLevel) {
 // Home leaves a run for the menu, whose first start marks the first login:
 // the level and endless scenes never write that key.
 TEST(RealWindow, HomeDuringALevelRunLeavesForTheMenu) {
-  const auto data = play("LevelGameplayScene",
-                         {{"LevelGameplayScene", "UI/start_to_play_btn"},
-                          {"LevelGameplayScene", "UI/menu_button"}},
-                         [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
+  const auto data = play(
+      "LevelGameplayScene",
+      {{"LevelGameplayScene", "UI/start_to_play_btn"}, {"LevelGameplayScene", "UI/menu_button"}},
+      [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "first_login"), 2);
 }
 
 TEST(RealWindow, HomeDuringAnEndlessRunLeavesForTheMenu) {
-  const auto data = play("EdlessModeGameplay",
-                         {{"EdlessModeGameplay", "canvas_intro/start_button"},
-                          {"EdlessModeGameplay", "home_button"}},
-                         [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
+  const auto data = play(
+      "EdlessModeGameplay",
+      {{"EdlessModeGameplay", "canvas_intro/start_button"}, {"EdlessModeGameplay", "home_button"}},
+      [](Game&, SettingsStore& s) { return s.get_int("first_login") == 2; });
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(stored_int(data, "first_login"), 2);
+}
+
+// The menu's first ad falls due about five seconds after it opens. Presses
+// on the volume buttons a fifth of a second apart, from before that moment
+// to well after it, must all reach their buttons: nine rounds of up, up,
+// down from silence end at 90% only if no press went to the ad (once up,
+// the ad would take every press after it). Once the presses stop, the due
+// ad comes up all the same.
+TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
+  Press volume{"MenuScen", "Canvas/SettingsPanel/Box/VolumeUpButton", {}};
+  for (int round = 0; round < 9; ++round)
+    for (const char* step : {"VolumeUpButton", "VolumeUpButton", "VolumeDownButton"})
+      volume.burst.push_back(std::string("Canvas/SettingsPanel/Box/") + step);
+  HouseAdProvider* ads = nullptr;
+  RunOptions run;
+  run.ads = AdMode::house;
+  run.volume = 0.0f;
+  const auto data = play(
+      "MenuScen", {{"MenuScen", "Canvas/MainPanel/SettingsButton", {}}, volume},
+      [&](Game& game, SettingsStore&) {
+        // The provider the runtime made, found through the game's services.
+        if (!ads) ads = dynamic_cast<HouseAdProvider*>(game.services().ads);
+        return ads && ads->shows() > 0;
+      },
+      run);
+  Cleanup cleanup{data};
+  ASSERT_FALSE(data.empty());
+  EXPECT_NEAR(stored_float(data, "sound_volume"), 0.9f, 1e-6) << "a press was taken by the ad";
+}
+
+// A window asked taller than the screen opens smaller, and says so in one
+// line on the terminal; that line is all the terminal gets, with sound on
+// and no sound card (the sound libraries' own complaints stay off it).
+TEST(RealWindow, AWindowShrunkToFitTheScreenSaysSo) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                     ("orbithop-window-" + std::to_string(getpid()) + "-size");
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  Cleanup cleanup{data};
+  const std::string err = (data / "stderr.txt").string();
+  std::vector<std::string> game = {ORBITHOP,      "--scene", "MenuScen", "--data-dir",
+                                   data.string(), "--ads",   "never",    "--records",
+                                   "none",        "--size",  "720x1280"};
+  std::vector<char*> argv;
+  for (std::string& a : game) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t to_file;
+  posix_spawn_file_actions_init(&to_file);
+  posix_spawn_file_actions_addopen(&to_file, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, ORBITHOP, &to_file, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&to_file);
+  ASSERT_EQ(started, 0) << "cannot start " << ORBITHOP;
+  const pid_t search = spawn({"xdotool", "search", "--sync", "--name", "^Orbit Hop$"});
+  int status = 0;
+  if (search > 0) waitpid(search, &status, 0);
+  EXPECT_TRUE(search > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no window";
+  // Frames run (the first one opens the sound) before the game is stopped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  std::ifstream in(err);
+  std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("orbithop: window: 720x1280 does not fit the screen's"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("opened at "), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

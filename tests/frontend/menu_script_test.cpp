@@ -379,5 +379,48 @@ TEST_F(MenuAdsTest, AnAttemptWithNothingLoadedOnlyResetsTheTimer) {
   EXPECT_LT(menu().advesrtise_time, 0.0f) << "the timer was reset by the attempts";
 }
 
+// A due ad waits while the player is pressing: every press, on a control or
+// not, and a held pointer put it off until half a second without one.
+TEST_F(MenuAdsTest, ADueAdWaitsUntilThePlayerHasBeenIdleForHalfASecond) {
+  enum class Touch { tap, control_press, hold };
+  struct Case {
+    const char* what;
+    Touch touch;
+    double from, to, every;  // seconds after the menu opened
+    double first_show;       // when the first ad comes up
+  } cases[] = {
+      {"taps across the due moment", Touch::tap, 4.0, 7.0, 0.3, 7.5},
+      {"presses on controls across it", Touch::control_press, 4.5, 6.0, 0.25, 6.5},
+      {"a pointer held down across it", Touch::hold, 4.9, 6.2, 0, 6.7},
+      {"one press just before it", Touch::tap, 4.8, 4.8, 1, 5.3},
+      {"a press well before it", Touch::tap, 3.0, 3.0, 1, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HouseAdProvider ads(AdMode::instant);
+    open({}, 0, &ads);
+    const float dt = f().runtime().frame_time;
+    std::vector<double> shows;
+    int count = ads.shows();
+    double next_press = c.from;
+    for (double t = dt; t < 30; t += dt) {
+      FrameInput in;
+      if (c.touch == Touch::hold) {
+        in.held = t >= c.from && t <= c.to;
+      } else if (t >= next_press - dt / 2 && next_press <= c.to + dt / 2) {
+        in.pressed = c.touch == Touch::tap;
+        in.press_position = Vec2{100, 100};  // nothing there takes it
+        next_press += c.every;
+      }
+      f().runtime().game().run_frame(dt, in);
+      if (ads.shows() != count) shows.push_back(t);
+      count = ads.shows();
+    }
+    ASSERT_EQ(shows.size(), 2u);
+    EXPECT_NEAR(shows[0], c.first_show, 0.05);
+    EXPECT_NEAR(shows[1] - shows[0], 15.0, 0.05) << "the cadence goes on from the shown ad";
+  }
+}
+
 }  // namespace
 }  // namespace orbit

@@ -11,6 +11,7 @@
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
 #include "engine/components/text_label.h"
+#include "engine/components/ui_rect.h"
 #include "engine/settings_store.h"
 #include "frontend/intro_script.h"
 #include "frontend/menu_script.h"
@@ -74,6 +75,33 @@ TEST(FrontendScenes, FirstLaunchShowsTheFormAndARegisteredPlayerGoesToTheMenu) {
   registered.runtime().settings().set_string(keys::username, "ann");
   registered.frame();
   EXPECT_EQ(registered.scene_name(), "MenuScen");
+}
+
+// "Tap the field to type" stands only over an empty field with no message
+// in its place.
+TEST(FrontendScenes, TheRegistrationHintGoesOnceTypedAndUnderTheServerMessage) {
+  ScenesFixture f(front_end("RegistrationScene"));
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  const std::string hint = "Canvas/Form/Hint";
+  TextField& field = f.get<TextField>("Canvas/Form/NameField");
+  f.frame();
+  EXPECT_TRUE(f.active(hint));
+  field.type_input("As");
+  f.frame();
+  EXPECT_FALSE(f.active(hint)) << "typed";
+  field.set_text("");
+  f.frame();
+  EXPECT_TRUE(f.active(hint)) << "emptied again";
+  field.type_input("Astra");
+  ASSERT_TRUE(f.get<Button>("Canvas/Form/RegistrationButton").press());
+  f.frames(3);
+  ASSERT_TRUE(f.active("Canvas/Form/UnreachableTxt"));
+  field.set_text("");
+  f.frame();
+  EXPECT_FALSE(f.active(hint)) << "under the server message";
+  field.press();
+  f.frame();
+  EXPECT_TRUE(f.active(hint)) << "the message went with the press on the field";
 }
 
 TEST(FrontendScenes, IntroRunsTwelveSecondsAndItsSkipButtonLeavesAtOnce) {
@@ -146,6 +174,39 @@ TEST(FrontendScenes, TheMenuCarriesTheAdvertiseScript) {
   ASSERT_TRUE(f.loaded()) << f.error_text();
   f.frame();
   EXPECT_EQ(f.runtime().settings().get_int(keys::first_login), 2);
+}
+
+// What the sound control on the main panel and the settings panel show is
+// the stored state, from the first frame on and after every press.
+TEST(FrontendScenes, TheMenuSoundIconsAndVolumeFollowTheStoredSetting) {
+  ScenesFixture f(front_end("MenuScen"));
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().settings().set_int(keys::sound_muted, 1);
+  f.runtime().settings().set_float(keys::sound_volume, 0.7f);
+  f.frame();
+  // The icons drawn on a control: its active children's pictures.
+  auto icons = [&](const std::string& control) {
+    std::vector<std::string> shown;
+    SceneObject& o = f.object(control);
+    for (size_t i = 0; i < o.child_count(); ++i)
+      if (const UiRect* r = o.child(i).get<UiRect>(); r && o.child(i).active_self())
+        shown.push_back(r->background().name);
+    return shown;
+  };
+  using Icons = std::vector<std::string>;
+  const std::string main = "Canvas/MainPanel/SettingsButton";
+  const std::string mute = "Canvas/SettingsPanel/Box/MuteButton";
+  const std::string volume = "Canvas/SettingsPanel/Box/VolumeTxt";
+  EXPECT_EQ(icons(main), Icons{"icon_sound_off"});
+  ASSERT_TRUE(f.get<Button>(main).press());
+  EXPECT_EQ(icons(mute), Icons{"icon_sound_off"});
+  EXPECT_EQ(f.get<TextLabel>(volume).text(), "Muted (70%)");
+  ASSERT_TRUE(f.get<Button>("Canvas/SettingsPanel/Box/VolumeDownButton").press());
+  EXPECT_EQ(f.get<TextLabel>(volume).text(), "Muted (60%)") << "a step while muted is seen";
+  ASSERT_TRUE(f.get<Button>(mute).press());
+  EXPECT_EQ(icons(mute), Icons{"icon_sound_on"});
+  EXPECT_EQ(icons(main), Icons{"icon_sound_on"});
+  EXPECT_EQ(f.get<TextLabel>(volume).text(), "Volume 60%");
 }
 
 }  // namespace

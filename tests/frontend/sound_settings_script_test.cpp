@@ -51,7 +51,7 @@ TEST_F(SoundSettingsControl, StartsFromTheStoredChoiceAndOpensAndCloses) {
 TEST_F(SoundSettingsControl, MuteTogglesAndIsStored) {
   control().toggle_mute();
   EXPECT_TRUE(stored().muted);
-  EXPECT_EQ(shown(), "Muted");
+  EXPECT_EQ(shown(), "Muted (100%)");
   EXPECT_FALSE(on_icon());
   EXPECT_TRUE(off_icon());
   control().toggle_mute();

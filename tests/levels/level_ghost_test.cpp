@@ -8,11 +8,13 @@
 #include "level/level_ghost.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -206,7 +208,8 @@ TEST_F(GhostRuns, ASlowerRunLeavesTheFileAndTheGhostFlyingTheBestPath) {
   ASSERT_GT(late.time, best.time);
   EXPECT_EQ(read_bytes(ghost_file()), kept);
   ASSERT_GE(late.time - best.time, 0.1f);
-  EXPECT_EQ(late.gap, format_tenths(late.time - best.time) + " s behind your best");
+  EXPECT_EQ(late.gap, best_gap_text(best.time, late.time));
+  EXPECT_NE(late.gap.find(" s behind your best"), std::string::npos) << late.gap;
 
   // Frame k of the later run draws the ghost where the best run drew the
   // hero at its frame k; past the best's win it waits at its last pose.
@@ -229,11 +232,30 @@ TEST_F(GhostRuns, AFasterRunReplacesTheGhostAndSaysByHowMuch) {
   const Played best = play(replay_taps(kLevel));
   ASSERT_TRUE(best.won);
   ASSERT_GE(late.time - best.time, 0.1f);
-  EXPECT_EQ(best.gap, "new best by " + format_tenths(late.time - best.time) + " s");
+  EXPECT_EQ(best.gap, best_gap_text(late.time, best.time));
+  EXPECT_EQ(best.gap.rfind("new best by ", 0), 0u) << best.gap;
   ghost::Run stored;
   std::string why;
   ASSERT_TRUE(ghost::decode(read_bytes(ghost_file()), kLevel, stored, why)) << why;
   EXPECT_EQ(stored.time, best.time);
+}
+
+// The gap is the difference of the two times as the panel shows them.
+TEST(BestGap, AddsUpWithTheShownTimesAndSaysUnderATenthInWords) {
+  struct Case {
+    float before, time;
+    const char* says;
+  } cases[] = {
+      {74.94f, 32.56f, "new best by 42.3 s"},      // 74.9 and 32.6 shown; 42.38 apart
+      {10.94f, 11.26f, "0.4 s behind your best"},  // 10.9 and 11.3; 0.32 apart
+      {10.93f, 10.91f, "new best by under 0.1 s"},
+      {10.91f, 10.94f, "under 0.1 s behind your best"},
+      {5.0f, 5.0f, "equal to your best"},
+      {3.05f, 2.95f, "new best by 0.1 s"},  // 3.1 and 3.0 (rounded half up)
+      {120.0f, 9.96f, "new best by 110.0 s"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(best_gap_text(c.before, c.time), c.says) << c.before << " then " << c.time;
 }
 
 TEST_F(GhostRuns, TheSettingHidesTheGhost) {
@@ -245,6 +267,16 @@ TEST_F(GhostRuns, TheSettingHidesTheGhost) {
   const Played shown = play(slower(replay_taps(kLevel)),
                             [](SettingsStore& s) { storage::write_ghost_enabled(s, true); });
   EXPECT_TRUE(shown.ghost_shown.front());
+}
+
+// The file decoded without its checks, changed, and written again with a
+// correct sum: a forged file, not a damaged one.
+std::string reforged(const std::string& bytes, const std::function<void(ghost::Run&)>& change) {
+  ghost::Run r;
+  std::string why;
+  EXPECT_TRUE(ghost::decode(bytes, kLevel, r, why)) << why;
+  change(r);
+  return ghost::encode(r);
 }
 
 struct CorruptCase {
@@ -306,8 +338,72 @@ INSTANTIATE_TEST_SUITE_P(
                       b[7] = 9;
                       return b;
                     },
-                    "version 9, this game reads 1"}),
+                    "version 9, this game reads 1"},
+        // Sound sums over numbers no run has: each would reach the drawing
+        // (a NaN pose crashed SDL's software renderer) or the replay (a tap
+        // that late kept verify busy for hours).
+        CorruptCase{"NaNPose",
+                    [](std::string b) {
+                      return reforged(b, [](ghost::Run& r) {
+                        r.poses[0].x = std::numeric_limits<float>::quiet_NaN();
+                      });
+                    },
+                    "pose 0 is not a place on screen"},
+        CorruptCase{"InfiniteAngle",
+                    [](std::string b) {
+                      return reforged(b, [](ghost::Run& r) {
+                        r.poses[0].degrees = std::numeric_limits<float>::infinity();
+                      });
+                    },
+                    "pose 0 is not a place on screen"},
+        CorruptCase{
+            "FarAwayPose",
+            [](std::string b) { return reforged(b, [](ghost::Run& r) { r.poses[0].y = -3e38f; }); },
+            "pose 0 is not a place on screen"},
+        CorruptCase{"InfiniteTime",
+                    [](std::string b) {
+                      return reforged(b, [](ghost::Run& r) {
+                        r.time = std::numeric_limits<float>::infinity();
+                      });
+                    },
+                    "its time is not above 0 and below 3600 s"},
+        CorruptCase{
+            "LateTap",
+            [](std::string b) { return reforged(b, [](ghost::Run& r) { r.taps = {2147483647}; }); },
+            "tap 0 is at frame 2147483647, outside the run's 36000 frames"}),
     [](const ::testing::TestParamInfo<CorruptCase>& i) { return i.param.name; });
+
+// Something other than a ghost file under its name: the run starts at once
+// without a ghost, the log says why in one line, and the run plays on.
+TEST_F(GhostRuns, AnOddFileInTheGhostsPlaceIsPassedOverAtOnce) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  } cases[] = {
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"directory", [](const fs::path& f) { fs::create_directory(f); }, "is not a regular file"},
+      {"symlink loop", [](const fs::path& f) { fs::create_symlink(f, f); },
+       "cannot be read (Too many levels of symbolic links)"},
+      {"100 MB",
+       [](const fs::path& f) {
+         std::ofstream(f, std::ios::binary) << "OHGHOST";
+         fs::resize_file(f, 100u << 20);
+       },
+       "holds more than " + std::to_string(ghost::kMaxFileBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(ghost_file());
+    c.make(ghost_file());
+    const Played p = play(replay_taps(kLevel));
+    const std::string line = "level_ghost: ignored " + ghost::file_name(kLevel) + ": " + c.why;
+    EXPECT_EQ(std::count(p.log.begin(), p.log.end(), line), 1) << line;
+    EXPECT_TRUE(std::none_of(p.ghost_shown.begin(), p.ghost_shown.end(), [](bool b) { return b; }));
+    EXPECT_TRUE(p.won);
+  }
+}
 
 // The file's own sum over everything before it, to forge a consistent one.
 std::string resealed(std::string bytes) {
@@ -359,6 +455,31 @@ TEST(VerifyTaps, GivesEachReplaysBestAndNotATamperedOnes) {
     const auto tampered = solver::verify_taps(ORBIT_SCENES_DIR, level, taps, error);
     ASSERT_TRUE(tampered) << error;
     EXPECT_TRUE(!tampered->won || tampered->time != v->time);
+  }
+}
+
+// Taps no run can reach are refused before a frame is run: a ghost file of
+// one tap at the last frame an int holds (decoded, it would replay for
+// hours), and a replay script that taps after two billion frames.
+TEST_F(GhostRuns, TapsPastTheLongestRunAreRefusedAtOnce) {
+  ghost::Run late;
+  late.level = kLevel;
+  late.time = 1;
+  late.taps = {2147483647};
+  const fs::path ghost = ghost_file();
+  std::ofstream(ghost, std::ios::binary) << ghost::encode(late);
+  std::string error;
+  EXPECT_FALSE(solver::read_tap_file(ghost, kLevel, error));
+  EXPECT_NE(error.find("tap 0 is at frame 2147483647"), std::string::npos) << error;
+
+  const fs::path script = dir_ / "late.scn";
+  std::ofstream(script) << "load LevelGameplayScene\nframes 1\nclick " << solver::kStartControl
+                        << "\nframes 2000000000\ntap\nframes 1\n";
+  const auto taps = solver::read_tap_file(script, kLevel, error);
+  ASSERT_TRUE(taps) << error;
+  for (const auto& schedule : {taps->taps, std::vector<int64_t>{solver::kMaxRunFrames}}) {
+    EXPECT_FALSE(solver::verify_taps(ORBIT_SCENES_DIR, kLevel, schedule, error));
+    EXPECT_NE(error.find("after the longest a run can last"), std::string::npos) << error;
   }
 }
 

@@ -12,9 +12,12 @@
 #include "engine/components/button.h"
 #include "engine/components/sprite_renderer.h"
 #include "engine/components/text_label.h"
+#include "engine/components/ui_rect.h"
 #include "engine/math.h"
 #include "engine/scene.h"
+#include "headless/headless_runtime.h"
 #include "level/gameplay_script.h"
+#include "registry/game_types.h"
 #include "solver/level_autoplay.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
@@ -71,6 +74,30 @@ class ShippedLevel {
 
   LevelRun run;
 };
+
+// The PLAY screen says which level it starts, in screen space; the world
+// carries no name of its own that would tilt away with the camera.
+TEST(LevelScene, ThePlayScreenNamesTheLevelItStarts) {
+  for (int32_t level : {0, 7, 14}) {
+    RuntimeOptions options;
+    options.scenes_dir = ORBIT_SCENES_DIR;
+    options.register_types = register_game_types;
+    std::string error;
+    auto runtime = HeadlessRuntime::create(std::move(options), error);
+    ASSERT_TRUE(runtime) << error;
+    runtime->settings().set_int("level_index", level);
+    ASSERT_TRUE(runtime->game().load("LevelGameplayScene"));
+    runtime->frame();
+    Scene& scene = runtime->scene();
+    SceneObject* name = scene.find_path("UI/start_to_play_btn/level_name");
+    ASSERT_TRUE(name && name->active_in_scene());
+    EXPECT_EQ(name->get<TextLabel>()->text(), "LEVEL " + std::to_string(level + 1));
+    for (Component* c : *scene.walk_order())
+      if (auto* label = dynamic_cast<TextLabel*>(c); label && !label->object().get<UiRect>()) {
+        EXPECT_EQ(label->text().find("LEVEL"), std::string::npos) << label->object().path();
+      }
+  }
+}
 
 TEST(LevelScene, ALostRunIsRetriedFromTheLosePanel) {
   ShippedLevel l(0);

@@ -1,6 +1,10 @@
 // Scene file faults: each is reported with file, object path and field, and
 // none of them crashes or half-loads a scene.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "engine/physics.h"
 #include "engine/scene.h"
@@ -9,6 +13,25 @@
 
 namespace orbit {
 namespace {
+
+// Something other than a scene file under an include's name (a FIFO, which
+// would block the open until a writer came; a folder): refused at once.
+TEST(SceneFileFaults, AnIncludeThatIsNoRegularFileIsRefusedAtOnce) {
+  std::string name = (std::filesystem::temp_directory_path() / "orbit_include_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(name.data()), nullptr);
+  const std::filesystem::path dir = name;
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.json");
+  for (const char* odd : {"fifo.json", "folder.json"}) {
+    const std::string include = (dir / odd).string();
+    testing::SceneFixture f(R"({"objects": [{"include": ")" + include + R"("}]})");
+    EXPECT_FALSE(f.loaded());
+    EXPECT_NE(f.error_text().find("include '" + include + "' is not a regular file"),
+              std::string::npos)
+        << f.error_text();
+  }
+  std::filesystem::remove_all(dir);
+}
 
 struct BadScene {
   const char* what;

@@ -218,7 +218,7 @@ const std::pair<const char*, std::string> kNotJson[] = {
     {"empty", ""},
     {"truncated", R"({"username": {"string": "ann"}, "level_index": {"in)"},
     {"top level array", R"([{"int": 1}])"},
-    {"invalid UTF-8", "{\"username\": {\"string\": \"\xff\xfe\"}}"},
+    {"invalid UTF-8 outside any text", "{\"username\": \xff{\"string\": \"ann\"}}"},
 };
 
 TEST_F(SettingsStoreTest, AFileThatIsNotJsonIsMovedAsideAndTheStoreStartsEmpty) {
@@ -317,16 +317,6 @@ TEST_F(SettingsStoreTest, EarlierCorruptFilesAreNeverOverwritten) {
   EXPECT_EQ(read_text(file_.string() + ".corrupt.2"), third);
   EXPECT_EQ(log_.lines().size(), 3u);
   EXPECT_NE(log_.lines()[2].find(".corrupt.2"), std::string::npos) << log_.lines()[2];
-}
-
-TEST_F(SettingsStoreTest, AnUnreadableFileIsMovedAsideToo) {
-  fs::create_directory(file_);  // a directory where the file should be
-  SettingsStore store = SettingsStore::open(file_, log_);
-  ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_TRUE(fs::is_directory(file_.string() + ".corrupt"));
-  store.set_string("username", "ann");
-  store.flush();
-  EXPECT_EQ(SettingsStore::open(file_, log_).get_string("username"), "ann");
 }
 
 TEST_F(SettingsStoreTest, AFailedWriteIsLoggedAndTheValueKeptForTheRun) {

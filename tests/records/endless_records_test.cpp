@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "endless/eless_player_script.h"
 #include "engine/components/text_label.h"
+#include "engine/components/ui_vertical_layout.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
 #include "records/pending_submissions.h"
@@ -291,6 +293,97 @@ TEST_F(RecordsEndless, ThePlayersPlaceShowsUnderTheTopTenOrHighlightsTheirRow) {
   EXPECT_EQ(content.child(2).child(1).get<TextLabel>()->color().x,
             eless_player_script::kOwnRowColor.x);
   EXPECT_EQ(content.child(1).child(1).get<TextLabel>()->color().x, 1.0f);
+}
+
+// A landing that beats the best sends it first and fetches the board once
+// the server has answered, so the board shows the best just sent, however
+// slowly the submission is answered.
+TEST_F(RecordsEndless, AfterANewBestTheBoardShowsIt) {
+  std::string board = "anna/5/";
+  LoopbackServer* seen = nullptr;
+  LoopbackServer server([&](Exchange& ex, const SeenRequest& r) {
+    if (r.method == "POST") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      seen->note([&] { board = "anna/6/"; });
+      return ex.reply(200, "OK", "");
+    }
+    std::string now;
+    seen->note([&] { now = board; });
+    ex.reply(200, "OK", now);
+  });
+  seen = &server;
+  use(server.base());
+  register_as("anna", "secret-1");
+  settings().set_int(keys::edless_record, 5);
+  fixture_.frame();
+  ASSERT_TRUE(testing::settle(fixture_));
+
+  hero().planet_count = 5;
+  hero().once_1 = false;
+  Collision landing;
+  landing.object = &fixture_.object("intro");
+  hero().on_contact_begin(landing);
+  ASSERT_EQ(hero().planet_count, 6);
+  ASSERT_TRUE(testing::settle(fixture_));
+  fixture_.frame();
+  EXPECT_EQ(rows(), (std::vector<Row>{{"1", "anna", "6"}}));
+}
+
+// Of two fetches in flight, the one started last draws the board, even when
+// the earlier one is answered after it.
+TEST_F(RecordsEndless, AnOlderReplyArrivingLateDoesNotOverwriteANewerOne) {
+  std::atomic<int> gets{0};
+  LoopbackServer server([&](Exchange& ex, const SeenRequest&) {
+    if (++gets == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return ex.reply(200, "OK", "old/1/");
+    }
+    ex.reply(200, "OK", "new/2/");
+  });
+  use(server.base());
+  fixture_.frame();  // the hero's start: the first fetch
+  ASSERT_TRUE(server.wait_for_requests(1));
+  hero().get_records();
+  ASSERT_TRUE(testing::settle(fixture_));
+  fixture_.frame();
+  EXPECT_EQ(gets, 2);
+  EXPECT_EQ(rows(), (std::vector<Row>{{"1", "new", "2"}}));
+}
+
+// What the empty board says: its rows are on their way, the server cannot
+// be reached, or nobody has a score yet; never "none" when it only failed.
+TEST(EndlessBoardWhileEmpty, SaysLoadingOfflineOrNoScoresAsTheFetchEnds) {
+  std::string scene = kEndlessScene;
+  const std::string with_row = R"({"name": "content", "children": [{"name": "scene_row"}]})";
+  scene.replace(scene.find(with_row), with_row.size(),
+                R"({"name": "content", "components": [{"type": "UiVerticalLayout",
+                    "empty_text": "none", "loading_text": "loading", "offline_text": "offline"}]})");
+  RecordsServerProcess real({"--rate-limit", "0"});
+  ASSERT_FALSE(real.base().empty()) << real.output();
+  struct Case {
+    const char* what;
+    std::string base;
+    const char* says;
+  } cases[] = {
+      {"no server", "", "offline"},
+      {"a server without scores", real.base(), "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orbit::testing::SceneFixture f{scene, register_game_types};
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    f.runtime().use_records(c.base);
+    const UiVerticalLayout& board = *f.object("board/content").get<UiVerticalLayout>();
+    f.frame();
+    // Without a server the fetch fails at once.
+    if (!c.base.empty()) {
+      EXPECT_EQ(board.shown_empty_text(), "loading");
+    }
+    ASSERT_TRUE(testing::settle(f));
+    f.frame();
+    EXPECT_EQ(f.object("board/content").child_count(), 0u);
+    EXPECT_EQ(board.shown_empty_text(), c.says);
+  }
 }
 
 }  // namespace

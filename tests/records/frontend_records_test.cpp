@@ -23,6 +23,7 @@
 #include "frontend/menu_script.h"
 #include "frontend/registration_script.h"
 #include "records/records_fixtures.h"
+#include "records/registration_token.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
 #include "support/records_server_process.h"
@@ -133,6 +134,68 @@ TEST_F(RecordsRegistration, ARefusedNameShowsAlreadyAndAFailingServerShowsCantRe
     ASSERT_EQ(log().size(), 1u) << "the error text, once";
     EXPECT_NE(log()[0].find(c.logged), std::string::npos) << log()[0];
   }
+}
+
+// A 200 whose body is not a secret of the records server (a captive
+// portal's page, an error text, a cut or padded secret) is not stored as
+// the player's secret: the player is told the server cannot be reached,
+// the body stays out of the log, and the nonce is kept, so the next try
+// against the real server gets the name with a secret of its own.
+TEST_F(RecordsRegistration, AReplyThatIsNoSecretIsNotStoredAsOne) {
+  const std::string good(43, 'a');
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"empty", ""},
+      {"a web page", "<html><body>Log in to the hotel network</body></html>"},
+      {"too short", "abc123"},
+      {"cut", good.substr(0, 20)},
+      {"with a line break", good + "\n"},
+      {"padded", good + "="},
+      {"bytes outside the alphabet", good.substr(0, 40) + "\xff/\x01"},
+      {"a megabyte", std::string(1 << 20, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer odd([&](Exchange& ex, const SeenRequest&) { ex.reply(200, "OK", c.body); });
+    fixture_.runtime().use_records(odd.base());
+    fixture_.runtime().log().clear();
+    fixture_.get<registration_script>("registration").OnPressField();
+    register_name("Erin");
+    EXPECT_EQ(settings().get_string(keys::username), "");
+    EXPECT_EQ(settings().get_string(keys::user_token), "");
+    EXPECT_TRUE(shown("unreachable"));
+    EXPECT_TRUE(shown("button") && button().interactable());
+    EXPECT_FALSE(settings().get_string(keys::registration_nonce).empty());
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_NE(log()[0].find("is not a secret of the records server"), std::string::npos)
+        << log()[0];
+    if (!c.body.empty()) {
+      EXPECT_EQ(log()[0].find(c.body), std::string::npos) << "logged the reply";
+    }
+  }
+  RecordsServerProcess server({"--rate-limit", "0"});
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  fixture_.runtime().use_records(server.base());
+  register_name("Erin");
+  EXPECT_EQ(settings().get_string(keys::username), "Erin");
+  EXPECT_TRUE(looks_like_token(settings().get_string(keys::user_token)));
+}
+
+// A name that is not UTF-8 (set by a script: typing cannot make one) could
+// not be stored as it stands: it is refused before anything is sent.
+TEST_F(RecordsRegistration, ANameThatIsNotUtf8IsRefusedAtTheForm) {
+  LoopbackServer never([](Exchange& ex, const SeenRequest&) { ex.reply(200, "OK", "x"); });
+  fixture_.runtime().use_records(never.base());
+  register_name("Er\xffin");
+  EXPECT_TRUE(shown("already"));
+  EXPECT_EQ(settings().get_string(keys::username), "");
+  EXPECT_TRUE(never.requests().empty());
+  auto& field = fixture_.get<TextField>("field");
+  field.set_text("");
+  field.type_input("Er\xffi\xc3\xa9n\xe2\x82");
+  EXPECT_EQ(field.text(), "Eri\xc3\xa9n") << "typed bytes that are not UTF-8 are dropped";
 }
 
 // A server that takes the connection and never answers: the button waits

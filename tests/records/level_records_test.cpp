@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/components/text_label.h"
+#include "engine/components/ui_vertical_layout.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
@@ -28,9 +29,10 @@ using orbit::testing::RecordsServerProcess;
 using orbit::testing::SeenRequest;
 
 // The level controller with every reference it checks, a hero, and two
-// boards that each hold one row of the scene's own. The row template is
-// scaled 3 to show that the code sets the scale.
-std::string level_scene() {
+// boards that each hold one row of the scene's own (or none, stacked with
+// what they say while empty). The row template is scaled 3 to show that the
+// code sets the scale.
+std::string level_scene(bool scene_rows = true) {
   using nlohmann::json;
   json objects = json::array();
   json controller = {{"type", "gameplay_script"}};
@@ -68,7 +70,12 @@ std::string level_scene() {
   plain("lose_camera_nebula",
         {{"components", {{{"type", "SpriteRenderer"}, {"sprite", "nebula_a"}}}}});
   for (const char* f : {"Level_Mode_Records_content", "Level_Mode_Records_content_2"})
-    plain(f, {{"children", {{{"name", "scene_row"}}}}});
+    plain(f, scene_rows ? json{{"children", {{{"name", "scene_row"}}}}}
+                        : json{{"components",
+                                {{{"type", "UiVerticalLayout"},
+                                  {"empty_text", "none"},
+                                  {"loading_text", "loading"},
+                                  {"offline_text", "offline"}}}}});
   controller["level_mode_prefab_raw"] = "row";
 
   objects.push_back({{"name", "sound"}, {"components", {{{"type", "AudioSource"}}}}});
@@ -111,7 +118,9 @@ void PrintTo(const Row& r, std::ostream* os) {
 class LevelScene {
  public:
   explicit LevelScene(const std::string& base, int32_t level = 0,
-                      const std::optional<std::filesystem::path>& data_dir = std::nullopt) {
+                      const std::optional<std::filesystem::path>& data_dir = std::nullopt,
+                      bool scene_rows = true)
+      : fixture(level_scene(scene_rows), register_game_types) {
     if (!fixture.loaded()) {
       ADD_FAILURE() << fixture.error_text();
       return;
@@ -162,7 +171,7 @@ class LevelScene {
     return first;
   }
 
-  orbit::testing::SceneFixture fixture{level_scene(), register_game_types};
+  orbit::testing::SceneFixture fixture;
 };
 
 TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) {
@@ -431,6 +440,35 @@ TEST(RecordsLevel, ThePlayersPlaceShowsUnderTheTopTenOrHighlightsTheirRow) {
     ASSERT_TRUE(scene.settle());
     scene.start();
     EXPECT_EQ(scene.boards().size(), 10u) << who;
+  }
+}
+
+// What both empty boards say after a won run: offline when the server
+// could not be reached, "none" when it has no times; loading in between.
+TEST(RecordsLevel, EmptyBoardsSayOfflineOrNoneAsTheirFetchEnds) {
+  RecordsServerProcess real({"--rate-limit", "0"});
+  ASSERT_FALSE(real.base().empty()) << real.output();
+  struct Case {
+    const char* what;
+    std::string base;
+    const char* says;
+  } cases[] = {{"no server", "", "offline"}, {"a server without times", real.base(), "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelScene scene(c.base, 0, std::nullopt, false);
+    scene.start();
+    scene.win_in(5.0f);
+    auto says = [&](const char* board) {
+      return scene.fixture.object(board).get<UiVerticalLayout>()->shown_empty_text();
+    };
+    if (!c.base.empty()) {
+      EXPECT_EQ(says("Level_Mode_Records_content"), "loading");
+    }
+    ASSERT_TRUE(scene.settle());
+    scene.start();
+    EXPECT_TRUE(scene.boards().empty());
+    for (const char* board : {"Level_Mode_Records_content", "Level_Mode_Records_content_2"})
+      EXPECT_EQ(says(board), c.says) << board;
   }
 }
 

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "records/board_place.h"
 #include <cmath>
+
+#include "records/board_place.h"
 
 namespace orbit::records {
 namespace {
@@ -109,6 +110,19 @@ TEST(RecordsPlace, RepliesParseOrReadAsNoPlace) {
             "http://h/KORVU/Tiko_Brum_1.0/get_level_place.php?level_index=3&username=Ann+B");
   EXPECT_TRUE(is_own_name("ANN", "ann"));
   EXPECT_FALSE(is_own_name("Ann", ""));
+}
+
+// Numbers past what 64 bits hold, and gaps between them that would
+// overflow: no place, or no gap line, and never a wrapped figure.
+TEST(RecordsPlace, NumbersTooLargeForTheBoardReadAsNoPlaceOrNoGap) {
+  for (const char* odd : {"1/1/1000000000000000001.1/", "1/1/922337203685477580.8/",
+                          "99999999999999999999/99999999999999999999/1.0/"})
+    EXPECT_FALSE(parse_place(odd)) << odd;
+  EXPECT_TRUE(parse_place("1/1/922337203685477580.7/")) << "the largest whole tenths";
+  const auto far = parse_place("2/2/9223372036854775807/Ann/-9223372036854775808/1/");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(pass_line(*far, true), "");
+  EXPECT_EQ(pass_line(*far, false), "");
 }
 
 }  // namespace

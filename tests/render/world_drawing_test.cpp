@@ -3,6 +3,7 @@
 // that change a sprite's look over time: animator states and particles.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "render/render_support.h"
@@ -164,6 +165,37 @@ TEST(WorldDrawing, ParticlesAreTheSameForTheSameRun) {
     return draw(f.scene(), kW, kH).rgba;
   };
   EXPECT_EQ(shot(), shot());
+}
+
+// A pose that is not a number (a damaged file's, say) is not drawn, on the
+// software renderer with and without its own compositing, and everything
+// else still is.
+TEST(WorldDrawing, ASpriteWhosePoseIsNotFiniteIsLeftOutAndTheRestDrawn) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    Vec3 position;
+    float degrees;
+  } poses[] = {
+      {"NaN place", {nan, 0, 0}, 0},
+      {"infinite place", {0, -inf, 0}, 30},
+      {"NaN angle", {5, 5, 0}, nan},
+      {"infinite angle", {5, 5, 0}, inf},
+  };
+  for (const auto& p : poses) {
+    SCOPED_TRACE(p.name);
+    SceneFixture f(scene_of(camera(5, 5, 0) + "," + lamp(5, 5) + R"(, {"name": "ghost",
+        "components": [{"type": "SpriteRenderer", "sprite": "alarm_light", "size": [40, 40]}]})"));
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    f.object("ghost").transform().set_world_pose(p.position, Quat::from_z_degrees(p.degrees));
+    for (const bool told_surface : {true, false}) {
+      FrameWindow window(kW, kH, told_surface);
+      const Image image = window.draw(f.scene());
+      EXPECT_GT(brightness(image, kCx, kCy), 80);
+      EXPECT_EQ(brightness(image, kCx + 2 * kPpu, kCy), 0) << "the 40-unit copy is not drawn";
+    }
+  }
 }
 
 }  // namespace

@@ -175,29 +175,29 @@ LEVELS = []
 
 # 0: the tap. Three big, slow planets close together.
 LEVELS.append(dict(
-    title="LEVEL 1", hint="Tap to leap when you face the next planet",
+    hint="Tap to leap when you face the next planet",
     stages=course(3, R=1.6, spin=1.0, leans=[-50], dists=6.4)))
 
 # 1: a little farther, the other way round.
 LEVELS.append(dict(
-    title="LEVEL 2", hint="Planets turn both ways: wait for your moment",
+    hint="Planets turn both ways: wait for your moment",
     stages=course(4, R=1.5, spin=1.2, leans=[50, -50], dists=[6.6, 6.8, 6.8])))
 
 # 2: a winding course of seven.
 LEVELS.append(dict(
-    title="LEVEL 3", hint="Follow the winding trail",
+    hint="Follow the winding trail",
     stages=course(7, R=[1.5, 1.4, 1.4, 1.3], spin=[1.15, 1.2], leans=WIND, dists=[6.6, 6.8, 7.0])))
 
 # 3: explosive planets, with a long fuse (11 s).
 LEVELS.append(dict(
-    title="LEVEL 4", hint="Glowing planets blow up: leave before they do",
+    hint="Glowing planets blow up: leave before they do",
     stages=course(12, R=[1.5, 1.4, 1.4, 1.3], spin=[1.3, 1.35], leans=WIND, dists=[6.8, 7.0, 7.2],
                   kinds={2: dict(kind="explosive", T=11), 5: dict(kind="explosive", T=11),
                          7: dict(kind="explosive", T=11), 9: dict(kind="explosive", T=11)})))
 
 # 4: shorter fuses (7 s), twenty stages.
 LEVELS.append(dict(
-    title="LEVEL 5", hint="Shorter fuses ahead",
+    hint="Shorter fuses ahead",
     stages=course(20, R=[1.4, 1.3, 1.3, 1.2], spin=[1.4, 1.5, 1.6], leans=WIND, dists=[7.0, 7.2, 7.4],
                   kinds={3: dict(kind="explosive", T=7), 7: dict(kind="explosive", T=7),
                          11: dict(kind="explosive", T=7), 12: dict(kind="explosive", T=11),
@@ -205,7 +205,7 @@ LEVELS.append(dict(
 
 # 5: moving planets.
 LEVELS.append(dict(
-    title="LEVEL 6", hint="Cyan planets drift: lead your leap",
+    hint="Cyan planets drift: lead your leap",
     stages=course(20, R=[1.4, 1.3, 1.3, 1.3], spin=[1.5, 1.6], leans=WIND, dists=[7.2, 7.4, 7.4],
                   kinds={2: dict(kind="moving", amp=1.0, mspeed=0.015),
                          5: dict(kind="moving", amp=1.2, mspeed=0.018),
@@ -217,7 +217,7 @@ LEVELS.append(dict(
 
 # 6: asteroid lanes.
 LEVELS.append(dict(
-    title="LEVEL 7", hint="Rocks cross the gaps: leap between them",
+    hint="Rocks cross the gaps: leap between them",
     stages=course(14, R=[1.4, 1.3, 1.3, 1.3], spin=[1.6, 1.7], leans=WIND, dists=[7.4, 7.6, 7.6],
                   kinds={6: dict(kind="explosive", T=7)}),
     hazards=[rocks(1, pace=1.38, speed=0.06), rocks(3, pace=1.38, speed=0.065, side=-1),
@@ -226,7 +226,7 @@ LEVELS.append(dict(
 
 # 7: black holes.
 LEVELS.append(dict(
-    title="LEVEL 8", hint="Black holes pull you in: aim wide of them",
+    hint="Black holes pull you in: aim wide of them",
     stages=course(24, R=[1.3, 1.3, 1.2, 1.3], spin=[1.7, 1.8], leans=WIND, dists=[7.6, 7.8, 7.8],
                   kinds={5: dict(kind="moving", amp=1.2, mspeed=0.02), 10: dict(kind="explosive", T=7),
                          16: dict(kind="moving", amp=1.3, mspeed=0.022), 20: dict(kind="explosive", T=7)}),
@@ -236,12 +236,12 @@ LEVELS.append(dict(
 
 # 8: faster spins.
 LEVELS.append(dict(
-    title="LEVEL 9", hint="Faster spins: sharper timing",
+    hint="Faster spins: sharper timing",
     stages=course(15, R=[1.2, 1.2, 1.1, 1.2], spin=[2.1, 2.2, 2.3], leans=WIDE, dists=[7.6, 7.8, 7.8])))
 
 # 9: the short fuse (5 s) on moving ground.
 LEVELS.append(dict(
-    title="LEVEL 10", hint="Five seconds of fuse: no time to admire the view",
+    hint="Five seconds of fuse: no time to admire the view",
     stages=course(10, R=[1.3, 1.2, 1.2, 1.2], spin=[2.3, 2.35], leans=WIND, dists=[7.8, 8.0, 8.0],
                   kinds={1: dict(kind="explosive", T=5), 3: dict(kind="moving", amp=1.2, mspeed=0.022),
                          4: dict(kind="explosive", T=5), 6: dict(kind="explosive", T=5),
@@ -249,7 +249,7 @@ LEVELS.append(dict(
 
 # 10: rocks and black holes together.
 LEVELS.append(dict(
-    title="LEVEL 11", hint="Rocks and holes: pick your moment and your line",
+    hint="Rocks and holes: pick your moment and your line",
     stages=course(20, R=[1.3, 1.3, 1.2, 1.3], spin=[2.3, 2.4], leans=WIDE, dists=[8.0, 8.2, 8.2],
                   kinds={4: dict(kind="explosive", T=7), 9: dict(kind="moving", amp=1.2, mspeed=0.022),
                          14: dict(kind="explosive", T=5)}),
@@ -260,7 +260,7 @@ LEVELS.append(dict(
 
 # 11: moving and explosive planets woven together.
 LEVELS.append(dict(
-    title="LEVEL 12", hint="Everything moves, some of it explodes",
+    hint="Everything moves, some of it explodes",
     stages=course(25, R=[1.3, 1.2, 1.2, 1.3], spin=[2.3, 2.4], leans=WIDE, dists=[8.2, 8.4, 8.6],
                   kinds={2: dict(kind="moving", amp=1.3, mspeed=0.025), 4: dict(kind="explosive", T=7),
                          7: dict(kind="moving", amp=1.4, mspeed=0.028), 9: dict(kind="explosive", T=5),
@@ -272,7 +272,7 @@ LEVELS.append(dict(
 
 # 12: rocks over moving and explosive planets.
 LEVELS.append(dict(
-    title="LEVEL 13", hint="Dodge the rocks on shifting ground",
+    hint="Dodge the rocks on shifting ground",
     stages=course(18, R=[1.3, 1.2, 1.2, 1.3], spin=[2.55, 2.65], leans=WIDE, dists=[8.4, 8.6, 8.8],
                   kinds={3: dict(kind="moving", amp=1.4, mspeed=0.028), 5: dict(kind="explosive", T=5),
                          9: dict(kind="moving", amp=1.5, mspeed=0.03), 12: dict(kind="explosive", T=5),
@@ -283,7 +283,7 @@ LEVELS.append(dict(
 
 # 13: longer leaps, past black holes.
 LEVELS.append(dict(
-    title="LEVEL 14", hint="Long leaps past the dark",
+    hint="Long leaps past the dark",
     stages=course(15, R=[1.3, 1.3, 1.2, 1.3], spin=[1.95, 2.0], leans=WIDE, dists=[9.6, 9.8, 10.0],
                   kinds={4: dict(kind="explosive", T=5), 8: dict(kind="moving", amp=1.5, mspeed=0.03),
                          11: dict(kind="explosive", T=5)}),
@@ -293,7 +293,7 @@ LEVELS.append(dict(
 
 # 14: the last course: everything at once.
 LEVELS.append(dict(
-    title="LEVEL 15", hint="The last stretch home",
+    hint="The last stretch home",
     stages=course(20, R=[1.3, 1.3, 1.2, 1.3], spin=[2.35, 2.45], leans=WIDE, dists=[9.0, 9.2, 9.4],
                   kinds={2: dict(kind="moving", amp=1.5, mspeed=0.03), 4: dict(kind="explosive", T=5),
                          7: dict(kind="moving", amp=1.6, mspeed=0.032), 9: dict(kind="explosive", T=5),
@@ -523,15 +523,13 @@ def build_level(index, design):
 
     check_fields(index, centres, spans, stages, hazard_places, start)
 
-    # The level's name and its one-line lesson, low on the first framing's
-    # screen, centred across it.
+    # The level's one-line lesson, low on the first framing's screen,
+    # centred across it. Its name is on the screen itself, above PLAY: a
+    # name drawn in the world would tilt away with the first camera turn.
     roll0 = CAMERA_ROLL * (first_heading - 90.0)
     label_at = along(poses[1]["position"], roll0 - 90.0, SIGN_DROP)
     decor = {"name": "signs", "position": r2(label_at), "rotation": round(roll0, 2),
              "children": [
-                 {"name": "title", "position": [0, 0.35], "components": [
-                     {"type": "TextLabel", "text": design["title"], "size": 70, "bold": True,
-                      "color": GOLD, "sorting_order": 20}]},
                  {"name": "hint", "position": [0, -0.45], "components": [
                      {"type": "TextLabel", "text": design["hint"], "size": 38, "color": LAVENDER,
                       "sorting_order": 20}]}]}
@@ -731,6 +729,7 @@ def controller(levels):
         "internet_lose_window": "UI/internet_lose_window", "lose_System": "UI/lose_System",
         "last_anim": "UI/last_anim", "last_win_music": "Sounds/last_win_music",
         "finish_btn": "UI/finish_btn", "press_to_start_btn": "UI/start_to_play_btn/press_to_start_btn",
+        "level_name_txt": "UI/start_to_play_btn/level_name",
         "level_mode_prefab_raw": "board_row",
         "Level_Mode_Records_content": "UI/raiting_system/board/content",
         "Level_Mode_Records_content_2": "UI/lose_System/board/content",
@@ -837,7 +836,9 @@ def board(title):
                 # Rows are stacked top down as the board draws them.
                 {"name": "content", "components": [rect([0.5, 1], [0, -115], [760, 510]),
                                                    {"type": "UiVerticalLayout",
-                                                    "empty_text": "No times yet"}]}]}
+                                                    "empty_text": "No times yet",
+                                                    "loading_text": "Loading times...",
+                                                    "offline_text": "Offline: the times can't load"}]}]}
 
 
 def ui():
@@ -847,11 +848,16 @@ def ui():
             # PLAY only, so that no panel after a run repeats it.
             {"name": "menu_indicators", "children": [
                 {"name": "logo", "components": [rect([0.5, 1], [0, -150], [580, 338], background="logo")]}]},
-            with_child(button("start_to_play_btn", [0.5, 0], [0, 360], [560, 180], "press_to_play", "PLAY",
-                              "icon_play"),
-                       {"name": "press_to_start_btn", "components": [
-                           rect([0.5, 1], [0, 8], [960, 76], pivot=[0.5, 0]),
-                           label("Tap anywhere to leap from planet to planet", 42, LAVENDER)]}),
+            # Above PLAY: which level it starts (the controller names it).
+            with_child(with_child(
+                button("start_to_play_btn", [0.5, 0], [0, 360], [560, 180], "press_to_play", "PLAY",
+                       "icon_play"),
+                {"name": "press_to_start_btn", "components": [
+                    rect([0.5, 1], [0, 8], [960, 76], pivot=[0.5, 0]),
+                    label("Tap anywhere to leap from planet to planet", 42, LAVENDER)]}),
+                {"name": "level_name", "components": [
+                    rect([0.5, 1], [0, 110], [1000, 110], pivot=[0.5, 0]),
+                    label("", 84, GOLD, True)]}),
             button("next_btn", [0.5, 0], [0, 360], [560, 180], "Next", "NEXT", "icon_next", active=False),
             button("finish_btn", [0.5, 0], [0, 360], [560, 180], "menu_btn", "FINISH", "icon_home", active=False),
             # During a run: time, planets left, best time, and the fuse.

@@ -1,24 +1,22 @@
 // Reading a replay's taps; see replay_taps.h.
 #include "replay_taps/replay_taps.h"
 
-#include <fstream>
-#include <sstream>
 #include <variant>
 
+#include "engine/file_read.h"
 #include "headless/scenario/script.h"
 
 namespace orbit {
 
 std::optional<std::vector<int64_t>> level_replay_taps(const std::filesystem::path& file,
                                                       std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + " cannot be read";
+  std::string text, why;
+  // A replay is a few hundred bytes; a megabyte is a wrong file.
+  if (read_file(file, text, why, size_t(1) << 20) != ReadOutcome::read) {
+    error = file.string() + (why.empty() ? " cannot be read" : " " + why);
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  const scenario::Script script = scenario::parse_script(file.string(), text.str());
+  const scenario::Script script = scenario::parse_script(file.string(), text);
   if (!script.errors.empty()) {
     error = file.string() + ":" + std::to_string(script.errors.front().line) + ": " +
             script.errors.front().message;

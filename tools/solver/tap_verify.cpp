@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/settings_file.h"
+#include "engine/file_read.h"
 #include "level/ghost_file.h"
 #include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
@@ -17,12 +17,18 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
     error = "tap at frame " + std::to_string(taps.front()) + ", before the press of the start";
     return std::nullopt;
   }
+  if (!taps.empty() && taps.back() >= kMaxRunFrames) {
+    error = "tap at frame " + std::to_string(taps.back()) + ", after the longest a run can last (" +
+            std::to_string(kMaxRunFrames) + " frames)";
+    return std::nullopt;
+  }
   LevelRun run({scenes_dir, level, kReplaySeed});
   if (!run.ok()) {
     error = run.error();
     return std::nullopt;
   }
-  const int64_t last = (taps.empty() ? 0 : taps.back()) + kVerifyTailFrames;
+  const int64_t last =
+      std::min((taps.empty() ? 0 : taps.back()) + kVerifyTailFrames, kMaxRunFrames);
   size_t next = 0;
   while (run.playing() && run.frames() <= last) {
     bool tap = false;
@@ -35,6 +41,9 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
   if (run.won()) {
     v.won = true;
     v.time = run.level_time();
+  } else if (run.playing() && run.frames() >= kMaxRunFrames) {
+    v.ending = "still playing at stage " + std::to_string(run.stage()) + " after the longest a " +
+               "run can last";
   } else if (run.playing()) {
     v.ending = "still playing at stage " + std::to_string(run.stage()) + " " +
                std::to_string(kVerifyTailFrames) + " frames after the last tap";
@@ -47,7 +56,7 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
 std::optional<TapFile> read_tap_file(const std::filesystem::path& file, int32_t level,
                                      std::string& error) {
   std::string bytes, why;
-  if (settings_file::read(file, bytes, why) != settings_file::ReadOutcome::read) {
+  if (read_file(file, bytes, why, kMaxTapFileBytes) != ReadOutcome::read) {
     error = file.string() + " cannot be read" + (why.empty() ? "" : ": " + why);
     return std::nullopt;
   }

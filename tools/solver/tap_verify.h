@@ -4,6 +4,7 @@
 // start control, as the replays and the ghost files count them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,11 @@ namespace orbit::solver {
 // With no tap due, a run standing on a planet lasts for ever: this long
 // after the last tap it is judged not won.
 inline constexpr int64_t kVerifyTailFrames = 600;
+// The longest a run can last and still be a record (below 3600 s at 60
+// frames a second): no tap may come later, and no replay runs longer.
+inline constexpr int64_t kMaxRunFrames = 3600 * 60;
+// Far more than a tap file of that many frames can need.
+inline constexpr size_t kMaxTapFileBytes = size_t(4) << 20;
 
 struct Verdict {
   bool won = false;
@@ -24,7 +30,7 @@ struct Verdict {
 };
 
 // nullopt, with `error` set, when the level cannot be run or the taps are
-// not frames of a run (negative).
+// not frames of a run (negative, or at kMaxRunFrames or later).
 std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
                                    std::vector<int64_t> taps, std::string& error);
 

@@ -60,6 +60,7 @@ Runtime::Runtime(RuntimeSpec spec) : log_(spec.echo_log), settings_(SettingsStor
 
   services_.log = &log_;
   services_.settings = &settings_;
+  services_.storage_notice = &storage_notice_;
   services_.device = device_.get();
   services_.types = &types_;
   services_.audio = audio_.get();

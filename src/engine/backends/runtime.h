@@ -22,6 +22,7 @@
 #include "engine/reflection.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
+#include "engine/storage_notice.h"
 
 namespace orbit {
 
@@ -97,6 +98,7 @@ class Runtime {
  private:
   Log log_;
   SettingsStore settings_;
+  StorageNotice storage_notice_;
   std::unique_ptr<Device> device_;
   SimDevice* sim_device_ = nullptr;
   std::unique_ptr<HttpClient> http_;

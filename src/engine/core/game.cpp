@@ -3,6 +3,7 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "engine/storage_notice.h"
 
 namespace orbit {
 
@@ -82,7 +83,11 @@ void Game::run_frame(float dt, FrameInput input) {
   if (draw_) draw_(scene);
   // End of frame.
   scene.end_frame();
-  if (services_.settings) services_.settings->commit();
+  if (services_.settings) {
+    services_.settings->commit();
+    if (services_.storage_notice)
+      services_.storage_notice->advance(services_.settings->fault(), dt);
+  }
   if (pending_load_) {
     std::string name = std::move(*pending_load_);
     pending_load_.reset();

@@ -265,6 +265,8 @@ void Scene::begin_frame(float dt, const FrameInput& input) {
   delta_time_ = dt;
   time_ += dt;
   input_ = input;
+  const bool touched = input.pressed || input.press_position || input.held;
+  idle_time_ = touched ? 0 : idle_time_ + dt;
   ++frame_count_;
 }
 

@@ -73,6 +73,11 @@ class Scene {
   double time() const { return time_; }
   float delta_time() const { return delta_time_; }
   const FrameInput& input() const { return input_; }
+  // Frame time since the player last pressed anywhere (a control too) or
+  // held the pointer down; 0 in a frame with a press or a held pointer.
+  float idle_time() const { return idle_time_; }
+  // A control was pressed outside the frame's input (scripted presses).
+  void note_press() { idle_time_ = 0; }
   uint64_t frame_count() const { return frame_count_; }
   uint64_t physics_step_count() const { return step_count_; }
   // Runs a public operation of target by name once `seconds` of frame time
@@ -202,6 +207,7 @@ class Scene {
   float delta_time_ = 0;
   double accumulator_ = 0;
   FrameInput input_;
+  float idle_time_ = 0;
   uint64_t frame_count_ = 0;
   uint64_t step_count_ = 0;
   uint64_t pose_clock_ = 1;

@@ -1,20 +1,21 @@
 // Reads the build's list of scenes.
 #include "engine/scene_catalog.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "engine/file_read.h"
 
 namespace orbit {
 
 std::optional<SceneCatalog> SceneCatalog::open(const std::filesystem::path& scenes_dir,
                                                std::string& error) {
   const auto file = scenes_dir / "build.json";
-  std::ifstream in(file);
-  if (!in) {
-    error = file.string() + ": cannot be read";
+  std::string text, why;
+  if (read_file(file, text, why, size_t(1) << 20) != ReadOutcome::read) {
+    error = file.string() + ": cannot be read" + (why.empty() ? "" : " (it " + why + ")");
     return std::nullopt;
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") ||
       !doc["scenes"].is_array() || doc["scenes"].empty()) {
     error = file.string() + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";

@@ -7,13 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/file_read.h"
 #include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
@@ -31,9 +31,23 @@ std::string SceneError::to_string() const {
 
 namespace {
 
-// The whole file at once: the parser reads a stream a character at a time.
-std::string read_all(std::ifstream& in) {
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Scene files are tens of kilobytes; anything near this is not one.
+constexpr size_t kMaxSceneFileBytes = size_t(16) << 20;
+
+// The whole file at once (the parser reads a stream a character at a
+// time); false with `why` when it is missing or not one a scene can be.
+bool read_scene_text(const std::filesystem::path& path, std::string& text, std::string& why) {
+  switch (read_file(path, text, why, kMaxSceneFileBytes)) {
+    case ReadOutcome::read:
+      return true;
+    case ReadOutcome::absent:
+      why = "not found";
+      return false;
+    case ReadOutcome::unreadable:
+    case ReadOutcome::too_large:
+      return false;
+  }
+  return false;
 }
 
 // The keys a scene file may carry beside its objects and templates: its name,
@@ -97,13 +111,13 @@ class Builder {
 
   bool read(const std::filesystem::path& path, json& doc, const std::filesystem::path& from,
             SceneObject* parent) {
-    std::ifstream in(path);
-    if (!in) {
-      error(from, parent, "", "include '" + path.string() + "' not found");
+    std::string text, why;
+    if (!read_scene_text(path, text, why)) {
+      error(from, parent, "", "include '" + path.string() + "' " + why);
       return false;
     }
     try {
-      doc = json::parse(read_all(in));
+      doc = json::parse(text);
     } catch (const json::exception& e) {  // also a number past a double's range
       error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
       return false;
@@ -458,14 +472,14 @@ namespace orbit {
 std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::path& file) {
   std::vector<SceneError> errors;
   Builder b(scene, errors);
-  std::ifstream in(file);
-  if (!in) {
-    errors.push_back({file.string(), "", "", "scene file not found"});
+  std::string text, why;
+  if (!read_scene_text(file, text, why)) {
+    errors.push_back({file.string(), "", "", "scene file " + why});
     return errors;
   }
   json doc;
   try {
-    doc = json::parse(read_all(in));
+    doc = json::parse(text);
   } catch (const json::exception& e) {  // also a number past a double's range
     errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
     return errors;

@@ -21,6 +21,7 @@ class TypeRegistry;
 class AdProvider;
 class AudioOutput;
 class Haptics;
+class StorageNotice;
 
 // Addresses and identifiers fixed at build time and overridable at start.
 struct BuildSettings {
@@ -38,6 +39,9 @@ struct FrameInput {
   bool pressed = false;
   // Where a press landed, in window pixels; the control router uses it.
   std::optional<Vec2> press_position;
+  // The primary pointer is down (a press not yet let go, or more presses
+  // waiting for the frames after this one).
+  bool held = false;
 };
 
 class SceneDirector {
@@ -54,9 +58,10 @@ struct Services {
   HttpClient* http = nullptr;
   const TypeRegistry* types = nullptr;
   SceneDirector* director = nullptr;
-  AdProvider* ads = nullptr;     // none: advertising is off
-  AudioOutput* audio = nullptr;  // none: silent, state still kept
-  Haptics* haptics = nullptr;    // none: no buzz
+  AdProvider* ads = nullptr;                // none: advertising is off
+  AudioOutput* audio = nullptr;             // none: silent, state still kept
+  Haptics* haptics = nullptr;               // none: no buzz
+  StorageNotice* storage_notice = nullptr;  // none: faults go to the log only
   BuildSettings build;
   uint64_t seed = 1;
   // Seconds, from any start, on the clock the runtime hands the game for

@@ -3,9 +3,13 @@
 // to the very same float.
 #include "engine/settings_codec.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "engine/utf8.h"
 
 namespace orbit {
 namespace {
@@ -74,22 +78,64 @@ bool decode_value(const Json& j, SettingsValue& out) {
   return false;
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+// U+FDD0, a noncharacter: reserved for a program's own use and never text.
+// Bad bytes are first read as it, so that after parsing the keys they fell
+// in can be named; then it becomes U+FFFD.
+constexpr std::string_view kMarker = "\xEF\xB7\x90";
+
+bool mentions_marker(const std::string& text) {
+  if (text.find(kMarker) != std::string::npos) return true;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("\\ufdd0") != std::string::npos;
+}
+
+// Replaces the marker by U+FFFD in place; true when there was one.
+bool unmark(std::string& s) {
+  bool found = false;
+  for (size_t at = s.find(kMarker); at != std::string::npos; at = s.find(kMarker, at)) {
+    s.replace(at, kMarker.size(), kReplacement);
+    found = true;
+  }
+  return found;
+}
+
 }  // namespace
 
-DecodedSettings decode_settings(const std::string& text) {
+DecodedSettings decode_settings(const std::string& raw) {
   DecodedSettings decoded;
+  std::string text;
+  bool marked = false;
+  if (valid_utf8(raw)) {
+    text = raw;
+  } else {
+    // A file that already holds the marker cannot tell its own from the
+    // repairs: its bad bytes become U+FFFD at once and go unnamed.
+    marked = !mentions_marker(raw);
+    text = repair_utf8(raw, marked ? kMarker : kReplacement, decoded.repaired_bytes);
+  }
   Json json = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) {
     decoded.refused = "is not valid JSON";
   } else if (!json.is_object()) {
     decoded.refused = "does not hold a JSON object";
   } else {
-    for (const auto& [key, entry] : json.items()) {
+    for (const auto& [json_key, entry] : json.items()) {
+      std::string key = json_key;
       SettingsValue value;
-      if (decode_value(entry, value)) {
-        decoded.values.insert_or_assign(key, std::move(value));
+      const bool readable = decode_value(entry, value);
+      bool repaired = false;
+      if (marked) {
+        repaired = unmark(key);
+        if (auto* s = std::get_if<std::string>(&value)) repaired = unmark(*s) || repaired;
+      }
+      if (repaired) decoded.repaired_keys.push_back(key);
+      if (readable) {
+        decoded.values.insert_or_assign(std::move(key), std::move(value));
       } else {
-        decoded.unreadable_keys.push_back(key);
+        decoded.unreadable_keys.push_back(std::move(key));
       }
     }
   }

@@ -10,7 +10,11 @@
 //
 // Reading is tolerant one value at a time: a member of the wrong shape is
 // named in `unreadable_keys` and left out, and every other value is kept.
-// Only text that is not a JSON object at all is refused as a whole.
+// Bytes that are not UTF-8 (damage from outside: the store never writes
+// them) are read as U+FFFD before the JSON is parsed, so a bad byte in one
+// string costs that character, not the file; the keys whose key or text
+// held one are named in `repaired_keys`. Only text that is not a JSON
+// object at all is refused as a whole.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,10 @@ struct DecodedSettings {
   std::string refused;
   SettingsValues values;
   std::vector<std::string> unreadable_keys;
+  std::vector<std::string> repaired_keys;
+  // Bad bytes read as U+FFFD; more than repaired_keys shows when one fell
+  // outside every key and text or could not be traced to its key.
+  size_t repaired_bytes = 0;
 };
 
 DecodedSettings decode_settings(const std::string& text);

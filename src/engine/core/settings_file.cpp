@@ -55,37 +55,6 @@ fs::path backup_of(const fs::path& file) {
   return backup;
 }
 
-ReadOutcome read(const fs::path& file, std::string& text, std::string& why) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: a path component is not a directory, so there is no file
-    // either; writes will say what is wrong with the place.
-    if (errno == ENOENT || errno == ENOTDIR) return ReadOutcome::absent;
-    why = "cannot be read (" + errno_text(errno) + ")";
-    return ReadOutcome::unreadable;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "is not a regular file";
-    ::close(fd);
-    return ReadOutcome::unreadable;
-  }
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = "cannot be read (" + errno_text(errno) + ")";
-      ::close(fd);
-      return ReadOutcome::unreadable;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ReadOutcome::read;
-}
-
 std::string move_aside(const fs::path& file) {
   std::error_code ec;
   for (int n = 0; n < 1000; ++n) {

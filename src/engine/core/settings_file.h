@@ -1,5 +1,6 @@
-// The settings file on disk: reading it whole, moving a bad one aside, and
-// replacing it atomically while keeping the copy it replaces as FILE.bak.
+// The settings file on disk (read with file_read.h): moving a bad one
+// aside, and replacing it atomically while keeping the copy it replaces as
+// FILE.bak.
 //
 // A replace never leaves a moment without a complete file: the new text is
 // written to a temporary file beside it and synced, the current file is
@@ -8,16 +9,15 @@
 // crash at any point leaves the old file or the new one, never a torn one.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace orbit::settings_file {
 
-enum class ReadOutcome { read, absent, unreadable };
-
-// Whole file into `text`; `why` says what is wrong when it is unreadable
-// (not a regular file, no permission).
-ReadOutcome read(const std::filesystem::path& file, std::string& text, std::string& why);
+// The most a settings file may hold: a few kilobytes in use, so anything
+// near this is damage, and reading it must not cost the start seconds.
+inline constexpr size_t kMaxSettingsBytes = size_t(1) << 20;
 
 // Renames a bad file to FILE.corrupt (then .corrupt.1, .2 ... so that no
 // earlier casualty is overwritten); returns the phrase for the log line.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/file_read.h"
 #include "engine/log.h"
 #include "engine/settings_file.h"
 #include "engine/settings_writer.h"
@@ -18,12 +19,13 @@ namespace fs = std::filesystem;
 std::string recover_from_backup(const fs::path& file, SettingsValues& values) {
   const fs::path backup = settings_file::backup_of(file);
   std::string text, why;
-  switch (settings_file::read(backup, text, why)) {
-    case settings_file::ReadOutcome::absent:
+  switch (read_file(backup, text, why, settings_file::kMaxSettingsBytes)) {
+    case ReadOutcome::absent:
       return "starting with no stored values";
-    case settings_file::ReadOutcome::unreadable:
+    case ReadOutcome::unreadable:
+    case ReadOutcome::too_large:
       return "the backup " + backup.string() + " " + why + ", starting with no stored values";
-    case settings_file::ReadOutcome::read:
+    case ReadOutcome::read:
       break;
   }
   DecodedSettings decoded = decode_settings(text);
@@ -32,6 +34,18 @@ std::string recover_from_backup(const fs::path& file, SettingsValues& values) {
            ", starting with no stored values";
   values = std::move(decoded.values);
   return "using the backup " + backup.string();
+}
+
+void log_damaged_values(const fs::path& file, const DecodedSettings& decoded, Log& log) {
+  for (const auto& key : decoded.unreadable_keys)
+    log.write("settings: " + file.string() + " holds no int, float or string value under key \"" +
+              key + "\"; it reads as zero");
+  for (const auto& key : decoded.repaired_keys)
+    log.write("settings: " + file.string() + " held bytes that are not UTF-8 in key \"" + key +
+              "\"; they read as U+FFFD");
+  if (decoded.repaired_bytes > 0 && decoded.repaired_keys.empty())
+    log.write("settings: " + file.string() + " held " + std::to_string(decoded.repaired_bytes) +
+              " bytes that are not UTF-8; they read as U+FFFD");
 }
 
 }  // namespace
@@ -43,7 +57,8 @@ SettingsStore::SettingsStore(SettingsStore&& other) noexcept
       file_(std::move(other.file_)),
       log_(other.log_),
       writer_(std::move(other.writer_)),
-      dirty_(std::exchange(other.dirty_, false)) {}
+      dirty_(std::exchange(other.dirty_, false)),
+      fault_(std::move(other.fault_)) {}
 
 SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
   if (this == &other) return *this;
@@ -53,6 +68,7 @@ SettingsStore& SettingsStore::operator=(SettingsStore&& other) noexcept {
   log_ = other.log_;
   writer_ = std::move(other.writer_);
   dirty_ = std::exchange(other.dirty_, false);
+  fault_ = std::move(other.fault_);
   return *this;
 }
 
@@ -72,16 +88,23 @@ SettingsStore SettingsStore::open(const fs::path& file, Log& log,
   settings_file::remove_stale_temporaries(file);
 
   std::string text, why;
-  const auto outcome = settings_file::read(file, text, why);
-  if (outcome == settings_file::ReadOutcome::read) {
+  const auto outcome = read_file(file, text, why, settings_file::kMaxSettingsBytes);
+  if (outcome == ReadOutcome::unreadable) {
+    // Not ours to move or overwrite: a file the game may not read (its
+    // permissions, an I/O error, a FIFO or a folder in its place) may still
+    // hold every value. It stays as it is, and this run keeps its values in
+    // memory only.
+    log.write("settings: " + file.string() + " " + why + "; left as it is, " +
+              recover_from_backup(file, store.values_) + ", and nothing is saved this run");
+    store.fault_ = kUnreadableFault;
+    return store;
+  }
+  if (outcome == ReadOutcome::read) {
     DecodedSettings decoded = decode_settings(text);
     why = decoded.refused;
     if (why.empty()) {
       store.values_ = std::move(decoded.values);
-      for (const auto& key : decoded.unreadable_keys)
-        log.write("settings: " + file.string() +
-                  " holds no int, float or string value under key \"" + key +
-                  "\"; it reads as zero");
+      log_damaged_values(file, decoded, log);
     }
   }
   if (!why.empty()) {
@@ -159,8 +182,10 @@ void SettingsStore::flush() {
 }
 
 void SettingsStore::report_problems() {
-  for (const auto& line : writer_->take_problems())
+  for (const auto& line : writer_->take_problems()) {
     log_->write("settings: " + line + "; the values are kept for this run only");
+    if (fault_.empty()) fault_ = kWriteFault;
+  }
 }
 
 }  // namespace orbit

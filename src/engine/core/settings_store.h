@@ -14,10 +14,17 @@
 //
 // Reading never costs the player more than what cannot be read: a value of
 // the wrong shape is left out (it reads as the zero of its kind) with one
-// log line, and every other value is kept. A file that is not JSON at all is
-// moved aside (never overwriting an earlier one) and the backup is used in
-// its place; one log line says which file and why. A failed write logs one
-// line and keeps the values in memory. Nothing here throws.
+// log line, a byte that is not UTF-8 reads as U+FFFD in its one value, and
+// every other value is kept. A file that is not JSON at all, or larger than
+// settings_file::kMaxSettingsBytes, is moved aside (never overwriting an
+// earlier one) and the backup is used in its place; one log line says
+// which file and why. A file that cannot be read at all (permissions, an
+// I/O error, something other than a regular file under its name) is left
+// where it is: the run starts from the backup's values (or none) and keeps
+// every value in memory only, since writing would replace the file it
+// could not read. A failed write logs one line and keeps the values in
+// memory. Either fault is also kept as one sentence for the player
+// (fault()), which the screen shows once. Nothing here throws.
 //
 // Main thread only (the writer has its own thread).
 #pragma once
@@ -76,6 +83,14 @@ class SettingsStore {
 
   std::optional<std::filesystem::path> file() const { return file_; }
 
+  // Why values cannot be kept on the device, in the player's words; empty
+  // while nothing has gone wrong. The first fault of the run stays.
+  const std::string& fault() const { return fault_; }
+  static constexpr const char* kUnreadableFault =
+      "Your saved progress cannot be read, so nothing will be saved this time.";
+  static constexpr const char* kWriteFault =
+      "Progress cannot be saved on this device: it is kept only until the game closes.";
+
  private:
   SettingsStore();
   void set(std::string_view key, SettingsValue v);
@@ -86,6 +101,7 @@ class SettingsStore {
   Log* log_ = nullptr;
   std::unique_ptr<SettingsWriter> writer_;
   bool dirty_ = false;
+  std::string fault_;
 };
 
 }  // namespace orbit

@@ -2,8 +2,9 @@
 // best and fetching the endless board, run as the records client's
 // insert_edless_record and GetRecords routines owned by this hero. An
 // accepted rating reply becomes `response` and the board (DrawRaitings); a
-// failed exchange is only logged. Both belong to the endless scene and are
-// abandoned with it.
+// failed fetch is logged and, before any reply came, leaves the board saying
+// it is offline; a submission's answer, either way, fetches the board again.
+// Both belong to the endless scene and are abandoned with it.
 #include <memory>
 
 #include "endless/eless_player_script.h"
@@ -14,6 +15,7 @@
 namespace orbit {
 
 void eless_player_script::submit_edless_record(int32_t score) {
+  ++submissions_started_;
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }
 

@@ -166,8 +166,12 @@ void eless_player_script::on_contact_begin(const Collision& other) {
   if (!once_1) {
     once_1 = true;
     ++planet_count;
+    const int32_t submitted_before = submissions_started_;
     RecordManagment();
-    get_records();
+    // A new best is fetched once its submission has been answered
+    // (endless_routines.h), so that the board shows it; a fetch started now
+    // could be answered before the server has it.
+    if (submissions_started_ == submitted_before) get_records();
   }
   show_count();
 }

@@ -18,6 +18,7 @@
 #include "engine/component.h"
 #include "engine/reflection.h"
 #include "records/board_place.h"
+#include "records/board_status.h"
 
 namespace orbit {
 
@@ -64,6 +65,9 @@ class eless_player_script : public Behaviour {
   // The player's place on the endless board (the place exchange), drawn
   // under the top rows; empty offline, unranked or on a server without it.
   std::optional<records::BoardPlace> board_place;
+  // Not reflected: what the board says while empty, and which reply it
+  // draws.
+  records::BoardStatus board_status;
 
   void RecordManagment();
   void insert_record();
@@ -88,6 +92,8 @@ class eless_player_script : public Behaviour {
   // The exchanges with the records server (eless_player_records.cpp).
   void submit_edless_record(int32_t score);
   void fetch_edless_board();
+
+  int32_t submissions_started_ = 0;
 };
 
 }  // namespace orbit

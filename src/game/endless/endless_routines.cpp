@@ -26,23 +26,32 @@ std::unique_ptr<WebRequest> insert_edless_record::build_request() {
 void insert_edless_record::success_action(const WebRequest&) {
   settle_endless_record(settings(), score_);
   log().write("insert edless record");
+  owner().get_records();
 }
 
 void insert_edless_record::failure_action(const WebRequest& failed) {
   if (!settle_refused_endless_record(failed, settings(), log(), score_))
     ExchangeRoutine::failure_action(failed);
+  owner().get_records();
 }
 
 GetRecords<eless_player_script>::GetRecords(eless_player_script& owner)
-    : OwnedExchangeRoutine(owner, Method::get) {}
+    : OwnedExchangeRoutine(owner, Method::get),
+      fetch_(owner.board_status.fetching({owner.content.get()})) {}
 
 std::unique_ptr<WebRequest> GetRecords<eless_player_script>::build_request() {
   return http().get(exchange_address(services().build.records_url, kEndlessRatingScript));
 }
 
 void GetRecords<eless_player_script>::success_action(const WebRequest& reply) {
+  if (!owner().board_status.answered(fetch_, {owner().content.get()})) return;
   owner().response = split_reply(reply.text());
   owner().DrawRaitings();
+}
+
+void GetRecords<eless_player_script>::failure_action(const WebRequest& failed) {
+  ExchangeRoutine::failure_action(failed);
+  owner().board_status.failed({owner().content.get()});
 }
 
 GetEndlessPlace::GetEndlessPlace(eless_player_script& owner)

@@ -15,7 +15,8 @@ class eless_player_script;
 namespace orbit::records {
 
 // Submission of an endless score. Success logs "insert edless record"; a
-// refusal for good ends the pending flag.
+// refusal for good ends the pending flag. Once the server has answered,
+// either way, the board is fetched, so that it shows the score just sent.
 class insert_edless_record final : public OwnedExchangeRoutine<eless_player_script> {
  public:
   insert_edless_record(eless_player_script& owner, int32_t score);
@@ -28,7 +29,9 @@ class insert_edless_record final : public OwnedExchangeRoutine<eless_player_scri
   int32_t score_;
 };
 
-// Endless hero: the reply becomes `response` and the endless board.
+// Endless hero: the reply becomes `response` and the endless board, unless
+// a fetch started after it has drawn the board already. A failure before
+// any reply makes the board say it is offline (records/board_status.h).
 template <>
 class GetRecords<eless_player_script> final : public OwnedExchangeRoutine<eless_player_script> {
  public:
@@ -37,6 +40,9 @@ class GetRecords<eless_player_script> final : public OwnedExchangeRoutine<eless_
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
+
+  uint64_t fetch_;
 };
 
 // The player's place on the endless board; its reply (nothing when the

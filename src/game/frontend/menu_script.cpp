@@ -1,7 +1,7 @@
 // menu_script; see menu_script.h.
-#include "content/level_table.h"
 #include "frontend/menu_script.h"
 
+#include "content/level_table.h"
 #include "engine/components/audio_source.h"
 #include "engine/components/text_label.h"
 #include "engine/device.h"
@@ -111,7 +111,11 @@ void menu_script::start() {
 
 void menu_script::frame() {
   advesrtise_time += delta_time();
-  if (advesrtise_time > kFirstAdAttempt) {
+  // An ad never comes up under the player's finger: one that falls due
+  // while a press is down or just after one waits until the player has
+  // left the screen alone for a moment, so no press meant for a button is
+  // ever taken by the ad.
+  if (advesrtise_time > kFirstAdAttempt && scene().idle_time() >= kIdleBeforeAd) {
     showInterstitial();
     advesrtise_time = kAfterAdAttempt;
   }

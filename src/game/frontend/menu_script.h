@@ -3,7 +3,8 @@
 // best times (slot n + 1 opens once level n has a record; slot 0 is always
 // open), the endless record holder from the records server next to the
 // player's own best, links to the maker's pages, the network window and the
-// menu's advertising timer.
+// menu's advertising timer. A due ad waits while the player is pressing
+// (see frame()).
 //
 // The slot display only ever opens slots and sets labels; it never locks a
 // slot or clears a label, so whatever the scene shows stays for levels
@@ -31,6 +32,8 @@ class menu_script : public Behaviour {
   static constexpr int kSlotCount = 16;
   static constexpr float kFirstAdAttempt = 5.0f;
   static constexpr float kAfterAdAttempt = -10.0f;
+  // Frame time without a press before a due ad may come up.
+  static constexpr float kIdleBeforeAd = 0.5f;
 
   Ref<SceneObject> level_enviroment;
   Ref<SceneObject> main_enviroment;

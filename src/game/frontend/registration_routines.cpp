@@ -8,6 +8,7 @@
 #include "engine/settings_store.h"
 #include "frontend/registration_script.h"
 #include "records/registration_nonce.h"
+#include "records/registration_token.h"
 #include "records/submission.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
@@ -41,6 +42,14 @@ std::unique_ptr<WebRequest> SendRegDate::build_request() {
 
 void SendRegDate::success_action(const WebRequest& reply) {
   --owner().registrations_in_flight;
+  if (!looks_like_token(reply.text())) {
+    // Not the server's answer, or not all of it; the reply is not logged,
+    // since it may be a secret after all. The nonce stays: a later try gets
+    // the name with a fresh secret if this one did register it.
+    owner().registration_failed("registration: the reply (" + std::to_string(reply.text().size()) +
+                                " bytes) is not a secret of the records server");
+    return;
+  }
   end_registration();
   owner().registration_accepted(name_, reply.text());
 }

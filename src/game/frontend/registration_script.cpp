@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
+#include "engine/utf8.h"
 #include "storage/stored_keys.h"
 #include "storage/utf16_length.h"
 
@@ -40,6 +41,7 @@ void registration_script::describe(Reflector<registration_script>& r) {
       .field("loading", &registration_script::loading)
       .field("internet_lose_window", &registration_script::internet_lose_window)
       .field("unreachable_txt", &registration_script::unreachable_txt)
+      .field("hint_txt", &registration_script::hint_txt)
       .field("waiting_label", &registration_script::waiting_label)
       .private_field("once", &registration_script::once)
       .operation("OnPressField", &registration_script::OnPressField)
@@ -74,6 +76,10 @@ void registration_script::start() {
 
 void registration_script::frame() {
   if (!device().network_reachable()) set_active(internet_lose_window, true);
+  if (hint_txt) {
+    const bool covered = unreachable_txt && unreachable_txt->active_self();
+    set_active(hint_txt, !covered && username && username->text().empty());
+  }
   if (registrations_in_flight > 0 && services().clock() - waiting_since_ >= reply_patience) {
     // Every try sent so far is dropped; a later one starts the wait again.
     tries_dropped = tries_sent;
@@ -115,6 +121,11 @@ void registration_script::Registration() {
   if (utf16_length(name) < kMinNameLength) {
     set_active(registration_btn, false);
     set_active(min_limit_txt, true);
+    return;
+  }
+  // Such a name could not be stored as typed, and the server refuses it.
+  if (!valid_utf8(name)) {
+    registration_refused("registration: the name is not valid UTF-8");
     return;
   }
   set_active(unreachable_txt, false);

@@ -48,6 +48,9 @@ class registration_script : public Behaviour {
   Ref<SceneObject> internet_lose_window;
   // Shown when the records server cannot be reached or fails.
   Ref<SceneObject> unreachable_txt;
+  // How to start typing (optional): shown only while the field is empty and
+  // no message stands where it is.
+  Ref<SceneObject> hint_txt;
   // The button's text while a registration waits for its reply.
   std::string waiting_label;
   bool once = false;

@@ -16,6 +16,8 @@ void sound_settings_script::describe(Reflector<sound_settings_script>& r) {
   r.field("settings_panel", &sound_settings_script::settings_panel)
       .field("sound_on_icon", &sound_settings_script::sound_on_icon)
       .field("sound_off_icon", &sound_settings_script::sound_off_icon)
+      .field("menu_sound_on_icon", &sound_settings_script::menu_sound_on_icon)
+      .field("menu_sound_off_icon", &sound_settings_script::menu_sound_off_icon)
       .field("volume_txt", &sound_settings_script::volume_txt)
       .field("click_sound", &sound_settings_script::click_sound)
       .operation("open_settings", &sound_settings_script::open_settings)
@@ -84,11 +86,13 @@ void sound_settings_script::change_volume(int tenths) {
 
 void sound_settings_script::show_current() {
   const auto s = storage::read_sound_settings(settings());
-  if (sound_on_icon) sound_on_icon->set_active(!s.muted);
-  if (sound_off_icon) sound_off_icon->set_active(s.muted);
+  for (const Ref<SceneObject>& on : {sound_on_icon, menu_sound_on_icon})
+    if (on) on->set_active(!s.muted);
+  for (const Ref<SceneObject>& off : {sound_off_icon, menu_sound_off_icon})
+    if (off) off->set_active(s.muted);
   if (volume_txt) {
-    const int percent = static_cast<int>(std::lround(s.volume * 100.0f));
-    volume_txt->set_text(s.muted ? "Muted" : "Volume " + std::to_string(percent) + "%");
+    const std::string percent = std::to_string(std::lround(s.volume * 100.0f)) + "%";
+    volume_txt->set_text(s.muted ? "Muted (" + percent + ")" : "Volume " + percent);
   }
 }
 

@@ -1,7 +1,9 @@
 // sound_settings_script: the menu's sound settings, a small panel with a
 // mute switch and master volume in steps of a tenth. It only stores the
 // choice (storage/sound_settings.h); the sound output reads it from there,
-// so the setting holds in every scene and across runs.
+// so the setting holds in every scene and across runs. Every icon and label
+// it owns shows the stored state, the volume too while muted, so that a
+// volume step taken while muted is seen.
 #pragma once
 
 #include <string>
@@ -25,6 +27,9 @@ class sound_settings_script : public Behaviour {
   // Shown while sound plays / while it is muted.
   Ref<SceneObject> sound_on_icon;
   Ref<SceneObject> sound_off_icon;
+  // The same pair on the menu's control that opens the panel (optional).
+  Ref<SceneObject> menu_sound_on_icon;
+  Ref<SceneObject> menu_sound_off_icon;
   Ref<TextLabel> volume_txt;
   Ref<AudioSource> click_sound;
 

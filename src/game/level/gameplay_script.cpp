@@ -91,6 +91,7 @@ void gameplay_script::describe(Reflector<gameplay_script>& r) {
       .field("last_win_music", &G::last_win_music)
       .field("finish_btn", &G::finish_btn)
       .field("press_to_start_btn", &G::press_to_start_btn)
+      .field("level_name_txt", &G::level_name_txt)
       .private_field("response", &G::response)
       .field("level_mode_prefab_raw", &G::level_mode_prefab_raw)
       .field("Level_Mode_Records_content", &G::Level_Mode_Records_content)
@@ -180,6 +181,7 @@ void gameplay_script::start() {
     show_theme_sprite(nebula4_sprite);
   }
 
+  show_level_name();
   device().set_screen_never_sleeps(true);
   // Bests the records server never confirmed go out again.
   records::resubmit_pending_records(*this);
@@ -224,6 +226,10 @@ void gameplay_script::physics_step() {
 void gameplay_script::TextDisplay() {
   planet_count_txt->set_text(format_whole(planet_count));
   my_level_record->set_text(format_tenths(settings().get_float(keys::level_record(level_index))));
+}
+
+void gameplay_script::show_level_name() {
+  if (level_name_txt) level_name_txt->set_text("LEVEL " + format_whole(level_index + 1));
 }
 
 int32_t gameplay_script::final_stage() {

@@ -28,6 +28,7 @@
 #include "engine/component.h"
 #include "engine/reflection.h"
 #include "records/board_place.h"
+#include "records/board_status.h"
 #include "rules/scene_faults.h"
 
 namespace orbit {
@@ -125,6 +126,9 @@ class gameplay_script : public Behaviour, public LevelController {
   Ref<SceneObject> last_win_music;
   Ref<SceneObject> finish_btn;
   Ref<SceneObject> press_to_start_btn;
+  // Above PLAY (optional): the name of the level it starts, "LEVEL 1" for
+  // level index 0.
+  Ref<TextLabel> level_name_txt;
   std::vector<std::string> response;
   TemplateRef level_mode_prefab_raw;
   Ref<SceneObject> Level_Mode_Records_content;
@@ -133,6 +137,12 @@ class gameplay_script : public Behaviour, public LevelController {
   // The player's place on the level's board (the place exchange), drawn
   // under the top rows; empty offline, unranked or on a server without it.
   std::optional<records::BoardPlace> board_place;
+  // Not reflected: what the boards say while empty, and which reply they
+  // draw.
+  records::BoardStatus board_status;
+  records::Boards level_boards() const {
+    return {Level_Mode_Records_content.get(), Level_Mode_Records_content_2.get()};
+  }
 
   // Labels and stages (gameplay_script.cpp, gameplay_stages.cpp).
   void TextDisplay();
@@ -187,6 +197,7 @@ class gameplay_script : public Behaviour, public LevelController {
   player_script* hero();
   SceneObject* free_space();
   void show_theme_sprite(const SpriteName& sprite);
+  void show_level_name();
 
   // The exchanges with the records server: sending a new best time and
   // fetching the level's board, each a request routine of the records

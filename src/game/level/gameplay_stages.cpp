@@ -123,6 +123,7 @@ void gameplay_script::Next() {
 
   level_index += 1;
   inside_level_index = -1;
+  show_level_name();
 
   SceneObject* root = level_root(level_index);
   if (root) root->set_active(true);

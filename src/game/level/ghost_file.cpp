@@ -1,6 +1,7 @@
 // The ghost file's layout; see ghost_file.h.
 #include "level/ghost_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,11 @@ namespace {
 constexpr char kMagic[7] = {'O', 'H', 'G', 'H', 'O', 'S', 'T'};
 constexpr size_t kHeader = sizeof kMagic + 1 + 4 + 4 + 4 + 4 + 1;
 constexpr size_t kSum = 8;
+static_assert(kHeader + kSum + 20 * size_t(kMaxFrames) == kMaxFileBytes);
+
+bool coordinate(float v) {
+  return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate;
+}
 
 uint64_t fnv1a(const char* data, size_t size) {
   uint64_t h = 14695981039346656037ull;
@@ -99,11 +105,29 @@ bool decode(const std::string& bytes, int32_t level, Run& run, std::string& why)
     why = "its counts do not match its length";
     return false;
   }
+  if (!(got.time > 0 && got.time < kMaxTime)) {
+    why = "its time is not above 0 and below " + std::to_string(static_cast<int>(kMaxTime)) + " s";
+    return false;
+  }
   at = bytes.data() + kHeader;
-  for (uint32_t i = 0; i < taps; ++i, at += 4)
-    got.taps.push_back(static_cast<int32_t>(get_u32(at)));
-  for (uint32_t i = 0; i < poses; ++i, at += 16)
-    got.poses.push_back({get_f32(at), get_f32(at + 4), get_f32(at + 8), get_f32(at + 12)});
+  for (uint32_t i = 0; i < taps; ++i, at += 4) {
+    const auto tap = static_cast<int32_t>(get_u32(at));
+    if (tap < 0 || static_cast<uint32_t>(tap) >= kMaxFrames) {
+      why = "tap " + std::to_string(i) + " is at frame " + std::to_string(tap) +
+            ", outside the run's " + std::to_string(kMaxFrames) + " frames";
+      return false;
+    }
+    got.taps.push_back(tap);
+  }
+  for (uint32_t i = 0; i < poses; ++i, at += 16) {
+    const Pose p{get_f32(at), get_f32(at + 4), get_f32(at + 8), get_f32(at + 12)};
+    if (!coordinate(p.x) || !coordinate(p.y) || !coordinate(p.z) || !std::isfinite(p.degrees) ||
+        std::fabs(p.degrees) > 360) {
+      why = "pose " + std::to_string(i) + " is not a place on screen";
+      return false;
+    }
+    got.poses.push_back(p);
+  }
   run = std::move(got);
   return true;
 }

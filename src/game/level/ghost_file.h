@@ -20,9 +20,14 @@
 // planets' spin), which the file does not hold, so its taps may win another
 // time when replayed. A file
 // of another version, another level, a bad sum or a count that does not
-// match its length is refused whole: a wrong ghost is worse than none.
+// match its length is refused whole: a wrong ghost is worse than none. So
+// is one whose numbers no run can have, however good its sum (the sum
+// catches damage, not a forged file): a time that is not above 0 and below
+// kMaxTime, a tap outside the kMaxFrames a file may hold, a pose that is not
+// finite or lies beyond kMaxCoordinate, an angle beyond a turn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -33,6 +38,13 @@ namespace orbit::ghost {
 inline constexpr uint8_t kVersion = 1;
 // Ten minutes at 60 frames a second: a bound on what a file may claim.
 inline constexpr uint32_t kMaxFrames = 36000;
+// The longest time a record may claim (the records server's bound too).
+inline constexpr float kMaxTime = 3600;
+// Far beyond any level's extent, and beyond the places a hidden hero is
+// parked; small enough that drawing and easing on it stay finite.
+inline constexpr float kMaxCoordinate = 1e6f;
+// The most bytes a ghost file can hold: header, taps, poses and sum.
+inline constexpr size_t kMaxFileBytes = 25 + 4 * size_t(kMaxFrames) + 16 * size_t(kMaxFrames) + 8;
 
 struct Pose {
   float x = 0, y = 0, z = 0;

@@ -2,13 +2,14 @@
 #include "level/level_ghost.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "content/level_table.h"
 #include "engine/components/text_label.h"
+#include "engine/file_read.h"
 #include "engine/file_replacer.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "engine/settings_file.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
 #include "records/number_format.h"
@@ -16,6 +17,26 @@
 #include "storage/stored_keys.h"
 
 namespace orbit {
+
+namespace {
+
+// A time in whole tenths as the screen shows it ("12.3" is 123).
+int64_t shown_tenths(float time) {
+  std::string text = format_tenths(time);
+  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+std::string best_gap_text(float best_before, float time) {
+  if (time == best_before) return "equal to your best";
+  const int64_t before = shown_tenths(best_before), now = shown_tenths(time);
+  const int64_t gap = time < best_before ? before - now : now - before;
+  const std::string amount =
+      gap == 0 ? "under 0.1" : std::to_string(gap / 10) + "." + std::to_string(gap % 10);
+  return time < best_before ? "new best by " + amount + " s" : amount + " s behind your best";
+}
 
 void level_ghost::describe(Reflector<level_ghost>& r) {
   r.field("game", &level_ghost::game)
@@ -93,9 +114,7 @@ void level_ghost::end_run(const gameplay_script& g) {
   recording_.time = g.level_time;
   const bool new_best = best_before_ == 0.0f || recording_.time < best_before_;
   if (best_gap_txt && best_before_ != 0.0f)
-    best_gap_txt->set_text(
-        new_best ? "new best by " + format_tenths(best_before_ - recording_.time) + " s"
-                 : format_tenths(recording_.time - best_before_) + " s behind your best");
+    best_gap_txt->set_text(best_gap_text(best_before_, recording_.time));
   if (!new_best) return;
   best_ = std::move(recording_);
   best_level_ = level;
@@ -117,10 +136,10 @@ void level_ghost::load_best(int32_t level) {
   if (!dir) return;
   const std::filesystem::path file = ghost::file_path(*dir, level);
   std::string bytes, why;
-  const auto outcome = settings_file::read(file, bytes, why);
-  if (outcome == settings_file::ReadOutcome::absent) return;
+  const auto outcome = read_file(file, bytes, why, ghost::kMaxFileBytes);
+  if (outcome == ReadOutcome::absent) return;
   ghost::Run run;
-  if (outcome == settings_file::ReadOutcome::read && ghost::decode(bytes, level, run, why)) {
+  if (outcome == ReadOutcome::read && ghost::decode(bytes, level, run, why)) {
     best_ = std::move(run);
     best_time = best_->time;
     best_frames = static_cast<int32_t>(best_->poses.size());

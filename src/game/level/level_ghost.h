@@ -35,6 +35,12 @@ class FileReplacer;
 class TextLabel;
 class gameplay_script;
 
+// How a won run compares with the best before it, as the finish panel says
+// it: the difference of the two times as they are shown (to the tenth), so
+// that it adds up with the figures beside it, and "under 0.1" in words when
+// both show the same tenth.
+std::string best_gap_text(float best_before, float time);
+
 class level_ghost : public Behaviour {
  public:
   static constexpr const char* type_name = "level_ghost";

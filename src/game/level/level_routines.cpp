@@ -36,15 +36,23 @@ void InsertRecordToServer::failure_action(const WebRequest& failed) {
 }
 
 GetLevelRaitingNumerator::GetLevelRaitingNumerator(gameplay_script& owner, int32_t level)
-    : OwnedExchangeRoutine(owner, Method::get), level_(level) {}
+    : OwnedExchangeRoutine(owner, Method::get),
+      level_(level),
+      fetch_(owner.board_status.fetching(owner.level_boards())) {}
 
 std::unique_ptr<WebRequest> GetLevelRaitingNumerator::build_request() {
   return http().get(level_rating_address(services().build.records_url, level_));
 }
 
 void GetLevelRaitingNumerator::success_action(const WebRequest& reply) {
+  if (!owner().board_status.answered(fetch_, owner().level_boards())) return;
   owner().response = split_reply(reply.text());
   owner().DrawLevelRaitings();
+}
+
+void GetLevelRaitingNumerator::failure_action(const WebRequest& failed) {
+  ExchangeRoutine::failure_action(failed);
+  owner().board_status.failed(owner().level_boards());
 }
 
 GetLevelPlace::GetLevelPlace(gameplay_script& owner, int32_t level)

@@ -31,7 +31,9 @@ class InsertRecordToServer final : public OwnedExchangeRoutine<gameplay_script> 
 };
 
 // The rating of one level; its reply (an error reply's text too) becomes the
-// owner's `response` and both boards.
+// owner's `response` and both boards, unless a fetch started after it has
+// drawn them already. A failure before any reply makes the boards say they
+// are offline (records/board_status.h).
 class GetLevelRaitingNumerator final : public OwnedExchangeRoutine<gameplay_script> {
  public:
   GetLevelRaitingNumerator(gameplay_script& owner, int32_t level);
@@ -39,8 +41,10 @@ class GetLevelRaitingNumerator final : public OwnedExchangeRoutine<gameplay_scri
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
 
   int32_t level_;
+  uint64_t fetch_;
 };
 
 // The player's place on one level's board; its reply (nothing when the

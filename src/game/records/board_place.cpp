@@ -23,7 +23,12 @@ std::optional<int64_t> units(std::string_view value) {
   auto integer = whole(value.substr(0, dot));
   auto tenth = whole(value.substr(dot + 1));
   if (!integer || !tenth || value.size() != dot + 2) return std::nullopt;
-  return *integer * 10 + *tenth;
+  // A reply is outside input: a value too large for tenths is no value.
+  int64_t tenths = 0;
+  if (__builtin_mul_overflow(*integer, int64_t{10}, &tenths) ||
+      __builtin_add_overflow(tenths, *tenth, &tenths))
+    return std::nullopt;
+  return tenths;
 }
 
 // 10234 as "10,234".
@@ -88,7 +93,8 @@ std::string pass_line(const BoardPlace& place, bool endless) {
   auto own = units(place.value);
   auto theirs = units(next.value);
   if (!own || !theirs) return {};
-  int64_t gap = endless ? *theirs - *own : *own - *theirs;
+  int64_t gap = 0;
+  if (__builtin_sub_overflow(endless ? *theirs : *own, endless ? *own : *theirs, &gap)) return {};
   if (gap <= 0) return "tied with " + next.name + ", who got there first";
   if (endless) return std::to_string(gap) + " to pass " + next.name;
   return std::to_string(gap / 10) + "." + std::to_string(gap % 10) + " s to pass " + next.name;

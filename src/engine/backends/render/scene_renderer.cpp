@@ -9,6 +9,7 @@
 
 #include "backends/render/camera_view.h"
 #include "backends/render/composite.h"
+#include "backends/render/storage_notice_overlay.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
@@ -19,6 +20,7 @@
 #include "engine/components/ui_rect.h"
 #include "engine/components/ui_vertical_layout.h"
 #include "engine/scene.h"
+#include "engine/storage_notice.h"
 
 namespace orbit::render {
 
@@ -286,6 +288,11 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   const float alpha = sr.alpha() * wp.alpha;
   const float w = sr.size().x * std::fabs(wp.scale.x) * ppu;
   const float h = sr.size().y * std::fabs(wp.scale.y) * ppu;
+  // A pose that is not a number (one read from a damaged file, say) has no
+  // place on screen, and SDL's software renderer cannot turn by it.
+  if (!std::isfinite(wp.position.x) || !std::isfinite(wp.position.y) || !std::isfinite(wp.angle) ||
+      !std::isfinite(w) || !std::isfinite(h))
+    return layer;
   if (alpha <= 0 || (w < 0.5f && h < 0.5f)) return layer;
   const int frame = wp.frame >= 0 ? wp.frame : sr.frame_index();
   SDL_Texture* tex = e->frame(frame);
@@ -452,6 +459,9 @@ void SceneRenderer::draw(Scene& scene, const Viewport& viewport, const DrawOptio
   draw_world(scene, viewport);
   // UI.
   draw_ui(scene, viewport, options);
+  // Notices over everything the scene draws.
+  if (const StorageNotice* notice = scene.services().storage_notice)
+    draw_storage_notice(*this, viewport, *notice);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -618,7 +628,7 @@ void SceneRenderer::draw_node(Scene& scene, const Viewport& viewport, const UiNo
     const float px = stack.empty_text_size() * s;
     // In the first rows' place, under the padding.
     const Rect line{node.area.x, node.area.y + stack.padding() * s, node.area.w, px * 2.0f};
-    draw_text(stack.empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
+    draw_text(stack.shown_empty_text(), static_cast<int>(std::lround(px)), false, line, "center",
               scale(stack.empty_text_color(), node.tint), node.alpha, 0.0f);
   }
   if (node.label && !node.label->text().empty()) {

@@ -148,7 +148,7 @@ class Builder {
     if (auto* stack = active_on<UiVerticalLayout>(o)) {
       const size_t before = layout.nodes.size();
       place_stacked(e.children, me, mine, next, *stack, layout);
-      if (layout.nodes.size() == before && !stack->empty_text().empty())
+      if (layout.nodes.size() == before && !stack->shown_empty_text().empty())
         layout.nodes[static_cast<size_t>(me)].empty_stack = stack;
     } else {
       place_all(e.children, me, mine, next, layout);

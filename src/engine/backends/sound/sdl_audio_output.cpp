@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "engine/audio/clip.h"
 #include "engine/log.h"
@@ -17,19 +23,54 @@ namespace {
 constexpr int kFirstChannels = 32;
 constexpr int kMostChannels = 128;
 
+// Standard error goes nowhere while one lives (where the platform has file
+// descriptors), and comes back as it was.
+class QuietStderr {
+ public:
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+#else
+  QuietStderr() = default;
+#endif
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+ private:
+  int saved_ = -1;
+#endif
+};
+
 }  // namespace
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(const ClipSource& library, Log& log,
                                                      std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("no audio device: ") + SDL_GetError();
-    return nullptr;
-  }
-  // Small buffers keep a tap's sound on the tap; 44.1 kHz is the clips' own rate.
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    error = std::string("no audio device: ") + Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+  {
+    // The sound libraries under SDL print their own complaints about a
+    // missing card; ours is the one line `error` carries.
+    [[maybe_unused]] QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = std::string("no audio device: ") + SDL_GetError();
+      return nullptr;
+    }
+    // Small buffers keep a tap's sound on the tap; 44.1 kHz is the clips' own rate.
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      error = std::string("no audio device: ") + Mix_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
   }
   std::unique_ptr<SdlAudioOutput> out(new SdlAudioOutput(log));
   int freq = 0, channels = 0;

@@ -102,6 +102,11 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     const float k = static_cast<float>(usable.h) * 0.9f / static_cast<float>(height);
     width = static_cast<int>(static_cast<float>(width) * k);
     height = static_cast<int>(static_cast<float>(height) * k);
+    w->shrunk_note_ = "window: " + std::to_string(options.width) + "x" +
+                      std::to_string(options.height) + " does not fit the screen's " +
+                      std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                      " of usable room; opened at " + std::to_string(width) + "x" +
+                      std::to_string(height) + " (the picture keeps its 9:16)";
   }
   w->sdl_->window =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,

@@ -75,6 +75,9 @@ class GameWindow {
   // cannot.
   static std::unique_ptr<GameWindow> open(const WindowOptions& options, std::string& error);
   ~GameWindow();
+  // When the window was opened smaller than asked, to fit the screen: one
+  // line saying so (asked, opened and the room there was); "" otherwise.
+  const std::string& shrunk_note() const { return shrunk_note_; }
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
@@ -108,6 +111,7 @@ class GameWindow {
   bool save_screenshot(Log& log);
 
   WindowOptions options_;
+  std::string shrunk_note_;
   std::unique_ptr<Handles> sdl_;
   bool vsync_ = false;
   render::Viewport viewport_;

@@ -87,9 +87,12 @@ bool InputCollector::handle(const SDL_Event& event, bool typing) {
 }
 
 FrameInput InputCollector::next_frame_input() {
-  if (presses_.empty()) return {};
-  FrameInput in = presses_.front();
-  presses_.pop_front();
+  FrameInput in;
+  if (!presses_.empty()) {
+    in = presses_.front();
+    presses_.pop_front();
+  }
+  in.held = held_.has_value() || !presses_.empty();
   return in;
 }
 

@@ -43,6 +43,7 @@ bool Button::press() {
     return false;
   }
   pressed_at_ = scene().time();
+  scene().note_press();
   op->call(*c, argument_);
   return true;
 }

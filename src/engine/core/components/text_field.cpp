@@ -2,6 +2,7 @@
 #include "engine/components/text_field.h"
 
 #include "engine/scene.h"
+#include "engine/utf8.h"
 
 namespace orbit {
 
@@ -18,10 +19,15 @@ void TextField::describe(Reflector<TextField>& r) {
 void TextField::type_input(const std::string& utf8) {
   std::string clean;
   clean.reserve(utf8.size());
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) continue;
-    clean += c;
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t n = utf8_sequence_length(utf8, at);
+    if (n == 0) {
+      ++at;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(utf8[at]);
+    if (n > 1 || (u >= 0x20 && u != 0x7F)) clean.append(utf8, at, n);
+    at += n;
   }
   type(clean);
 }

@@ -26,7 +26,9 @@ class TextField : public Component {
   // Removes the last character (a whole UTF-8 sequence).
   void backspace();
   // Typed text as it arrives from the keyboard or a paste: line breaks and
-  // other control characters are dropped (the field is one line).
+  // other control characters are dropped (the field is one line), and so
+  // is every byte that is not UTF-8, so the field only ever holds text that
+  // can be stored and sent as typed.
   void type_input(const std::string& utf8);
   const std::string& placeholder() const { return placeholder_; }
   float font_size() const { return font_size_; }
