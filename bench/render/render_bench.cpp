@@ -14,6 +14,7 @@
 #include "backends/offscreen/offscreen.h"
 #include "backends/render/scene_renderer.h"
 #include "build_settings.h"
+#include "engine/components/button.h"
 #include "content/art/sprite_library.h"
 #include "headless/headless_runtime.h"
 #include "registry/game_types.h"
@@ -68,6 +69,54 @@ void BM_DrawDemoSceneFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawDemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+// One frame of a run in play at 1080x1920 on the software renderer: the
+// run is started with its start button, as a player starts it, and the
+// scene steps a frame between draws (untimed), so the backdrop turns and
+// moves with the camera as it does in play.
+void draw_run(benchmark::State& state, const char* scene, const char* start_button) {
+  orbit::RuntimeOptions options;
+  options.scenes_dir = std::string(orbit::build::source_dir) + "/scenes";
+  options.register_types = orbit::register_game_types;
+  std::string error;
+  auto runtime = orbit::HeadlessRuntime::create(options, error);
+  if (!runtime || !runtime->game().load(scene)) {
+    state.SkipWithError((std::string(scene) + " does not load: " + error).c_str());
+    return;
+  }
+  runtime->frames(30);
+  orbit::SceneObject* start = runtime->scene().find_path(start_button);
+  orbit::Button* button = start ? start->get<orbit::Button>() : nullptr;
+  if (!button || !button->press()) {
+    state.SkipWithError((std::string(start_button) + " does not start the run").c_str());
+    return;
+  }
+  runtime->frames(45);
+  const orbit::SpriteLibrary sprites(orbit::kArtSeed);
+  Target t;
+  orbit::render::SceneRenderer drawer(t.renderer, sprites, nullptr, orbit::build::font_path,
+                                      t.surface);
+  const orbit::render::Viewport viewport(kW, kH);
+  drawer.draw(runtime->scene(), viewport);  // uploads the textures once
+  drawer.end_frame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    runtime->frames(1);
+    state.ResumeTiming();
+    drawer.draw(runtime->scene(), viewport);
+    SDL_RenderPresent(t.renderer);
+    drawer.end_frame();
+    benchmark::DoNotOptimize(t.surface->pixels);
+  }
+}
+void BM_DrawLevelRunFrame(benchmark::State& state) {
+  draw_run(state, "LevelGameplayScene", "UI/start_to_play_btn");
+}
+BENCHMARK(BM_DrawLevelRunFrame)->Unit(benchmark::kMillisecond);
+void BM_DrawEndlessRunFrame(benchmark::State& state) {
+  draw_run(state, "EdlessModeGameplay", "canvas_intro/start_button");
+}
+BENCHMARK(BM_DrawEndlessRunFrame)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateArt(benchmark::State& state) {
   uint64_t seed = 1;

@@ -145,6 +145,72 @@ TEST(Physics, SolidContactBeginsAndEndsOnBothSides) {
   EXPECT_TRUE(Recorder::has(j, "box:end ground"));
 }
 
+// A spinning planet's turn is not handed to Box2D when it cannot change
+// anything (a circle round the body's origin); shapes that a turn moves
+// must still turn: after a quarter turn of the kinematic body, a ball that
+// only the turned shape reaches is touched.
+TEST(Physics, TurnedKinematicShapesCollideWhereTheTurnTakesThem) {
+  const struct {
+    const char* name;
+    const char* collider;
+  } cases[] = {
+      {"a long box", R"({"type": "BoxCollider2D", "size": [6, 0.4]})"},
+      {"a circle off the origin",
+       R"({"type": "CircleCollider2D", "radius": 0.5, "offset": [2.5, 0, 0]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SceneFixture f(std::string(R"({"objects": [
+      {"name": "arm", "components": [{"type": "RigidBody2D", "body_type": "kinematic"}, )") +
+                                c.collider + R"(]},
+      {"name": "ball", "position": [0, 2.5], "components": [{"type": "Recorder"},
+        {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.3}]}]})",
+                            testing::register_recorder);
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    f.runtime().frame_time = kFixedStep;
+    f.frames(3);
+    ASSERT_FALSE(Recorder::has(Recorder::take(), "ball:begin arm")) << "apart before the turn";
+    f.object("arm").transform().rotate_z(90);
+    f.get<RigidBody2D>("ball").set_velocity({0, 0});
+    f.frames(2);
+    EXPECT_TRUE(Recorder::has(Recorder::take(), "ball:begin arm"));
+  }
+}
+
+// Bodies under an object that is switched off wait outside the world; when
+// it is switched on they are there, where their objects are by then, and a
+// body whose own object is still off joins when that is switched on.
+TEST(Physics, BodiesUnderAnObjectSwitchedOffJoinTheWorldWhenItIsSwitchedOn) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "course", "active": false, "children": [
+      {"name": "near", "components": [{"type": "RigidBody2D", "body_type": "kinematic"},
+        {"type": "CircleCollider2D", "radius": 2, "trigger": true}]},
+      {"name": "far", "active": false, "position": [10, 0], "components": [
+        {"type": "RigidBody2D", "body_type": "kinematic"},
+        {"type": "CircleCollider2D", "radius": 2, "trigger": true}]}]},
+    {"name": "ball", "position": [3, 0], "components": [{"type": "Recorder"},
+      {"type": "RigidBody2D"}, {"type": "CircleCollider2D", "radius": 0.2}]}]})",
+                          testing::register_recorder);
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  f.runtime().frame_time = kFixedStep;
+  f.frames(2);
+  auto& near = f.get<RigidBody2D>("course/near");
+  auto& far = f.get<RigidBody2D>("course/far");
+  EXPECT_FALSE(near.simulated());
+  f.object("course").transform().set_position({2, 0, 0});
+  f.object("course").set_active(true);
+  EXPECT_TRUE(near.simulated());
+  EXPECT_FALSE(far.simulated());
+  EXPECT_EQ(near.position(), (Vec2{2, 0}));
+  Recorder::take();
+  f.get<RigidBody2D>("ball").set_velocity({0, 0});
+  f.frame();
+  EXPECT_TRUE(Recorder::has(Recorder::take(), "ball:enter near"));
+  f.object("course/far").set_active(true);
+  EXPECT_TRUE(far.simulated());
+  EXPECT_EQ(far.position(), (Vec2{12, 0}));
+}
+
 }  // namespace
 }  // namespace orbit
 

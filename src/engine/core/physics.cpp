@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -131,6 +132,14 @@ void PhysicsWorld::step(float dt) {
   for (RigidBody2D* body : enabled) body->write_back_to_transform();
 }
 
+void PhysicsWorld::before_activation(SceneObject& root) {
+  if (root.removed()) return;
+  for (const auto& c : root.components())
+    if (auto* body = dynamic_cast<RigidBody2D*>(c.get()); body && body->waiting_)
+      body->ensure_body();
+  for (size_t i = 0; i < root.child_count(); ++i) before_activation(root.child(i));
+}
+
 static void deliver_to(Collider2D* self, Collider2D* other, RigidBody2D* other_body, bool begin) {
   SceneObject& receiver = self->object();
   if (receiver.removed() || !receiver.active_in_scene()) return;
@@ -196,6 +205,7 @@ RigidBody2D::~RigidBody2D() {
 
 b2Body* RigidBody2D::ensure_body() {
   if (body_) return body_;
+  waiting_ = false;
   type_ = type_name_field_ == "kinematic" ? BodyType::Kinematic
           : type_name_field_ == "static"  ? BodyType::Static
                                           : BodyType::Dynamic;
@@ -221,10 +231,14 @@ b2Body* RigidBody2D::ensure_body() {
 }
 
 void RigidBody2D::awake() {
-  ensure_body();
+  if (object().active_in_scene())
+    ensure_body();
+  else
+    waiting_ = true;
 }
 
 void RigidBody2D::on_activation_changed(bool active) {
+  if (active && waiting_) ensure_body();
   if (body_ && body_->IsEnabled() != active) {
     body_->SetEnabled(active);
     scene().physics().bodies_changed_ = true;
@@ -232,6 +246,7 @@ void RigidBody2D::on_activation_changed(bool active) {
 }
 
 void RigidBody2D::on_removed() {
+  waiting_ = false;
   if (!body_) return;
   // Colliders keep a pointer to their fixture; tell them it goes with us,
   // once the contacts it ends have been queued still naming this body.
@@ -273,11 +288,38 @@ bool RigidBody2D::simulated() const {
   return body_ && body_->IsEnabled();
 }
 
+namespace {
+
+// Whether turning the body about its origin changes nothing Box2D computes:
+// a body that is not dynamic (its centre of mass is its origin), does not
+// turn by itself, and whose every shape is a circle round its origin. Its
+// shapes' bounds, contacts and swept positions are then the same at any
+// angle, to the bit: each is the origin plus a turned zero vector.
+bool turns_unseen(const b2Body& body) {
+  if (body.GetType() == b2_dynamicBody || body.GetAngularVelocity() != 0) return false;
+  for (const b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+    if (f->GetType() != b2Shape::e_circle) return false;
+    const b2Vec2 c = static_cast<const b2CircleShape*>(f->GetShape())->m_p;
+    if (c.x != 0 || c.y != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void RigidBody2D::sync_from_transform() {
   if (!body_ || !body_->IsEnabled()) return;
   const uint64_t stamp = transform().pose_stamp();
   if (stamp == synced_stamp_) return;
   const Vec3 p = transform().position();
+  // A spinning planet only turns: moving it in Box2D would refit its shapes
+  // in the broad phase every step for nothing.
+  const b2Vec2 at = body_->GetPosition();
+  if (std::memcmp(&at.x, &p.x, sizeof p.x) == 0 && std::memcmp(&at.y, &p.y, sizeof p.y) == 0 &&
+      turns_unseen(*body_)) {
+    synced_stamp_ = stamp;
+    return;
+  }
   body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
   synced_stamp_ = stamp;
   synced_position_ = from_b2(body_->GetPosition());

@@ -65,6 +65,11 @@ class PhysicsWorld {
   // Delivers every queued event, in the order Box2D raised them.
   void deliver_events();
   size_t queued_events() const { return events_.size(); }
+  // `root` is about to be switched on in the scene: the waiting bodies
+  // under it enter the world first, all of them in the order of the
+  // hierarchy, switched off, so that Box2D holds them in the order the
+  // scene loaded them whichever of them is switched on first.
+  void before_activation(SceneObject& root);
 
   Scene& scene() { return scene_; }
 
@@ -135,6 +140,10 @@ class RigidBody2D : public Component {
   // field changed.
   void refresh_mass();
 
+  // A body whose object is not active in the scene waits to enter the
+  // world until its object or an ancestor is switched on (see
+  // PhysicsWorld::before_activation): the parts of a scene never played
+  // cost the world's step nothing.
   void awake() override;
   std::string validate() const override;
   void on_activation_changed(bool active) override;
@@ -157,6 +166,7 @@ class RigidBody2D : public Component {
   bool fixed_rotation_ = false;
   bool bullet_ = false;
   b2Body* body_ = nullptr;
+  bool waiting_ = false;  // awake, not yet in the world
   uint64_t synced_stamp_ = 0;
   Vec2 synced_position_;
   float synced_angle_ = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
 
@@ -195,6 +196,8 @@ std::string SceneObject::path() const {
 
 void SceneObject::set_active(bool active) {
   if (removed_ || active_self_ == active) return;
+  if (active && !active_in_scene_ && (!parent_ || parent_->active_in_scene_))
+    scene_->physics().before_activation(*this);
   active_self_ = active;
   refresh_active(parent_ ? parent_->active_in_scene_ : true);
 }

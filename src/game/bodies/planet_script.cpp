@@ -99,8 +99,16 @@ void planet_script::count_down(bool run_on) {
   explosive_time -= fixed_delta_time();
   if (is_orbite)
     if (SceneObject* shown = find("explosive_time"))
-      if (TextLabel* label = shown->get<TextLabel>())
-        label->set_text(format_tenths(explosive_time));
+      if (TextLabel* label = shown->get<TextLabel>()) {
+        // The text changes every fifth step or so: format only then, or
+        // when the label no longer shows what this planet put there.
+        const std::optional<int64_t> tenths = tenths_bucket(explosive_time);
+        if (!tenths || tenths != shown_tenths_ || label->text() != shown_text_) {
+          shown_text_ = format_tenths(explosive_time);
+          label->set_text(shown_text_);
+        }
+        shown_tenths_ = tenths;
+      }
   if (explosive_time >= 0) return;
   // A hero already dead by an asteroid or a black hole is not blown up
   // again; the countdown runs on below zero until both flags clear.

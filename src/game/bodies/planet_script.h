@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
@@ -71,6 +72,9 @@ class planet_script : public Behaviour {
   void start_countdown_show();
 
   SceneFaults faults_;
+  // The countdown this planet last wrote into the label (see tenths_bucket).
+  std::optional<int64_t> shown_tenths_;
+  std::string shown_text_;
 };
 
 }  // namespace orbit

@@ -3,12 +3,61 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/art/image.h"
 
 namespace orbit::render {
+
+// How many pixels that are not fully transparent each rectangle of the
+// source holds, from its sums over every rectangle at the top left corner:
+// a run of output pixels that samples only clear ones leaves the row as it
+// is, so it is skipped whole (most of a star field).
+struct Coverage {
+  int stride = 0;
+  std::vector<uint32_t> sums;  // (width + 1) x (height + 1), a zero row and column first
+  explicit Coverage(const Image& image)
+      : stride(image.width + 1), sums(static_cast<size_t>(stride) * (image.height + 1)) {
+    for (int y = 0; y < image.height; ++y) {
+      const uint32_t* line = image.rgba.data() + static_cast<ptrdiff_t>(y) * image.width;
+      const uint32_t* above = sums.data() + static_cast<ptrdiff_t>(y) * stride;
+      uint32_t* row = sums.data() + static_cast<ptrdiff_t>(y + 1) * stride;
+      uint32_t count = 0;
+      for (int x = 0; x < image.width; ++x) {
+        count += (line[x] >> 24) != 0;
+        row[x + 1] = above[x + 1] + count;
+      }
+    }
+  }
+  // Whether source pixels [x0, x1] x [y0, y1] (clamped) are all clear.
+  bool clear(int x0, int x1, int y0, int y1, int last_x, int last_y) const {
+    x0 = std::clamp(x0, 0, last_x);
+    x1 = std::clamp(x1, 0, last_x) + 1;
+    y0 = std::clamp(y0, 0, last_y);
+    y1 = std::clamp(y1, 0, last_y) + 1;
+    const uint32_t* top = sums.data() + static_cast<ptrdiff_t>(y0) * stride;
+    const uint32_t* bottom = sums.data() + static_cast<ptrdiff_t>(y1) * stride;
+    return bottom[x1] - bottom[x0] - top[x1] + top[x0] == 0;
+  }
+};
+
+SourceNotes::SourceNotes() = default;
+SourceNotes::~SourceNotes() = default;
+
+const Coverage& SourceNotes::coverage(const Image& image) {
+  for (const auto& [known, coverage] : coverages_)
+    if (known == &image) return *coverage;
+  coverages_.emplace_back(&image, std::make_unique<Coverage>(image));
+  return *coverages_.back().second;
+}
+
+void SourceNotes::forget() {
+  coverages_.clear();
+}
 
 namespace {
 
@@ -23,68 +72,210 @@ int byte_shift(Uint32 mask) {
   return -1;
 }
 
-// a * b / 255, rounded, for bytes.
-uint32_t mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
+// Two pixels, each channel in a 16-bit lane. Every sum below stays under
+// 65536 (a byte times at most 256, plus a byte times the rest of 256), so
+// the lanes hold what the 32-bit arithmetic of one channel would: the
+// vector code gives the same bytes as per-channel code, on every target.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+using Bytes = uint8_t __attribute__((vector_size(8)));
+
+Lanes lanes_of(uint64_t two) {
+  Bytes b;
+  std::memcpy(&b, &two, sizeof b);
+  return __builtin_convertvector(b, Lanes);
+}
+uint64_t bytes_of(Lanes l) {
+  const Bytes b = __builtin_convertvector(l, Bytes);
+  uint64_t two;
+  std::memcpy(&two, &b, sizeof two);
+  return two;
+}
+uint64_t pair(uint32_t first, uint32_t second) {
+  return first | static_cast<uint64_t>(second) << 32;
+}
+// f0 in the four lanes of the first pixel, f1 in those of the second.
+Lanes spread(uint32_t f0, uint32_t f1) {
+  constexpr uint64_t kEvery = 0x0001000100010001ull;
+  using Halves = uint64_t __attribute__((vector_size(16)));
+  return reinterpret_cast<Lanes>(Halves{f0 * kEvery, f1 * kEvery});
+}
+// (a * (256 - f) + b * f) / 256 in each lane.
+Lanes mix(Lanes a, Lanes b, Lanes f) {
+  return (a * (256 - f) + b * f) >> 8;
+}
+// a * b / 255, rounded, in each lane (exact for b = 255).
+Lanes mul255(Lanes a, Lanes b) {
+  const Lanes t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
-// Two channels per word, each in 16 bits: (a * (256 - f) + b * f) / 256.
-uint32_t lerp_pairs(uint32_t a, uint32_t b, uint32_t f) {
-  return ((a * (256 - f) + b * f) >> 8) & 0x00FF00FFu;
-}
-
-uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
-  return lerp_pairs(a & 0x00FF00FFu, b & 0x00FF00FFu, f) |
-         lerp_pairs((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu, f) << 8;
-}
-
+// Rows are composited in the sources' own byte order (red in the low byte,
+// alpha in the high one) and put in the output's order once, when written.
 struct Layout {
   int red, green, blue;
   uint32_t alpha;
-  // A source pixel (red in the low byte) in the output's byte order, alpha dropped.
-  uint32_t place(uint32_t r, uint32_t g, uint32_t b) const {
-    return r << red | g << green | b << blue;
+  uint32_t to_source(uint32_t p) const {
+    return (p >> red & 0xFF) | (p >> green & 0xFF) << 8 | (p >> blue & 0xFF) << 16;
+  }
+  uint32_t to_output(uint32_t p) const {
+    return (p & 0xFF) << red | (p >> 8 & 0xFF) << green | (p >> 16 & 0xFF) << blue | alpha;
   }
 };
 
-// One output row of one copy: `n` pixels from `out`, the sample position
-// starting at (u, v) in 16.16 source pixels and moving by (du, dv) a pixel.
-template <bool kOpaque, bool kTinted>
-void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
-               const Image& image, SDL_Color look, const Layout& layout) {
+// Output pixels looked at together before sampling a partly clear source.
+constexpr int kRun = 32;
+
+using Words = uint32_t __attribute__((vector_size(16)));
+using Wide = uint8_t __attribute__((vector_size(16)));
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// The four texels round two samples, each kind for both pixels in its
+// lanes: top left, top right, bottom left, bottom right.
+struct Quad {
+  Lanes t00, t10, t01, t11;
+};
+
+// Sample (u, v) (16.16) with its texels clamped to the source's edges.
+void clamped_texels(const Image& image, int32_t u, int32_t v, uint32_t (&t)[4]) {
   const int last_x = image.width - 1, last_y = image.height - 1;
-  const uint32_t* src = image.rgba.data();
-  for (int i = 0; i < n; ++i, u += du, v += dv) {
-    const int x0 = u >> 16, y0 = v >> 16;
-    const uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xFF,
-                   fy = static_cast<uint32_t>(v >> 8) & 0xFF;
-    const int xa = std::clamp(x0, 0, last_x), xb = std::clamp(x0 + 1, 0, last_x);
-    const int ya = std::clamp(y0, 0, last_y), yb = std::clamp(y0 + 1, 0, last_y);
-    const uint32_t* top = src + static_cast<ptrdiff_t>(ya) * image.width;
-    const uint32_t* bottom = src + static_cast<ptrdiff_t>(yb) * image.width;
-    const uint32_t t00 = top[xa], t10 = top[xb], t01 = bottom[xa], t11 = bottom[xb];
-    if constexpr (!kOpaque)
-      if (((t00 | t10 | t01 | t11) >> 24) == 0) continue;  // clear: most of a star field
-    const uint32_t s = lerp(lerp(t00, t10, fx), lerp(t01, t11, fx), fy);
-    uint32_t r = s & 0xFF, g = (s >> 8) & 0xFF, b = (s >> 16) & 0xFF;
-    if constexpr (kTinted) {
-      r = mul255(r, look.r);
-      g = mul255(g, look.g);
-      b = mul255(b, look.b);
+  const int x0 = u >> 16, y0 = v >> 16;
+  const int xa = std::clamp(x0, 0, last_x), xb = std::clamp(x0 + 1, 0, last_x);
+  const int ya = std::clamp(y0, 0, last_y), yb = std::clamp(y0 + 1, 0, last_y);
+  const uint32_t* top = image.rgba.data() + static_cast<ptrdiff_t>(ya) * image.width;
+  const uint32_t* bottom = image.rgba.data() + static_cast<ptrdiff_t>(yb) * image.width;
+  t[0] = top[xa];
+  t[1] = top[xb];
+  t[2] = bottom[xa];
+  t[3] = bottom[xb];
+}
+// Whether all four texels of both samples are fully transparent.
+bool clear_texels(const uint32_t (&a)[4], const uint32_t (&b)[4]) {
+  return ((a[0] | a[1] | a[2] | a[3] | b[0] | b[1] | b[2] | b[3]) >> 24) == 0;
+}
+Quad clamped_quad(const uint32_t (&a)[4], const uint32_t (&b)[4]) {
+  return {lanes_of(pair(a[0], b[0])), lanes_of(pair(a[1], b[1])), lanes_of(pair(a[2], b[2])),
+          lanes_of(pair(a[3], b[3]))};
+}
+
+// The same for samples whose texels all lie inside the source: each row's
+// two texels side by side come in one load. `rows` are the two samples'
+// [left, right] words of the top row and of the bottom row.
+struct Rows {
+  Halves top, bottom;
+  bool clear() const {
+    return ((top | bottom)[0] & kAlphas) == 0 && ((top | bottom)[1] & kAlphas) == 0;
+  }
+  static constexpr uint64_t kAlphas = 0xFF000000FF000000ull;
+};
+Rows inner_rows(const Image& image, int32_t u0, int32_t v0, int32_t u1, int32_t v1) {
+  const ptrdiff_t w = image.width;
+  const uint32_t* a = image.rgba.data() + (v0 >> 16) * w + (u0 >> 16);
+  const uint32_t* b = image.rgba.data() + (v1 >> 16) * w + (u1 >> 16);
+  uint64_t at, ab, bt, bb;
+  std::memcpy(&at, a, 8);
+  std::memcpy(&ab, a + w, 8);
+  std::memcpy(&bt, b, 8);
+  std::memcpy(&bb, b + w, 8);
+  return {Halves{at, bt}, Halves{ab, bb}};
+}
+Quad inner_quad(const Rows& rows) {
+  // [a left, a right, b left, b right] to [a left, b left, a right, b right].
+  const Words top = reinterpret_cast<Words>(rows.top),
+              bottom = reinterpret_cast<Words>(rows.bottom);
+  const Wide t = reinterpret_cast<Wide>(__builtin_shufflevector(top, top, 0, 2, 1, 3));
+  const Wide b = reinterpret_cast<Wide>(__builtin_shufflevector(bottom, bottom, 0, 2, 1, 3));
+  const auto low = [](Wide x) {
+    return __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7), Lanes);
+  };
+  const auto high = [](Wide x) {
+    return __builtin_convertvector(__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15),
+                                   Lanes);
+  };
+  return {low(t), high(t), low(b), high(b)};
+}
+
+// One output row of one copy: `n` pixels of `out` (in source byte order),
+// the sample position starting at (u, v) in 16.16 source pixels and moving
+// by (du, dv) a pixel. Opaque copies replace the pixels; the others blend
+// over them with their alpha times the copy's.
+template <bool kOpaque, bool kModulated>
+void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t dv,
+               const Image& image, const Coverage* coverage, Lanes look) {
+  const int last_x = image.width - 1, last_y = image.height - 1;
+  // The low 16 bits of the two pixels' u and v, each in its pixel's four
+  // lanes: the top byte is the bilinear weight, and 16-bit lanes add the
+  // low bits of a step as the 32-bit positions do.
+  Lanes fu = spread(static_cast<uint16_t>(u), static_cast<uint16_t>(u + du));
+  Lanes fv = spread(static_cast<uint16_t>(v), static_cast<uint16_t>(v + dv));
+  const uint16_t step_u = static_cast<uint16_t>(2 * du), step_v = static_cast<uint16_t>(2 * dv);
+  // Blends pixels i and i + 1 (the second only when `both`).
+  const auto blend = [&](uint32_t* at, const Quad& q, bool both) {
+    const Lanes fx = fu >> 8, fy = fv >> 8;
+    Lanes s = mix(mix(q.t00, q.t10, fx), mix(q.t01, q.t11, fx), fy);
+    if constexpr (kModulated) s = mul255(s, look);
+    if constexpr (!kOpaque) {
+      const uint64_t d = both ? pair(at[0], at[1]) : at[0];
+      Lanes w = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+      w += w >> 7;  // 0..256
+      s = (s * w + lanes_of(d) * (256 - w)) >> 8;
     }
-    const uint32_t color = layout.place(r, g, b);
-    if constexpr (kOpaque) {
-      out[i] = color | layout.alpha;
+    const uint64_t d = bytes_of(s);
+    if (both)
+      std::memcpy(at, &d, 8);
+    else
+      at[0] = static_cast<uint32_t>(d);
+  };
+  const auto advance = [&](int pixels) {
+    u += pixels * du;
+    v += pixels * dv;
+    fu += static_cast<uint16_t>(pixels * du);
+    fv += static_cast<uint16_t>(pixels * dv);
+  };
+  // Whether a sample's four texels lie inside the source.
+  const auto inside = [&](int32_t pu, int32_t pv) {
+    return pu >= 0 && pv >= 0 && (pu >> 16) < last_x && (pv >> 16) < last_y;
+  };
+  int i = 0;
+  while (i < n) {
+    const int run = std::min(kRun, n - i);
+    // The samples move along a line: the run's ends bound all of them.
+    const int32_t ue = u + (run - 1) * du, ve = v + (run - 1) * dv;
+    if constexpr (!kOpaque) {
+      if (coverage->clear(std::min(u, ue) >> 16, (std::max(u, ue) >> 16) + 1, std::min(v, ve) >> 16,
+                          (std::max(v, ve) >> 16) + 1, last_x, last_y)) {
+        i += run;
+        advance(run);
+        continue;
+      }
+    }
+    const int end = i + run;
+    if (inside(u, v) && inside(ue, ve)) {
+      for (; i + 1 < end; i += 2) {
+        const Rows rows = inner_rows(image, u, v, u + du, v + dv);
+        if (kOpaque || !rows.clear()) blend(out + i, inner_quad(rows), true);
+        u += 2 * du;
+        v += 2 * dv;
+        fu += step_u;
+        fv += step_v;
+      }
     } else {
-      uint32_t a = s >> 24;
-      if (look.a != 255) a = mul255(a, look.a);
-      if (a == 0) continue;
-      const uint32_t w = a + (a >> 7);  // 0..256
-      const uint32_t d = out[i];
-      const uint32_t even = ((color & 0x00FF00FFu) * w + (d & 0x00FF00FFu) * (256 - w)) >> 8;
-      const uint32_t odd = ((color >> 8) & 0x00FF00FFu) * w + ((d >> 8) & 0x00FF00FFu) * (256 - w);
-      out[i] = (even & 0x00FF00FFu) | (odd & 0xFF00FF00u) | layout.alpha;
+      for (; i + 1 < end; i += 2) {
+        uint32_t a[4], b[4];
+        clamped_texels(image, u, v, a);
+        clamped_texels(image, u + du, v + dv, b);
+        if (kOpaque || !clear_texels(a, b)) blend(out + i, clamped_quad(a, b), true);
+        u += 2 * du;
+        v += 2 * dv;
+        fu += step_u;
+        fv += step_v;
+      }
+    }
+    if (i < end) {
+      uint32_t a[4];
+      clamped_texels(image, u, v, a);
+      if (kOpaque || !clear_texels(a, a)) blend(out + i, clamped_quad(a, a), false);
+      ++i;
+      advance(1);
     }
   }
 }
@@ -134,11 +325,14 @@ struct Mapping {
   const SpriteCopy* copy;
   double u0, ux, uy, v0, vx, vy;
   int32_t du, dv;  // ux and vx in 16.16
-  void (*row)(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const Image&, SDL_Color,
-              const Layout&);
+  bool opaque;
+  Lanes look;
+  const Coverage* coverage;  // for copies that blend
+  void (*row)(uint32_t*, int, int32_t, int32_t, int32_t, int32_t, const Image&, const Coverage*,
+              Lanes);
 };
 
-Mapping mapping_of(const SpriteCopy& copy, Vec2 origin) {
+Mapping mapping_of(const SpriteCopy& copy, Vec2 origin, const Coverage* coverage) {
   const double w = copy.dst.w, h = copy.dst.h;
   const double cx = copy.dst.x - origin.x + w * 0.5, cy = copy.dst.y - origin.y + h * 0.5;
   // SDL turns clockwise on the y-down screen: a pixel's place in the copy's
@@ -157,10 +351,13 @@ Mapping mapping_of(const SpriteCopy& copy, Vec2 origin) {
   m.v0 = copy.src_h * 0.5 + (-(0.5 - cx) * sn + (0.5 - cy) * cs) * ky;
   m.du = static_cast<int32_t>(std::lround(m.ux * kOne));
   m.dv = static_cast<int32_t>(std::lround(m.vx * kOne));
-  const bool tinted = copy.look.r != 255 || copy.look.g != 255 || copy.look.b != 255;
-  const bool opaque = copy.opaque && copy.look.a == 255;
-  m.row = opaque ? (tinted ? blend_row<true, true> : blend_row<true, false>)
-                 : (tinted ? blend_row<false, true> : blend_row<false, false>);
+  const SDL_Color c = copy.look;
+  const bool modulated = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  m.opaque = copy.opaque && c.a == 255;
+  m.look = Lanes{c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a};
+  m.coverage = coverage;
+  m.row = m.opaque ? (modulated ? blend_row<true, true> : blend_row<true, false>)
+                   : (modulated ? blend_row<false, true> : blend_row<false, false>);
   return m;
 }
 
@@ -176,40 +373,73 @@ void narrow(double start, double step, double size, double& lo, double& hi) {
   hi = std::min(hi, b);
 }
 
+// The output pixels [first, end) of row j that a copy samples.
+struct Span {
+  int first, end;
+};
+Span span_of(const Mapping& m, int j, const SDL_Rect& r) {
+  const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
+  double lo = r.x, hi = r.x + r.w;
+  narrow(us, m.ux, m.copy->src_w, lo, hi);
+  narrow(vs, m.vx, m.copy->src_h, lo, hi);
+  return {std::max(static_cast<int>(std::ceil(lo - 1e-9)), r.x),
+          std::min(static_cast<int>(std::ceil(hi - 1e-9)), r.x + r.w)};
+}
+
 }  // namespace
 
 void composite(const Pixels& out, const SDL_Rect& clip, Vec2 origin, SDL_Color background,
-               const Pixels* base, std::span<const Layer> layers) {
+               const Pixels* base, std::span<const Layer> layers, SourceNotes* notes) {
   const SDL_Rect r = clipped(out, clip);
   if (r.w <= 0 || r.h <= 0) return;
   const Layout layout{out.red_shift, out.green_shift, out.blue_shift, out.alpha_bits};
+  // Tiles of one layer share their image, and so its coverage.
+  SourceNotes own;
+  SourceNotes& known = notes ? *notes : own;
   std::vector<Mapping> mappings;
   for (const Layer& layer : layers)
     for (const SpriteCopy& copy : layer)
-      if (can_composite(copy)) mappings.push_back(mapping_of(copy, origin));
-  const uint32_t fill = layout.place(background.r, background.g, background.b) | layout.alpha;
+      if (can_composite(copy) && copy.look.a > 0) {
+        const bool opaque = copy.opaque && copy.look.a == 255;
+        mappings.push_back(
+            mapping_of(copy, origin, opaque ? nullptr : &known.coverage(*copy.image)));
+      }
+  const uint32_t fill = pack_rgba(background.r, background.g, background.b, 0);
   std::vector<uint32_t> line(static_cast<size_t>(r.w));
+  std::vector<Span> spans(mappings.size());
   for (int j = r.y; j < r.y + r.h; ++j) {
+    // What lies under an opaque copy that covers the whole row never shows.
+    size_t bottom = 0;
+    bool covered = false;
+    for (size_t k = 0; k < mappings.size(); ++k) {
+      spans[k] = span_of(mappings[k], j, r);
+      if (mappings[k].opaque && spans[k].first == r.x && spans[k].end == r.x + r.w) {
+        bottom = k;
+        covered = true;
+      }
+    }
     const int base_y = j - clip.y;
-    if (base && base_y >= 0 && base_y < base->height && r.x - clip.x + r.w <= base->width)
-      std::copy_n(base->row(base_y) + (r.x - clip.x), r.w, line.begin());
-    else
+    const bool from_base =
+        base && base_y >= 0 && base_y < base->height && r.x - clip.x + r.w <= base->width;
+    if (!covered && from_base) {
+      const uint32_t* from = base->row(base_y) + (r.x - clip.x);
+      for (int i = 0; i < r.w; ++i) line[i] = layout.to_source(from[i]);
+    } else if (!covered) {
       std::fill(line.begin(), line.end(), fill);
-    for (const Mapping& m : mappings) {
-      const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
-      double lo = r.x, hi = r.x + r.w;
-      narrow(us, m.ux, m.copy->src_w, lo, hi);
-      narrow(vs, m.vx, m.copy->src_h, lo, hi);
-      const int first = std::max(static_cast<int>(std::ceil(lo - 1e-9)), r.x);
-      const int end = std::min(static_cast<int>(std::ceil(hi - 1e-9)), r.x + r.w);
+    }
+    for (size_t k = bottom; k < mappings.size(); ++k) {
+      const Mapping& m = mappings[k];
+      const auto [first, end] = spans[k];
       if (end <= first) continue;
       // Bilinear sampling: the four texels round the centre, half a texel back.
+      const double us = m.u0 + j * m.uy, vs = m.v0 + j * m.vy;
       const double u = us + first * m.ux - 0.5, v = vs + first * m.vx - 0.5;
       m.row(line.data() + (first - r.x), end - first, static_cast<int32_t>(std::lround(u * kOne)),
-            static_cast<int32_t>(std::lround(v * kOne)), m.du, m.dv, *m.copy->image, m.copy->look,
-            layout);
+            static_cast<int32_t>(std::lround(v * kOne)), m.du, m.dv, *m.copy->image, m.coverage,
+            m.look);
     }
-    std::copy(line.begin(), line.end(), out.row(j) + r.x);
+    uint32_t* to = out.row(j) + r.x;
+    for (int i = 0; i < r.w; ++i) to[i] = layout.to_output(line[i]);
   }
 }
 

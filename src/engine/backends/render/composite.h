@@ -13,8 +13,11 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "backends/render/backdrop.h"
 #include "engine/math.h"
@@ -43,13 +46,32 @@ std::optional<Pixels> pixels_in(void* data, int pitch, int width, int height, Ui
 // the sizes fit its fixed-point arithmetic.
 bool can_composite(const SpriteCopy& copy);
 
+struct Coverage;
+
+// What composite() works out once for a source image (which parts of it
+// are clear) and keeps for the frames after. It holds on to the images'
+// addresses: its owner forgets it whenever images may go.
+class SourceNotes {
+ public:
+  SourceNotes();
+  ~SourceNotes();
+  SourceNotes(const SourceNotes&) = delete;
+  SourceNotes& operator=(const SourceNotes&) = delete;
+  const Coverage& coverage(const Image& image);
+  void forget();
+
+ private:
+  std::vector<std::pair<const Image*, std::unique_ptr<Coverage>>> coverages_;
+};
+
 // Composites the rows of `clip` (in the pixels' own coordinates): each row
 // starts from `base` (a picture in `out`'s layout whose top left corner
 // lies at the clip's) or, without one, from `background`; the layers'
 // copies are blended over it in order, and the row is written once.
 // `origin` is where the pixels' top left corner lies in the output
-// coordinates the copies' rectangles are given in.
+// coordinates the copies' rectangles are given in. `notes` keeps what is
+// learnt about the sources for later calls; without, it is learnt again.
 void composite(const Pixels& out, const SDL_Rect& clip, Vec2 origin, SDL_Color background,
-               const Pixels* base, std::span<const Layer> layers);
+               const Pixels* base, std::span<const Layer> layers, SourceNotes* notes = nullptr);
 
 }  // namespace orbit::render

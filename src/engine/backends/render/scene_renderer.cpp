@@ -202,6 +202,7 @@ void SceneRenderer::device_reset() {
   backdrop_.drop();
   scaled_.forget_all();
   text_.forget_lines();
+  sources_.forget();
   sprites_.forget_all();
 }
 
@@ -328,6 +329,8 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
     if (!software_ ||
         !scaled_.copy(copy.texture, {0, 0, copy.src_w, copy.src_h}, truncated(dst), clip))
       SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
+  } else if (software_ && offset.x == 0 && offset.y == 0 && clip && composite_turned(copy, *clip)) {
+    return;  // one bilinear sample a pixel, as the backdrop is drawn
   } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
     draw_turned_large(copy, dst, clip);
   } else {
@@ -336,6 +339,38 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
     SDL_RenderCopyExF(renderer_, copy.texture, nullptr, &dst, copy.angle, nullptr,
                       static_cast<SDL_RendererFlip>(copy.flip));
   }
+}
+
+bool SceneRenderer::composite_turned(const SpriteCopy& copy, const SDL_Rect& clip) {
+  // Only onto the screen itself: a render target has pixels of its own.
+  if (SDL_GetRenderTarget(renderer_) || !can_composite(copy)) return false;
+  SDL_Surface* surface = software_surface();
+  if (!surface) return false;
+  // The turned copy's bounds: its centre and half its diagonal, one pixel more.
+  const float cx = copy.dst.x + copy.dst.w * 0.5f, cy = copy.dst.y + copy.dst.h * 0.5f;
+  const float reach = 0.5f * std::hypot(copy.dst.w, copy.dst.h) + 1;
+  const SDL_Rect bounds{
+      static_cast<int>(std::floor(cx - reach)), static_cast<int>(std::floor(cy - reach)),
+      static_cast<int>(std::ceil(2 * reach)) + 1, static_cast<int>(std::ceil(2 * reach)) + 1};
+  SDL_Rect box;
+  if (!SDL_IntersectRect(&bounds, &clip, &box)) return true;  // nothing of it shows
+  // After what the renderer has queued, over what the surface holds.
+  SDL_RenderFlush(renderer_);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool drawn = false;
+  if (const auto pixels = pixels_in(surface->pixels, surface->pitch, surface->w, surface->h,
+                                    surface->format->format)) {
+    Pixels under = *pixels;
+    under.rows += static_cast<ptrdiff_t>(box.y) * under.pitch + static_cast<ptrdiff_t>(box.x) * 4;
+    under.width -= box.x;
+    under.height -= box.y;
+    const Layer layer{copy};
+    composite(*pixels, box, {0, 0}, {0, 0, 0, 255}, &under, {&layer, 1}, &sources_);
+    count(copy.dst);
+    drawn = true;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return drawn;
 }
 
 SDL_Surface* SceneRenderer::software_surface() const {
@@ -363,7 +398,8 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     SDL_Texture* texture = backdrop_.begin(area.w, area.h, SDL_TEXTUREACCESS_STREAMING, format);
     if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
       if (const auto pixels = pixels_in(data, pitch, area.w, area.h, format)) {
-        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept));
+        composite(*pixels, {0, 0, area.w, area.h}, corner, background, nullptr, all.first(kept),
+                  &sources_);
         filled_ += static_cast<double>(area.w) * area.h;  // the kept picture's own pixels
         backdrop_.keep(background, layers, kept);
         from_kept = true;
@@ -386,7 +422,7 @@ void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<L
     if (const auto pixels =
             pixels_in(surface.pixels, surface.pitch, surface.w, surface.h, format)) {
       composite(*pixels, area, {0, 0}, background, base ? &*base : nullptr,
-                base ? all.subspan(kept) : all);
+                base ? all.subspan(kept) : all, &sources_);
       count(area);
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);

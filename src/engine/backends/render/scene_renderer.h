@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backends/render/backdrop.h"
+#include "backends/render/composite.h"
 #include "backends/render/scaled_textures.h"
 #include "backends/render/sprite_textures.h"
 #include "backends/render/text.h"
@@ -101,6 +102,9 @@ class SceneRenderer {
   // `clip` is the clip of the target drawn into.
   void draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rect* clip);
   void draw_turned_large(const SpriteCopy& copy, const SDL_FRect& dst, const SDL_Rect* clip);
+  // A turned copy composited straight into the software renderer's surface
+  // within `clip`, as the backdrop is; false when it cannot be.
+  bool composite_turned(const SpriteCopy& copy, const SDL_Rect& clip);
   // The background and the backdrop layers, from the kept picture where it
   // holds them.
   void draw_backdrop(const std::vector<Layer>& layers, SDL_Color background,
@@ -125,6 +129,9 @@ class SceneRenderer {
   bool targets_ = false;
   bool software_ = false;
   Backdrop backdrop_;
+  // What the compositor knows of the sprites' images (the sprite library's,
+  // which outlives this).
+  SourceNotes sources_;
   // On the software renderer, sprites drawn scaled at a steady size.
   ScaledTextures scaled_;
   // Scratch textures for turning large sprites on the software renderer,
