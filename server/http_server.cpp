@@ -18,6 +18,7 @@
 
 #include "log.h"
 #include "plain_get.h"
+#include "records/run_field.h"
 #include "rules.h"
 
 namespace records {
@@ -38,6 +39,8 @@ constexpr auto kLingerTimeout = std::chrono::seconds(2);
 constexpr auto kTickPeriod = std::chrono::milliseconds(100);
 constexpr std::size_t kLogFlushSize = 16 * 1024;
 constexpr std::size_t kMaxBody = 4 * 1024;
+// A record's form carries the run that made it.
+constexpr std::size_t kMaxRecordBody = kMaxBody + orbit::records::kMaxRunBytes;
 constexpr std::size_t kHeaderLimit = 8 * 1024;
 constexpr std::size_t kMaxDrain = 1 << 20;
 constexpr std::size_t kMaxLoggedPath = 200;
@@ -284,7 +287,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
           return on_plain_get(*get);
       }
       parser_.emplace();
-      parser_->body_limit(kMaxBody);
+      // The header is checked against the limit as it completes; the
+      // exchanges that take no run get theirs once their target is known.
+      body_limit_ = kMaxRecordBody;
+      parser_->body_limit(body_limit_);
       parser_->header_limit(kHeaderLimit);
     }
     while (buffer_.size() > 0 && !parser_->is_header_done()) {
@@ -306,6 +312,15 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void on_header(beast::error_code ec, std::size_t) {
     if (ec || parser_->is_done()) return on_read(ec, 0);
     auto& req = parser_->get();
+    const std::string_view target = view(req.target());
+    if (!target.starts_with(kPrefix) ||
+        !(target.substr(kPrefix.size()).starts_with("insert_level_record.php") ||
+          target.substr(kPrefix.size()).starts_with("insert_edless_record.php"))) {
+      body_limit_ = kMaxBody;
+      const auto length = parser_->content_length();
+      if (length && *length > kMaxBody) return on_read(http::error::body_limit, 0);
+      parser_->body_limit(body_limit_);
+    }
     if (req.version() == 11 && iequals(view(req[http::field::expect]), "100-continue")) {
       return net::async_write(socket_, net::buffer(kContinue.data(), kContinue.size()),
                               [self = shared_from_this()](beast::error_code e, std::size_t) {
@@ -347,7 +362,10 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   void on_read(beast::error_code ec, std::size_t) {
     if (ec == http::error::end_of_stream) return close_gracefully();
     begin_request();
-    if (ec == http::error::body_limit) return refuse(413, "request body is larger than 4 KiB");
+    if (ec == http::error::body_limit)
+      return refuse(413, body_limit_ == kMaxBody
+                             ? "request body is larger than 4 KiB"
+                             : "request body is larger than a record with its run may be");
     if (ec == http::error::header_limit) return refuse(431, "request header is too large");
     if (ec == http::error::partial_message || ec == net::error::operation_aborted ||
         ec == net::error::bad_descriptor || ec == net::error::connection_reset ||
@@ -571,6 +589,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   Clock::time_point deadline_{};
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::size_t body_limit_ = kMaxBody;  // the parser's, for the refusal's words
   Worker& worker_;
   HttpServer::Impl& server_;
   net::ip::address peer_address_;

@@ -16,7 +16,9 @@ std::string_view exchange_name(Exchange exchange) {
                                                                           "other",
                                                                           "readyz",
                                                                           "get_level_place",
-                                                                          "get_edless_place"};
+                                                                          "get_edless_place",
+                                                                          "get_level_run",
+                                                                          "get_edless_run"};
   return kNames[static_cast<std::size_t>(exchange)];
 }
 

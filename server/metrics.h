@@ -27,8 +27,10 @@ enum class Exchange : std::uint8_t {
   readyz,
   get_level_place,
   get_endless_place,
+  get_level_run,
+  get_endless_run,
 };
-inline constexpr std::size_t kExchangeCount = 11;
+inline constexpr std::size_t kExchangeCount = 13;
 
 std::string_view exchange_name(Exchange exchange);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <type_traits>
 
@@ -56,7 +57,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   orbit::cli::CommandLine cli("orbithop-records", "--db URL [options]",
                               "the game's online records server");
   std::optional<std::string> listen, db, board_size, rate_limit, name_rate_limit, threads,
-      max_connections, sync_interval, log_level, access_log, allow_origin;
+      max_connections, sync_interval, log_level, access_log, allow_origin, scenes, verify_threads,
+      verify_queue;
   std::vector<std::string> proxies;
   cli.value("--listen", "HOST:PORT", "serve here (default 127.0.0.1:8723; [::1]:PORT for IPv6)",
             listen);
@@ -88,6 +90,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             "let pages of this origin (http[s]://HOST[:PORT]) read the\nreplies, e.g. the game's "
             "web build served elsewhere\n(default: none)",
             allow_origin);
+  cli.value("--scenes", "DIR",
+            "the game's scenes, on which submitted runs are replayed\n(default: $ORBIT_SCENES_DIR, "
+            "else the scenes the server\nwas built with)",
+            scenes);
+  cli.value("--verify-threads", "N",
+            "threads that replay submitted runs, 1 to 1024 (default:\nhalf the cores)",
+            verify_threads);
+  cli.value("--verify-queue", "N",
+            "runs waiting for a replay at most; more are answered 503\nat once, 1 to 100000 "
+            "(default 256)",
+            verify_queue);
+  cli.flag("--accept-unproven",
+           "keep records sent without a run (older games), marked\nunproven; refused otherwise",
+           o.accept_unproven);
+  cli.flag("--show-unproven", "show unproven bests on the boards too (default: proven\nonly)",
+           o.show_unproven);
   cli.config("--config", "FILE",
              "read the flags from FILE (TOML or INI, the flags' names\nas keys, a repeatable "
              "flag's values as a list); the\ncommand line wins");
@@ -120,7 +138,9 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       !count(name_rate_limit, "--name-rate-limit", 0, 1'000'000, o.name_rate_limit) ||
       !count(threads, "--threads", 1, 1024, o.threads) ||
       !count(max_connections, "--max-connections", 1, 10'000'000, o.max_connections) ||
-      !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms))
+      !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms) ||
+      !count(verify_threads, "--verify-threads", 1, 1024, o.verify_threads) ||
+      !count(verify_queue, "--verify-queue", 1, 100'000, o.verify_queue))
     return line;
   o.sync_interval = std::chrono::milliseconds(sync_interval_ms);
 
@@ -141,6 +161,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   if (!o.allow_origin.empty() && !valid_origin(o.allow_origin))
     return refuse("--allow-origin needs http://HOST[:PORT] or https://HOST[:PORT], not \"" +
                   o.allow_origin + "\"");
+  if (scenes) o.scenes_dir = *scenes;
   if (access_log) o.access_log = *access_log;
   if (o.access_log.empty()) return refuse("--access-log needs FILE, - or off");
   return line;

@@ -45,6 +45,13 @@ struct StoredBest {
   int board = 0;           // 0..14 a level, kEndlessBoard the endless rating
   std::int64_t value = 0;  // tenths of a second, or an endless score
   std::int64_t seq = 0;    // submission order: the earlier wins a tie
+  // Replayed from its run (run_verifier.h). A proven best replaces an
+  // unproven one whatever their values; an unproven one never replaces a
+  // proven one. Rows from before runs were proven read as unproven.
+  bool proven = true;
+  // The run it was replayed from (the game's run field); empty if unproven.
+  // Written with the best, read back only by FindRun, never at start.
+  std::string run{};
 };
 
 // One line of a board as the store ranks it.
@@ -71,6 +78,11 @@ struct FindUser {
   std::string name_key;
 };
 struct Probe {};  // answers when the store can run a query
+// The run of a player's proven best on a board, by the player's name key.
+struct FindRun {
+  std::string name_key;
+  int board = 0;
+};
 
 // A retried registration: a fresh token for the user, applied only while
 // the user's registration nonce hash is still `nonce_hash`.
@@ -80,13 +92,14 @@ struct NewToken {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken>;
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, FindRun>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found
   std::int64_t user_id = 0;  // of an applied NewUser, a StoredBest, a found user
   std::int64_t seq = 0;      // of an applied StoredBest, as stored
   StoredUser found;          // of a found user
+  std::string run{};         // of a found run
 };
 
 // What other processes changed in a shared store since the last call.
@@ -119,6 +132,9 @@ class RecordStore {
 
   // Shared stores only: may another process write it?
   virtual bool shared() const { return false; }
+  // Shared stores only: whether top() and the news of other processes'
+  // bests include unproven ones (record_store.h's StoredBest::proven).
+  virtual void show_unproven(bool) {}
   // The top `n` of a board.
   virtual Result<std::vector<RankedBest>> top(int board, int n);
   // Waits up to `timeout` for news of changes made by any process.

@@ -1,6 +1,7 @@
 // Assembly and orderly shutdown of the records server; see records_server.h.
 #include "records_server.h"
 
+#include <cstdlib>
 #include <thread>
 
 #include "boards.h"
@@ -10,6 +11,7 @@
 #include "rate_limiter.h"
 #include "record_store.h"
 #include "routes.h"
+#include "run_verifier.h"
 #include "store_follower.h"
 #include "store_writer.h"
 
@@ -36,6 +38,7 @@ struct RecordsServer::Parts {
   RateLimiter name_limiter;
   Routes routes;
   int threads;
+  std::unique_ptr<RunVerifier> verifier;
   std::unique_ptr<StoreFollower> follower;  // shared stores only
   std::size_t max_connections = 0;
   std::unique_ptr<AccessLog> access_log;
@@ -56,9 +59,25 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   if (!store) return Error{store.error()};
   auto snapshot = (*store)->load();
   if (!snapshot) return Error{snapshot.error()};
+  (*store)->show_unproven(options.show_unproven);
+  if (!options.show_unproven)
+    std::erase_if(snapshot->bests, [](const StoredBest& best) { return !best.proven; });
+  const int verify_threads =
+      options.verify_threads > 0
+          ? options.verify_threads
+          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
+  std::filesystem::path scenes = options.scenes_dir;
+  if (scenes.empty()) {
+    const char* env = std::getenv("ORBIT_SCENES_DIR");
+    scenes = env && *env ? env : ORBIT_DEFAULT_SCENES_DIR;
+  }
+  auto verifier = RunVerifier::start(scenes, verify_threads, options.verify_queue);
+  if (!verifier) return Error{verifier.error()};
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
   parts->boards.load(*snapshot);
+  parts->verifier = std::move(*verifier);
+  parts->routes.set_proof({parts->verifier.get(), options.accept_unproven, options.show_unproven});
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
                                                       options.board_size, options.sync_interval);
@@ -106,6 +125,8 @@ void RecordsServer::stop() {
   // The HTTP server itself (its contexts) goes last: finished writes still
   // post their replies into it.
   parts_->http->stop();
+  // Runs being proven still hand their bests to the writer.
+  parts_->verifier->stop();
   if (parts_->follower) parts_->follower->stop();
   parts_->writer.stop();
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ struct ServerOptions {
   std::vector<Cidr> trusted_proxies;  // see client_address.h
   std::string access_log = "-";       // "-" stderr, "off", or a file that reopen_logs reopens
   std::string allow_origin;           // see HttpOptions
+  // Proof of records (run_verifier.h): the game's scenes the runs are played
+  // on, the threads that replay them and how many runs may wait.
+  // Empty: $ORBIT_SCENES_DIR, else the scenes the server was built with.
+  std::filesystem::path scenes_dir;
+  int verify_threads = 0;  // 0: half the cores, at least one
+  std::size_t verify_queue = 256;
+  bool accept_unproven = false;  // records without a run, kept marked unproven
+  bool show_unproven = false;    // unproven bests on the boards too
 };
 
 class RecordsServer {

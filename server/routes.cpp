@@ -64,6 +64,8 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       {"get_edless_raiting.php", Exchange::get_endless_rating, Method::get},
       {"get_level_place.php", Exchange::get_level_place, Method::get},
       {"get_edless_place.php", Exchange::get_endless_place, Method::get},
+      {"get_level_run.php", Exchange::get_level_run, Method::get},
+      {"get_edless_run.php", Exchange::get_endless_run, Method::get},
   };
   const Route* route = nullptr;
   static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
@@ -102,6 +104,10 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       return place(request, false);
     case Exchange::get_endless_place:
       return place(request, true);
+    case Exchange::get_level_run:
+      return proven_run(request, sink.keep(), false);
+    case Exchange::get_endless_run:
+      return proven_run(request, sink.keep(), true);
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
     case Exchange::readyz:
@@ -225,23 +231,35 @@ std::optional<Reply> Routes::insert_record(const Request& request,
     value = *tenths;
   }
 
+  std::shared_ptr<const orbit::records::Run> run;
+  if (const std::string* field = form_field(*form, orbit::records::kRunField)) {
+    std::string why;
+    auto parsed = orbit::records::parse_run(*field, why);
+    if (!parsed) return text(400, ex, "run: " + why);
+    run = std::make_shared<const orbit::records::Run>(std::move(*parsed));
+  } else if (!proof_.accept_unproven) {
+    return text(400, ex,
+                "the record carries no run to prove it; this server keeps proven records only "
+                "(update the game)");
+  }
+
   // One answer for every ownership failure, so the reply says nothing about
   // which names exist or which part was wrong.
   const std::string* token = form_field(*form, "token");
   if (!token) return text(403, ex, "unknown user or wrong token");
   std::string key = name_key(*name);
   if (auto user = boards_.find_user(key))
-    return submit_best(*user, key, *token, board, value, ex, later);
+    return submit_best(*user, key, *token, board, value, run, ex, later);
   if (!shared_store_) return text(403, ex, "unknown user or wrong token");
   // Registered through another server: the store knows. Users never change
   // once added, so what it answers may be kept.
-  writer_.submit(FindUser{key}, [this, later, key, token = *token, board, value,
+  writer_.submit(FindUser{key}, [this, later, key, token = *token, board, value, run,
                                  ex](Result<WriteOutcome> outcome) {
     if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
     if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
     boards_.add_user(outcome->found, key);
     UserAuth user{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
-    if (auto reply = submit_best(user, key, token, board, value, ex, later))
+    if (auto reply = submit_best(user, key, token, board, value, run, ex, later))
       later->send(std::move(*reply));
   });
   return std::nullopt;
@@ -249,6 +267,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
 
 std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& key,
                                          const std::string& token, int board, std::int64_t value,
+                                         std::shared_ptr<const orbit::records::Run> run,
                                          Exchange ex, const std::shared_ptr<ReplySink>& later) {
   if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
   // Counted only once the token matched: nobody can spend another player's
@@ -256,13 +275,57 @@ std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string
   if (!name_limiter_.allow(key))
     return text(429, ex, "too many submissions for this user; try again later");
   if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
-  StoredBest best{user.id, board, value, boards_.next_seq()};
+  if (!run) {
+    keep_best({user.id, board, value, 0, false}, ex, later);
+    return std::nullopt;
+  }
+  if (!proof_.verifier)
+    return text(503, ex, "records cannot be proven here just now; try again later");
+  // The replay's value is the one kept; it equals the claim or is refused.
+  const bool queued = proof_.verifier->submit(
+      {*run, board, value}, [this, later, id = user.id, board, run, ex](Proof proof) {
+        if (!proof.proven) return later->send(text(422, ex, proof.refusal));
+        keep_best({id, board, proof.value, 0, true, orbit::records::encode_run(*run)}, ex, later);
+      });
+  if (!queued) return text(503, ex, "too many runs to prove just now; try again later");
+  return std::nullopt;
+}
+
+void Routes::keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later) {
+  best.seq = boards_.next_seq();
   writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) mutable {
     if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
     if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
     best.seq = outcome->seq;  // a shared store numbers submissions itself
-    boards_.add_best(best);
+    if (best.proven || proof_.show_unproven) boards_.add_best(best);
     later->send(text(200, ex, "new best"));
+  });
+}
+
+std::optional<Reply> Routes::proven_run(const Request& request,
+                                        const std::shared_ptr<ReplySink>& later, bool endless) {
+  const Exchange ex = endless ? Exchange::get_endless_run : Exchange::get_level_run;
+  // Read from the store, through the writer: counted like a write.
+  if (!limiter_.allow(request.peer)) return text(429, ex, "too many requests; try again later");
+  std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return text(400, ex, query.error());
+  int board = kEndlessBoard;
+  if (!endless) {
+    const std::string* level = form_field(*query, "level_index");
+    if (!level) return text(400, ex, "level_index is missing");
+    auto index = parse_level_index(*level);
+    if (!index) return text(400, ex, index.error());
+    board = *index;
+  }
+  const std::string* name = form_field(*query, "username");
+  if (!name) return text(400, ex, "username is missing");
+  if (auto problem = name_problem(*name)) return text(400, ex, *problem);
+  writer_.submit(FindRun{name_key(*name), board}, [later, ex](Result<WriteOutcome> outcome) {
+    if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
+    // Like a place: a name with no proven run tells nothing more.
+    later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
   });
   return std::nullopt;
 }

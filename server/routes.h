@@ -20,6 +20,7 @@
 #include "boards.h"
 #include "metrics.h"
 #include "rate_limiter.h"
+#include "run_verifier.h"
 #include "store_writer.h"
 
 namespace records {
@@ -63,6 +64,15 @@ class ReplySink {
   virtual std::shared_ptr<ReplySink> keep() = 0;
 };
 
+// How records are proven: by the verifier's replay of their run. A record
+// without a run is refused unless `accept_unproven`; it is then kept marked
+// unproven, and shown on the boards only with `show_unproven`.
+struct ProofPolicy {
+  RunVerifier* verifier = nullptr;  // none: a record with a run cannot be proven here
+  bool accept_unproven = false;
+  bool show_unproven = false;
+};
+
 class Routes {
  public:
   // `limiter` keys on the client's address (every writing exchange),
@@ -73,6 +83,8 @@ class Routes {
   // from memory is looked up in it before a submission is refused.
   Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
          Metrics& metrics, int workers, bool shared_store = false);
+
+  void set_proof(ProofPolicy policy) { proof_ = policy; }
 
   // The reply, or nothing when `sink` will receive it.
   std::optional<Reply> handle(const Request& request, ReplySink& sink);
@@ -89,8 +101,14 @@ class Routes {
   // `key` is the user's name as the limits and the boards key it.
   std::optional<Reply> submit_best(const UserAuth& user, const std::string& key,
                                    const std::string& token, int board, std::int64_t value,
-                                   Exchange ex, const std::shared_ptr<ReplySink>& later);
+                                   std::shared_ptr<const orbit::records::Run> run, Exchange ex,
+                                   const std::shared_ptr<ReplySink>& later);
+  // Hands a best, proven or not, to the store, and answers once it is kept.
+  void keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later);
   void readiness(const std::shared_ptr<ReplySink>& later);
+  // The run of a player's proven best on a board, for racing its ghost.
+  std::optional<Reply> proven_run(const Request& request, const std::shared_ptr<ReplySink>& later,
+                                  bool endless);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
   Reply place(const Request& request, bool endless);
@@ -101,6 +119,7 @@ class Routes {
   RateLimiter& name_limiter_;
   Metrics& metrics_;
   const bool shared_store_;
+  ProofPolicy proof_;
   std::vector<std::unique_ptr<Boards::Reader>> readers_;  // one per worker
 };
 

@@ -22,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -84,6 +84,14 @@ CREATE TABLE registration_nonces (
   nonce_hash TEXT NOT NULL
 );
 )sql",
+    // Proven bests: replayed from the run that came with them. Every row
+    // kept before is unproven.
+    R"sql(
+ALTER TABLE level_bests ADD COLUMN proven BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE endless_bests ADD COLUMN proven BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
+ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr const char* kChannel = "orbit_records";
@@ -129,7 +137,8 @@ struct Statement {
 };
 
 // Every best kept is also announced, row and name, on a channel of its own
-// ("schema/board/user/value/seq/name", board a level index or "endless"):
+// ("schema/board/user/value/seq/proven/name", board a level index or
+// "endless", proven 1 or 0):
 // the board news above says only which board moved, and a process keeping
 // every player's place needs the rows below the top too. Sent at commit,
 // so a batch rolled back announces nothing.
@@ -146,38 +155,58 @@ constexpr Statement kInsertUser = {
     3};
 constexpr Statement kUpsertLevel = {
     "upsert_level",
-    "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq) "
-    "VALUES ($1, $2, $3, nextval('best_seq')) "
+    "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
+    "VALUES ($1, $2, $3, nextval('best_seq'), $4::boolean, $5) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-    "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths "
-    "RETURNING user_id, level_index, tenths, seq) "
+    "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND "
+    "NOT "
+    "level_bests.proven) OR (excluded.proven = level_bests.proven AND excluded.tenths < "
+    "level_bests.tenths) "
+    "RETURNING user_id, level_index, tenths, seq, proven) "
     "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
-    "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || u.name) "
+    "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || up.proven::int || '/' "
+    "|| u.name) "
     "FROM up JOIN users u ON u.id = up.user_id",
-    3};
+    5};
 constexpr Statement kUpsertEndless = {
     "upsert_endless",
-    "WITH up AS (INSERT INTO endless_bests (user_id, score, seq) VALUES ($1, $2, "
-    "nextval('best_seq')) "
-    "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-    "WHERE excluded.score > endless_bests.score RETURNING user_id, score, seq) "
+    "WITH up AS (INSERT INTO endless_bests (user_id, score, seq, proven, run) VALUES ($1, $2, "
+    "nextval('best_seq'), $3::boolean, $4) "
+    "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
+    "proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND NOT "
+    "endless_bests.proven) OR "
+    "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score) "
+    "RETURNING user_id, score, seq, proven) "
     "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
-    "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || u.name) "
+    "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || up.proven::int || '/' || "
+    "u.name) "
     "FROM up JOIN users u ON u.id = up.user_id",
-    2};
-constexpr Statement kFindUser = {"find_user",
-                                 "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
-                                 "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
-                                 "WHERE name_key = $1", 1};
+    4};
+constexpr Statement kFindUser = {
+    "find_user",
+    "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+    "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
+    "WHERE name_key = $1",
+    1};
 constexpr Statement kTopLevel = {
     "top_level",
     "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
-    "WHERE b.level_index = $1 ORDER BY b.tenths, b.seq LIMIT $2",
+    "WHERE b.level_index = $1 AND (b.proven OR $3::boolean) ORDER BY b.tenths, b.seq LIMIT $2",
+    3};
+constexpr Statement kTopEndless = {"top_endless",
+                                   "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
+                                   "JOIN users u ON u.id = b.user_id WHERE b.proven OR $2::boolean "
+                                   "ORDER BY b.score DESC, b.seq LIMIT $1",
+                                   2};
+constexpr Statement kFindLevelRun = {
+    "find_level_run",
+    "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
+    "WHERE u.name_key = $1 AND b.level_index = $2 AND b.proven",
     2};
-constexpr Statement kTopEndless = {
-    "top_endless",
-    "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
-    "JOIN users u ON u.id = b.user_id ORDER BY b.score DESC, b.seq LIMIT $1",
+constexpr Statement kFindEndlessRun = {
+    "find_endless_run",
+    "SELECT b.run FROM endless_bests b JOIN users u ON u.id = b.user_id "
+    "WHERE u.name_key = $1 AND b.proven",
     1};
 // A batch run again after a lost connection may meet its own nonce row.
 constexpr Statement kInsertNonce = {"insert_nonce",
@@ -189,8 +218,9 @@ constexpr Statement kReplaceToken = {
     "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
     "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
     3};
-constexpr Statement kStatements[] = {kInsertUser, kUpsertLevel, kUpsertEndless, kFindUser,
-                                     kTopLevel,   kTopEndless,  kInsertNonce,   kReplaceToken};
+constexpr Statement kStatements[] = {kInsertUser,   kUpsertLevel,   kUpsertEndless, kFindUser,
+                                     kTopLevel,     kTopEndless,    kInsertNonce,   kReplaceToken,
+                                     kFindLevelRun, kFindEndlessRun};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -228,13 +258,16 @@ class PostgresStore final : public RecordStore {
   std::uint64_t reconnects() const override { return reconnects_.load(); }
   bool shared() const override { return true; }
 
+  void show_unproven(bool shown) override { show_unproven_ = shown; }
+
   Result<std::vector<RankedBest>> top(int board, int n) override {
     return with_retry<std::vector<RankedBest>>(
-        [board, n](PGconn* conn) -> Result<std::vector<RankedBest>> {
+        [board, n, all = show_unproven_.load()](PGconn* conn) -> Result<std::vector<RankedBest>> {
           bool endless = board == kEndlessBoard;
-          PgResult r =
-              endless ? run(conn, kTopEndless, std::array{std::to_string(n)})
-                      : run(conn, kTopLevel, std::array{std::to_string(board), std::to_string(n)});
+          const std::string shown = all ? "true" : "false";
+          PgResult r = endless ? run(conn, kTopEndless, std::array{std::to_string(n), shown})
+                               : run(conn, kTopLevel,
+                                     std::array{std::to_string(board), std::to_string(n), shown});
           if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             return pg_error(conn, "reading a board");
           std::vector<RankedBest> rows;
@@ -407,15 +440,17 @@ class PostgresStore final : public RecordStore {
       return ec == std::errc{} && end == text.data() + text.size();
     };
     std::string_view board_text = field();
-    std::int64_t board = kEndlessBoard, user = 0, value = 0, seq = 0;
+    std::int64_t board = kEndlessBoard, user = 0, value = 0, seq = 0, proven = 0;
     bool ok = (board_text == "endless" || number(board_text, board)) && board >= 0 &&
               board < kBoardCount && number(field(), user) && number(field(), value) &&
-              number(field(), seq) && !rest.empty();
+              number(field(), seq) && number(field(), proven) && !rest.empty();
     if (!ok) {
       changes.everything = true;
       return true;
     }
-    changes.bests.push_back({{user, static_cast<int>(board), value, seq}, std::string(rest)});
+    if (proven == 0 && !show_unproven_) return true;
+    changes.bests.push_back(
+        {{user, static_cast<int>(board), value, seq, proven != 0}, std::string(rest)});
     return true;
   }
 
@@ -430,8 +465,8 @@ class PostgresStore final : public RecordStore {
     PgResult users = query(
         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
         "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
-    PgResult levels = query("SELECT user_id, level_index, tenths, seq FROM level_bests");
-    PgResult endless = query("SELECT user_id, score, seq FROM endless_bests");
+    PgResult levels = query("SELECT user_id, level_index, tenths, seq, proven FROM level_bests");
+    PgResult endless = query("SELECT user_id, score, seq, proven FROM endless_bests");
     for (const PgResult* r : {&users, &levels, &endless}) {
       if (!*r || PQresultStatus(r->get()) != PGRES_TUPLES_OK) {
         Error error = pg_error(conn, "reading");
@@ -446,10 +481,12 @@ class PostgresStore final : public RecordStore {
     for (int i = 0; i < PQntuples(levels.get()); ++i)
       snap.bests.push_back({integer(levels.get(), i, 0),
                             static_cast<int>(integer(levels.get(), i, 1)),
-                            integer(levels.get(), i, 2), integer(levels.get(), i, 3)});
+                            integer(levels.get(), i, 2), integer(levels.get(), i, 3),
+                            PQgetvalue(levels.get(), i, 4)[0] == 't'});
     for (int i = 0; i < PQntuples(endless.get()); ++i)
       snap.bests.push_back({integer(endless.get(), i, 0), kEndlessBoard,
-                            integer(endless.get(), i, 1), integer(endless.get(), i, 2)});
+                            integer(endless.get(), i, 1), integer(endless.get(), i, 2),
+                            PQgetvalue(endless.get(), i, 3)[0] == 't'});
     return snap;
   }
 
@@ -543,10 +580,12 @@ class PostgresStore final : public RecordStore {
   static Result<WriteOutcome> apply_one(PGconn* conn, const StoredBest& best) {
     PgResult r = best.board == kEndlessBoard
                      ? run(conn, kUpsertEndless,
-                           std::array{std::to_string(best.user_id), std::to_string(best.value)})
+                           std::array{std::to_string(best.user_id), std::to_string(best.value),
+                                      std::string(best.proven ? "true" : "false"), best.run})
                      : run(conn, kUpsertLevel,
                            std::array{std::to_string(best.user_id), std::to_string(best.board),
-                                      std::to_string(best.value)});
+                                      std::to_string(best.value),
+                                      std::string(best.proven ? "true" : "false"), best.run});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "saving a best");
     if (PQntuples(r.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}};
     return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
@@ -557,9 +596,24 @@ class PostgresStore final : public RecordStore {
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
     std::int64_t id = integer(r.get(), 0, 0);
-    return WriteOutcome{true, id, 0,
-                        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2),
-                         PQgetvalue(r.get(), 0, 3)}};
+    return WriteOutcome{
+        true,
+        id,
+        0,
+        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2), PQgetvalue(r.get(), 0, 3)}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const FindRun& find) {
+    const bool endless = find.board == kEndlessBoard;
+    PgResult r =
+        endless ? run(conn, kFindEndlessRun, std::array{find.name_key})
+                : run(conn, kFindLevelRun, std::array{find.name_key, std::to_string(find.board)});
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a run");
+    WriteOutcome found;
+    if (PQntuples(r.get()) == 0) return found;
+    found.applied = true;
+    found.run = PQgetvalue(r.get(), 0, 0);
+    return found;
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const Probe&) {
@@ -577,6 +631,7 @@ class PostgresStore final : public RecordStore {
   // Used by the one thread that waits for changes.
   Conn listener_;
   std::string schema_;
+  std::atomic<bool> show_unproven_{false};
 };
 
 }  // namespace

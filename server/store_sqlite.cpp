@@ -18,7 +18,7 @@ namespace {
 
 // Schema history. Entry i moves the schema from version i to i + 1; entries
 // are never edited once released, only appended.
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
@@ -46,6 +46,14 @@ CREATE TABLE registration_nonces (
   user_id INTEGER PRIMARY KEY REFERENCES users(id),
   nonce_hash TEXT NOT NULL
 );
+)sql",
+    // Proven bests: replayed from the run that came with them. Every row
+    // kept before is unproven.
+    R"sql(
+ALTER TABLE level_bests ADD COLUMN proven INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE endless_bests ADD COLUMN proven INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
+ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 )sql",
 };
 
@@ -136,15 +144,16 @@ class SqliteStore final : public RecordStore {
       Run run(select_level_bests_);
       int rc;
       while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back(
-            {run.integer(0), static_cast<int>(run.integer(1)), run.integer(2), run.integer(3)});
+        snap.bests.push_back({run.integer(0), static_cast<int>(run.integer(1)), run.integer(2),
+                              run.integer(3), run.integer(4) != 0});
       if (rc != SQLITE_DONE) return failure("reading level bests");
     }
     {
       Run run(select_endless_bests_);
       int rc;
       while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back({run.integer(0), kEndlessBoard, run.integer(1), run.integer(2)});
+        snap.bests.push_back(
+            {run.integer(0), kEndlessBoard, run.integer(1), run.integer(2), run.integer(3) != 0});
       if (rc != SQLITE_DONE) return failure("reading endless bests");
     }
     return snap;
@@ -241,13 +250,19 @@ class SqliteStore final : public RecordStore {
          "INSERT INTO users (name, name_key, token_hash) VALUES (?1, ?2, ?3) "
          "ON CONFLICT (name_key) DO NOTHING RETURNING id"},
         {&upsert_level_,
-         "INSERT INTO level_bests (user_id, level_index, tenths, seq) VALUES (?1, ?2, ?3, ?4) "
+         "INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
          "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
-         "seq = excluded.seq WHERE excluded.tenths < level_bests.tenths"},
+         "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
+         "level_bests.proven OR (excluded.proven = level_bests.proven AND excluded.tenths < "
+         "level_bests.tenths)"},
         {&upsert_endless_,
-         "INSERT INTO endless_bests (user_id, score, seq) VALUES (?1, ?2, ?3) "
-         "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq "
-         "WHERE excluded.score > endless_bests.score"},
+         "INSERT INTO endless_bests (user_id, score, seq, proven, run) "
+         "VALUES (?1, ?2, ?3, ?4, ?5) "
+         "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
+         "proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
+         "endless_bests.proven OR "
+         "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score)"},
         {&select_users_,
          "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
@@ -256,12 +271,18 @@ class SqliteStore final : public RecordStore {
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
          "WHERE name_key = ?1"},
         {&probe_, "SELECT count(*) FROM schema_version"},
+        {&find_level_run_,
+         "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
+         "WHERE u.name_key = ?1 AND b.level_index = ?2 AND b.proven = 1"},
+        {&find_endless_run_,
+         "SELECT b.run FROM endless_bests b JOIN users u ON u.id = b.user_id "
+         "WHERE u.name_key = ?1 AND b.proven = 1"},
         {&insert_nonce_, "INSERT INTO registration_nonces (user_id, nonce_hash) VALUES (?1, ?2)"},
         {&replace_token_,
          "UPDATE users SET token_hash = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM "
          "registration_nonces WHERE user_id = ?2 AND nonce_hash = ?3)"},
-        {&select_level_bests_, "SELECT user_id, level_index, tenths, seq FROM level_bests"},
-        {&select_endless_bests_, "SELECT user_id, score, seq FROM endless_bests"},
+        {&select_level_bests_, "SELECT user_id, level_index, tenths, seq, proven FROM level_bests"},
+        {&select_endless_bests_, "SELECT user_id, score, seq, proven FROM endless_bests"},
     };
     for (const Item& item : items) {
       auto st = Statement::prepare(db_.get(), item.sql, "sqlite:" + path_);
@@ -297,10 +318,15 @@ class SqliteStore final : public RecordStore {
     bool endless = best.board == kEndlessBoard;
     Run run(endless ? upsert_endless_ : upsert_level_);
     run.bind(1, best.user_id);
+    const std::int64_t proven = best.proven ? 1 : 0;
     if (endless) {
-      run.bind(2, best.value).bind(3, best.seq);
+      run.bind(2, best.value).bind(3, best.seq).bind(4, proven).bind(5, best.run);
     } else {
-      run.bind(2, static_cast<std::int64_t>(best.board)).bind(3, best.value).bind(4, best.seq);
+      run.bind(2, static_cast<std::int64_t>(best.board))
+          .bind(3, best.value)
+          .bind(4, best.seq)
+          .bind(5, proven)
+          .bind(6, best.run);
     }
     if (run.step() != SQLITE_DONE) return failure("saving a best");
     return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
@@ -311,10 +337,24 @@ class SqliteStore final : public RecordStore {
     run.bind(1, find.name_key);
     int rc = run.step();
     if (rc == SQLITE_ROW)
-      return WriteOutcome{true, run.integer(0), 0,
-                          {run.integer(0), run.text(1), run.text(2), run.text(3)}};
+      return WriteOutcome{
+          true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2), run.text(3)}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("looking up a user");
+  }
+
+  Result<WriteOutcome> apply_one(const FindRun& find) {
+    const bool endless = find.board == kEndlessBoard;
+    Run run(endless ? find_endless_run_ : find_level_run_);
+    run.bind(1, find.name_key);
+    if (!endless) run.bind(2, static_cast<std::int64_t>(find.board));
+    const int rc = run.step();
+    if (rc == SQLITE_DONE) return WriteOutcome{};
+    if (rc != SQLITE_ROW) return failure("looking up a run");
+    WriteOutcome found;
+    found.applied = true;
+    found.run = run.text(0);
+    return found;
   }
 
   Result<WriteOutcome> apply_one(const Probe&) {
@@ -330,6 +370,7 @@ class SqliteStore final : public RecordStore {
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
   Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
+  Statement find_level_run_, find_endless_run_;
   Statement insert_nonce_, replace_token_;
 };
 

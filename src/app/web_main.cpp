@@ -220,7 +220,6 @@ int main(int argc, char** argv) {
   window_options.height = canvas.height;
   window_options.fit_display = false;
   window_options.wait_when_paused = false;
-  window_options.fixed_frame_time = options.manual_loop;
   page.window = window::GameWindow::open(window_options, error);
   if (!page.window) {
     std::fprintf(stderr, "orbithop: %s\n", error.c_str());

@@ -1,5 +1,7 @@
 // Scene file faults: each is reported with file, object path and field, and
 // none of them crashes or half-loads a scene.
+#include "engine/scene_loader.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -158,6 +160,29 @@ TEST(Loader, IncludesSpliceObjectsRelativeToTheIncludingFile) {
   ASSERT_TRUE(f.loaded()) << f.error_text();
   EXPECT_EQ(f.get<testing::Recorder>("Levels/Level_1/planet").target.get(),
             &f.object("Levels/Level_1"));
+}
+
+// The content hash names every file a scene was built from: another byte in
+// an included file is another hash. A cache builds the same scene with the
+// same hash and reads no file again.
+TEST(Loader, TheContentHashFollowsEveryFileAndACacheKeepsItWithoutReadingAgain) {
+  const char* scene = R"({"objects": [{"name": "Levels", "children": [{"include": "one.json"}]}]})";
+  const char* one = R"({"objects": [{"name": "Level_1"}]})";
+  testing::SceneFixture f(scene, testing::register_recorder, {{"one.json", one}});
+  testing::SceneFixture retuned(scene, testing::register_recorder,
+                                {{"one.json", R"({"objects": [{"name": "Level_1" }]})"}});
+  ASSERT_TRUE(f.loaded() && retuned.loaded());
+  const uint64_t hash = f.scene().content_hash();
+  EXPECT_NE(retuned.scene().content_hash(), hash);
+
+  SceneFileCache cache;
+  for (int build = 0; build < 2; ++build) {
+    Scene again("scene", f.runtime().services(), 1);
+    EXPECT_TRUE(load_scene_file(again, f.dir() / "scene.json", &cache).empty());
+    EXPECT_EQ(again.content_hash(), hash);
+    EXPECT_NE(again.find_path("Levels/Level_1"), nullptr);
+    std::filesystem::remove(f.dir() / "one.json");  // the cache has it
+  }
 }
 
 // A generated file opens with a note naming its generator; the scene and

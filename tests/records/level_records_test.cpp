@@ -16,6 +16,7 @@
 #include "level/gameplay_script.h"
 #include "records/pending_submissions.h"
 #include "records/records_fixtures.h"
+#include "records/run_field.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
 #include "support/records_server_process.h"
@@ -222,7 +223,15 @@ TEST(RecordsLevel, AWinStoresAndSubmitsOnlyABetterTimeAndAlwaysFetchesTheBoard) 
       const SeenRequest& post = posts[0];
       EXPECT_EQ(post.target, "/KORVU/Tiko_Brum_1.0/insert_level_record.php");
       EXPECT_EQ(post.content_type, "application/x-www-form-urlencoded");
-      EXPECT_EQ(post.body, std::string("username=anna&") + c.sent + "&token=tok-1");
+      // The run that made the best goes with it, kept only while it waits.
+      const std::string head = std::string("username=anna&") + c.sent + "&token=tok-1&run=";
+      ASSERT_EQ(post.body.substr(0, head.size()), head);
+      const std::string run = post.body.substr(head.size());
+      EXPECT_EQ(level.settings().get_string(keys::level_record_run(c.level)), "");
+      std::string why;
+      const auto parsed = parse_run(run, why);
+      ASSERT_TRUE(parsed) << why;
+      EXPECT_EQ(parsed->level, c.level);
       EXPECT_EQ(level.logged("record insert succes"), 1);
       EXPECT_EQ(level.settings().get_int(keys::level_record_pending(c.level)), 0);
     }
@@ -322,6 +331,10 @@ TEST(RecordsLevel, ABestWhoseSubmissionFailedReachesTheBoardAfterARestart) {
     first.win_in(4.24f);  // the server cannot be reached
     ASSERT_TRUE(first.settle());
     EXPECT_EQ(first.settings().get_int(keys::level_record_pending(2)), 1);
+    EXPECT_FALSE(first.settings().get_string(keys::level_record_run(2)).empty());
+    // This scene's runs prove nothing on the shipped levels: the best is
+    // sent again as an older game kept it, without a run.
+    first.settings().set_string(keys::level_record_run(2), "");
   }
   LevelScene again(base, 2, data);
   // The level scene's start sends the bests still waiting for the server.
@@ -352,7 +365,8 @@ TEST(RecordsLevel, ARefusedBestIsNotSentAgainAFailedOneIs) {
   const struct {
     int status;  // 0: no reply at all
     int32_t pending_after;
-  } cases[] = {{403, 0}, {400, 0}, {409, 0}, {500, 1}, {503, 1}, {429, 1}, {0, 1}};
+  } cases[] = {{403, 0}, {400, 0}, {409, 0}, {422, 0}, {404, 0},
+               {500, 1}, {503, 1}, {429, 1}, {408, 1}, {0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE("status " + std::to_string(c.status));
     status = c.status;

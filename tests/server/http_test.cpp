@@ -91,6 +91,11 @@ class HttpEdgesTest : public ::testing::Test {
     options_.port = 0;
     options_.threads = 2;
     options_.rate_limit = 0;
+    // These tests are about boards and the exchange itself: records without a
+    // run, kept and shown as before runs were proven.
+    options_.accept_unproven = true;
+    options_.show_unproven = true;
+    options_.verify_threads = 1;
     options_.access_log = "off";
   }
   void TearDown() override {

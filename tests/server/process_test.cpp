@@ -38,7 +38,10 @@ const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 // command run before it starts (e.g. "ulimit -n 64").
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args, const std::string& limits = "") {
+  // These tests post records without a run: the server keeps and shows
+  // them (--accept-unproven --show-unproven) unless `proof_required`.
+  explicit Child(const std::vector<std::string>& args, const std::string& limits = "",
+                 bool proof_required = false) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     posix_spawn_file_actions_t actions;
@@ -49,6 +52,8 @@ class Child {
     std::vector<std::string> all = {ORBIT_RECORDS_BINARY};
     if (!limits.empty())
       all = {"/bin/bash", "-c", limits + " && exec \"$0\" \"$@\"", ORBIT_RECORDS_BINARY};
+    if (!proof_required)
+      all.insert(all.end(), {"--accept-unproven", "--show-unproven", "--verify-threads", "1"});
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());

@@ -27,6 +27,9 @@ std::unique_ptr<RecordsServer> start_server(const std::string& db) {
   options.port = 0;
   options.threads = 2;
   options.rate_limit = 0;
+  options.accept_unproven = true;  // the store's tests keep records without a run
+  options.show_unproven = true;
+  options.verify_threads = 1;
   auto server = RecordsServer::start(options);
   EXPECT_TRUE(server.ok()) << server.error();
   return server ? std::move(*server) : nullptr;

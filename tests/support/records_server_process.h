@@ -27,8 +27,17 @@ namespace orbit::testing {
 
 class RecordsServerProcess {
  public:
-  // `extra` flags go after the listen address and the store.
-  explicit RecordsServerProcess(std::vector<std::string> extra = {}) : extra_(std::move(extra)) {
+  // `extra` flags go after the listen address and the store. The game's
+  // tests seed boards with records that carry no run and play scenes of
+  // their own, whose runs no server can prove: by default the server keeps
+  // and shows records without a run (--accept-unproven --show-unproven).
+  enum class Proof { legacy, required };
+  explicit RecordsServerProcess(std::vector<std::string> extra = {}, Proof proof = Proof::legacy)
+      : extra_(std::move(extra)) {
+    if (proof == Proof::legacy) {
+      extra_.push_back("--accept-unproven");
+      extra_.push_back("--show-unproven");
+    }
     dir_ =
         std::filesystem::temp_directory_path() /
         ("orbit-records-client-" + std::to_string(::getpid()) + "-" + std::to_string(serial()++));
@@ -71,9 +80,15 @@ class RecordsServerProcess {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_file.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = {
-        binary().string(), "--listen", "127.0.0.1:0", "--db", "sqlite:" + (dir_ / "r.db").string(),
-        "--threads",       "2"};
+    std::vector<std::string> args = {binary().string(),
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--db",
+                                     "sqlite:" + (dir_ / "r.db").string(),
+                                     "--threads",
+                                     "2",
+                                     "--verify-threads",
+                                     "1"};
     args.insert(args.end(), extra_.begin(), extra_.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -5,7 +5,8 @@ a network namespace of its own (loopback only):
      the server,
   3. after a reload the page lands on the menu (the settings persisted),
   4. the level 1 replay plays to a win with the same stored time as the
-     desktop game.
+     desktop game, and the server, which keeps proven records only, proves
+     the run the page sent with it and shows its replayed time.
 usage: web_page_test.py WEB_DIR RECORDS_BINARY [SCREENSHOT_DIR]"""
 import os
 import re
@@ -96,6 +97,9 @@ def main():
         match = re.search(r'"level_0_record"\s*:\s*\{\s*"float"\s*:\s*([-0-9.eE+]+)', stored())
         assert match and match.group(1) == LEVEL_1_STORED, \
             f"level 1 stored {match.group(1) if match else stored()}, not {LEVEL_1_STORED}"
+        board = lambda: urllib.request.urlopen(
+            records + BASE + "get_level_raiting.php?level_index=0", timeout=10).read().decode()
+        browser.wait_for(lambda: board() == "webpilot/3.7/", 30, "the proven best on the board")
         print(f"web page test: registration, reload to {first} (after Start: {after_start}), "
               f"level 1 stored {match.group(1)}; screenshots in {shots}")
     finally:

@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "records/run_field.h"
+
 namespace orbit::solver {
 
 // With no tap due, a run standing on a planet lasts for ever: this long
 // after the last tap it is judged not won.
 inline constexpr int64_t kVerifyTailFrames = 600;
 // The longest a run can last and still be a record (below 3600 s at 60
-// frames a second): no tap may come later, and no replay runs longer.
-inline constexpr int64_t kMaxRunFrames = 3600 * 60;
+// frames a second): no tap may come later, and no replay runs longer. The
+// same bound as a record's run field.
+inline constexpr int64_t kMaxRunFrames = records::kMaxRunFrames;
 // Far more than a tap file of that many frames can need.
 inline constexpr size_t kMaxTapFileBytes = size_t(4) << 20;
 

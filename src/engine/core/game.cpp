@@ -17,7 +17,8 @@ Game::~Game() {
   if (services_.director == this) services_.director = nullptr;
 }
 
-bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors) {
+bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors,
+                std::optional<uint64_t> scene_seed) {
   flush_settings();
   const SceneEntry* entry = scene_name == "@start" ? &catalog_.start() : catalog_.find(scene_name);
   if (!entry) {
@@ -28,9 +29,9 @@ bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors) {
   }
   // Each load gets its own generator: the same seed and the same input give
   // the same run, however many scenes came before.
-  const uint64_t seed = services_.seed * 0x9E3779B97F4A7C15ull + loads_;
+  const uint64_t seed = scene_seed ? *scene_seed : services_.seed * 0x9E3779B97F4A7C15ull + loads_;
   auto scene = std::make_unique<Scene>(entry->name, services_, seed);
-  auto found = load_scene_file(*scene, entry->file);
+  auto found = load_scene_file(*scene, entry->file, files_);
   ++loads_;
   if (!found.empty()) {
     for (const auto& e : found) services_.log->write(e.to_string());

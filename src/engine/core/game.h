@@ -49,8 +49,10 @@ class Game : public SceneDirector {
   ~Game() override;
 
   // Replaces the scene now (between frames). On failure the old scene stays
-  // and the errors say why.
-  bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr);
+  // and the errors say why. A scene seed given here replaces the one this
+  // load would draw: what a run's replay needs to rebuild that run's scene.
+  bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr,
+            std::optional<uint64_t> scene_seed = std::nullopt);
   void request_load(std::string scene_name) override;
 
   void run_frame(float dt, FrameInput input);
@@ -67,6 +69,9 @@ class Game : public SceneDirector {
   const ControlRouter& control_router() const { return router_; }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
+  // Scene files from here on are taken from `cache` (scene_loader.h); none:
+  // read from disk at every load.
+  void set_scene_file_cache(SceneFileCache* cache) { files_ = cache; }
 
  private:
   Services& services_;
@@ -76,6 +81,7 @@ class Game : public SceneDirector {
   ControlRouter router_;
   DrawHook draw_;
   AdPressRouter ad_router_;
+  SceneFileCache* files_ = nullptr;
   uint64_t loads_ = 0;
 };
 

@@ -15,8 +15,16 @@ Scene::Scene(std::string name, Services& services, uint64_t seed)
     : name_(std::move(name)),
       services_(services),
       random_(seed),
+      seed_(seed),
       physics_(std::make_unique<PhysicsWorld>(*this)),
       order_(std::make_shared<WalkOrder>()) {}
+
+void Scene::add_content_file(uint64_t file_hash) {
+  for (int i = 0; i < 8; ++i) {
+    content_hash_ ^= (file_hash >> (8 * i)) & 0xff;
+    content_hash_ *= 0x100000001b3ull;
+  }
+}
 
 Scene::~Scene() {
   // Routines of an unloaded scene are abandoned, never resumed.

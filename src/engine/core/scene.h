@@ -48,7 +48,14 @@ class Scene {
   Services& services() const { return services_; }
   const TypeRegistry& types() const { return *services_.types; }
   Random& random() { return random_; }
+  // The seed the generator started from: with the scene file and the
+  // frames' input it is all a run needs to be played again.
+  uint64_t seed() const { return seed_; }
   PhysicsWorld& physics() { return *physics_; }
+  // FNV-1a 64 over the FNV-1a 64 of each file the scene was built from, in
+  // the order they were read: names the content a run was played on.
+  uint64_t content_hash() const { return content_hash_; }
+  void add_content_file(uint64_t file_hash);
 
   // --- objects
   SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
@@ -149,6 +156,8 @@ class Scene {
   std::string name_;
   Services& services_;
   Random random_;
+  uint64_t seed_ = 0;
+  uint64_t content_hash_ = 0xcbf29ce484222325ull;
   std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<SceneObject>> roots_;
   std::unordered_map<std::string, std::shared_ptr<const Template>> templates_;

@@ -50,6 +50,62 @@ bool read_scene_text(const std::filesystem::path& path, std::string& text, std::
   return false;
 }
 
+uint64_t fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+// A file as read: its parsed document, or why it is none.
+struct ParsedFile {
+  bool found = false;
+  std::string unread;  // why it was not read: "not found", not a regular file...
+  std::string fault;   // not valid JSON: ...
+  json doc;
+  uint64_t hash = 0;
+};
+
+struct SceneFileCache::Files {
+  std::map<std::string, std::shared_ptr<const ParsedFile>> by_path;
+};
+
+namespace {
+
+std::shared_ptr<const ParsedFile> parse_file(const std::filesystem::path& path) {
+  auto parsed = std::make_shared<ParsedFile>();
+  std::string text;
+  if (!read_scene_text(path, text, parsed->unread)) return parsed;
+  parsed->found = true;
+  parsed->hash = fnv1a(text);
+  try {
+    parsed->doc = json::parse(text);
+  } catch (const json::exception& e) {  // also a number past a double's range
+    parsed->fault = std::string("not valid JSON: ") + e.what();
+  }
+  return parsed;
+}
+
+bool present(const std::filesystem::path& path, SceneFileCache* cache) {
+  if (cache) {
+    const auto it = cache->files().by_path.find(path.string());
+    if (it != cache->files().by_path.end()) return it->second->found;
+  }
+  return std::filesystem::exists(path);
+}
+
+std::shared_ptr<const ParsedFile> cached_file(const std::filesystem::path& path,
+                                              SceneFileCache* cache) {
+  if (!cache) return parse_file(path);
+  auto& slot = cache->files().by_path[path.string()];
+  if (!slot) slot = parse_file(path);
+  return slot;
+}
+
 // The keys a scene file may carry beside its objects and templates: its name,
 // and "generated_by", the note a generated file opens with to say what wrote
 // it (the loader reads nothing from it).
@@ -75,7 +131,8 @@ struct PendingRef {
 
 class Builder {
  public:
-  Builder(Scene& scene, std::vector<SceneError>& errors) : scene_(scene), errors_(errors) {}
+  Builder(Scene& scene, std::vector<SceneError>& errors, SceneFileCache* cache = nullptr)
+      : scene_(scene), errors_(errors), cache_(cache) {}
 
   void build_objects(const json& list, const std::filesystem::path& file, SceneObject* parent,
                      std::vector<SceneObject*>* made) {
@@ -98,36 +155,38 @@ class Builder {
         (file.parent_path() / entry["include"].get<std::string>()).lexically_normal();
     if (including_.count(target.string()))
       return error(file, parent, "", "include '" + target.string() + "' includes itself");
-    json doc;
-    if (!std::filesystem::exists(target))
+    if (!present(target, cache_))
       return error(file, parent, "",
                    "include '" + entry["include"].get<std::string>() + "' not found");
-    if (!read(target, doc, file, parent)) return;
+    const auto parsed = read(target, file, parent);
+    if (!parsed) return;
+    const json& doc = parsed->doc;
     including_.insert(target.string());
     read_templates(doc, target);
     if (doc.contains("objects")) build_objects(doc["objects"], target, parent, made);
     including_.erase(target.string());
   }
 
-  bool read(const std::filesystem::path& path, json& doc, const std::filesystem::path& from,
-            SceneObject* parent) {
-    std::string text, why;
-    if (!read_scene_text(path, text, why)) {
-      error(from, parent, "", "include '" + path.string() + "' " + why);
-      return false;
+  // The file's document (kept alive by the result), or nullptr with the
+  // fault reported.
+  std::shared_ptr<const ParsedFile> read(const std::filesystem::path& path,
+                                         const std::filesystem::path& from, SceneObject* parent) {
+    auto parsed = cached_file(path, cache_);
+    if (!parsed->found) {
+      error(from, parent, "", "include '" + path.string() + "' " + parsed->unread);
+      return nullptr;
     }
-    try {
-      doc = json::parse(text);
-    } catch (const json::exception& e) {  // also a number past a double's range
-      error(path, nullptr, "", std::string("not valid JSON: ") + e.what());
-      return false;
+    if (!parsed->fault.empty()) {
+      error(path, nullptr, "", parsed->fault);
+      return nullptr;
     }
-    if (!doc.is_object()) {
+    scene_.add_content_file(parsed->hash);
+    if (!parsed->doc.is_object()) {
       error(path, nullptr, "", "a scene file is a JSON object with \"objects\" and \"templates\"");
-      return false;
+      return nullptr;
     }
-    for (const std::string& fault : top_level_faults(doc)) error(path, nullptr, "", fault);
-    return true;
+    for (const std::string& fault : top_level_faults(parsed->doc)) error(path, nullptr, "", fault);
+    return parsed;
   }
 
   void read_templates(const json& doc, const std::filesystem::path& file) {
@@ -457,6 +516,7 @@ class Builder {
  private:
   Scene& scene_;
   std::vector<SceneError>& errors_;
+  SceneFileCache* cache_ = nullptr;
   std::vector<PendingRef> pending_;
   std::vector<std::pair<SceneObject*, bool>> active_flags_;
   std::vector<Component*> made_;
@@ -469,21 +529,24 @@ class Builder {
 
 namespace orbit {
 
-std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::path& file) {
+SceneFileCache::SceneFileCache() : files_(std::make_unique<Files>()) {}
+SceneFileCache::~SceneFileCache() = default;
+
+std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::path& file,
+                                        SceneFileCache* cache) {
   std::vector<SceneError> errors;
-  Builder b(scene, errors);
-  std::string text, why;
-  if (!read_scene_text(file, text, why)) {
-    errors.push_back({file.string(), "", "", "scene file " + why});
+  Builder b(scene, errors, cache);
+  const auto parsed = cached_file(file, cache);
+  if (!parsed->found) {
+    errors.push_back({file.string(), "", "", "scene file " + parsed->unread});
     return errors;
   }
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::exception& e) {  // also a number past a double's range
-    errors.push_back({file.string(), "", "", std::string("not valid JSON: ") + e.what()});
+  if (!parsed->fault.empty()) {
+    errors.push_back({file.string(), "", "", parsed->fault});
     return errors;
   }
+  scene.add_content_file(parsed->hash);
+  const json& doc = parsed->doc;
   if (!doc.is_object()) {
     errors.push_back({file.string(), "", "", "a scene file is a JSON object"});
     return errors;

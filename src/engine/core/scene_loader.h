@@ -19,6 +19,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,26 @@ struct SceneError {
   std::string to_string() const;
 };
 
-// Builds the objects and templates of a scene file into scene.
-std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::path& file);
+// Scene files read and parsed once, for a program that builds the same scenes
+// again and again (the records server's replays): the files are not read
+// again, so a change to them is not seen. One per thread: not thread-safe.
+class SceneFileCache {
+ public:
+  SceneFileCache();
+  ~SceneFileCache();
+  SceneFileCache(const SceneFileCache&) = delete;
+  SceneFileCache& operator=(const SceneFileCache&) = delete;
+  struct Files;
+  Files& files() { return *files_; }
+
+ private:
+  std::unique_ptr<Files> files_;
+};
+
+// Builds the objects and templates of a scene file into scene; with a cache,
+// every file is taken from it (and read into it the first time).
+std::vector<SceneError> load_scene_file(Scene& scene, const std::filesystem::path& file,
+                                        SceneFileCache* cache = nullptr);
 
 // Builds a copy of a template as a new root of scene; nullptr when the
 // template cannot be built (errors say why).

@@ -71,11 +71,18 @@ std::string edless_gameplay_script::validate() const {
 }
 
 void edless_gameplay_script::start() {
+  run_log_.begin(records::RunMode::endless, 0, scene().seed(), scene().content_hash());
   rotate_speed = 1.0f;
   Camera_dir = MainCamera->transform().position();
 }
 
+std::string edless_gameplay_script::run_field() const {
+  return run_log_.field(static_cast<int64_t>(scene().frame_count()));
+}
+
 void edless_gameplay_script::frame() {
+  if (tapped())
+    run_log_.add(records::RunEvent::Kind::tap, static_cast<int64_t>(scene().frame_count()));
   // A missing network only raises the panel; play goes on underneath.
   if (!device().network_reachable()) internet_lose_window->set_active(true);
   if (!is_play) {
@@ -105,7 +112,10 @@ void edless_gameplay_script::physics_step() {
                                     camera_rotate_speed));
 }
 
+// A control acts before the frame it was pressed in begins, so its event
+// is that frame's.
 void edless_gameplay_script::press_to_start() {
+  run_log_.add(records::RunEvent::Kind::start, static_cast<int64_t>(scene().frame_count()) + 1);
   planet_indicator->set_active(true);
   canvas_intro->set_active(false);
 

@@ -15,6 +15,7 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/reflection.h"
+#include "records/run_field.h"
 
 namespace orbit {
 
@@ -67,6 +68,10 @@ class edless_gameplay_script : public Behaviour {
   void home_btn();
   void PlanetGeneration();
 
+  // The scene's input from its load up to this frame, sent with a best as
+  // its proof; empty past the bounds of a run.
+  std::string run_field() const;
+
   std::string validate() const override;
   void start() override;
   void frame() override;
@@ -77,6 +82,8 @@ class edless_gameplay_script : public Behaviour {
   void place_right(Vec3 origin);
   void aim_camera(Vec3 target, float roll_degrees);
   Vec3 placement_origin() const;
+
+  records::RunLog run_log_;
 };
 
 }  // namespace orbit

@@ -7,6 +7,7 @@
 // Both belong to the endless scene and are abandoned with it.
 #include <memory>
 
+#include "endless/edless_gameplay_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/endless_routines.h"
 #include "engine/settings_store.h"
@@ -15,6 +16,8 @@
 namespace orbit {
 
 void eless_player_script::submit_edless_record(int32_t score) {
+  const edless_gameplay_script* run = controller();
+  settings().set_string(keys::edless_record_run, run ? run->run_field() : std::string());
   ++submissions_started_;
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }

@@ -20,7 +20,7 @@ std::unique_ptr<WebRequest> insert_edless_record::build_request() {
   mark_endless_record_pending(settings());
   return http().post_form(
       exchange_address(services().build.records_url, kInsertEndlessRecordScript),
-      endless_record_form(settings(), score_));
+      endless_record_form(settings(), score_, settings().get_string(keys::edless_record_run)));
 }
 
 void insert_edless_record::success_action(const WebRequest&) {

@@ -25,6 +25,9 @@ void gameplay_script::RecordManagment(int32_t level) {
   // Strictly faster only: a tie with the stored best changes nothing.
   if (level_time < best || best == 0.0f) {
     settings().set_float(key, level_time);
+    // Made in this frame: the run up to it proves the time.
+    settings().set_string(keys::level_record_run(level),
+                          run_log_.field(static_cast<int64_t>(scene().frame_count())));
     submit_record(level_index, level_time);
   }
   fetch_level_board(level_index);

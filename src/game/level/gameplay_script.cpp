@@ -164,6 +164,7 @@ std::string gameplay_script::validate() const {
 void gameplay_script::start() {
   inside_level_index = -1;
   level_index = settings().get_int(keys::level_index);
+  run_log_.begin(records::RunMode::level, level_index, scene().seed(), scene().content_hash());
 
   // The same bands as the theme changes of Next, so a level looks the same
   // whether it was chosen in the menu or reached by winning the one before.
@@ -188,7 +189,10 @@ void gameplay_script::start() {
 }
 
 void gameplay_script::frame() {
-  if (tapped()) shadow->set_active(false);
+  if (tapped()) {
+    run_log_.add(records::RunEvent::Kind::tap, static_cast<int64_t>(scene().frame_count()));
+    shadow->set_active(false);
+  }
   // Nothing hides the window again: the player is told once and plays on.
   if (!device().network_reachable()) internet_lose_window->set_active(true);
 }

@@ -29,6 +29,7 @@
 #include "engine/reflection.h"
 #include "records/board_place.h"
 #include "records/board_status.h"
+#include "records/run_field.h"
 #include "rules/scene_faults.h"
 
 namespace orbit {
@@ -206,6 +207,8 @@ class gameplay_script : public Behaviour, public LevelController {
   void fetch_level_board(int32_t level);
 
   SceneFaults faults_;
+  // The scene's input from its load, sent with a best as its proof.
+  records::RunLog run_log_;
   // The tenths the time label shows, when known (see tenths_bucket).
   std::optional<int64_t> shown_time_tenths_;
   const TextLabel* shown_time_label_ = nullptr;

@@ -10,6 +10,7 @@
 #include "bodies/player_script.h"
 #include "engine/components/audio_source.h"
 #include "engine/physics.h"
+#include "engine/scene.h"
 #include "level/gameplay_script.h"
 
 namespace orbit {
@@ -56,7 +57,10 @@ void gameplay_script::LevelManagment() {
   }
 }
 
+// A control acts before the frame it was pressed in begins, so its event
+// is that frame's.
 void gameplay_script::press_to_play() {
+  run_log_.add(records::RunEvent::Kind::start, static_cast<int64_t>(scene().frame_count()) + 1);
   click_sound->play();
   lose_System->set_active(false);
   shadow->set_active(false);
@@ -112,6 +116,7 @@ void gameplay_script::Next() {
   // The last level ends with the finale; no control offers a level after it.
   if (level_index >= level_table::kLastLevel) return;
 
+  run_log_.add(records::RunEvent::Kind::next, static_cast<int64_t>(scene().frame_count()) + 1);
   click_sound->play();
   shadow->set_active(false);
   raiting_system->set_active(false);

@@ -19,7 +19,8 @@ InsertRecordToServer::InsertRecordToServer(gameplay_script& owner, int32_t level
 std::unique_ptr<WebRequest> InsertRecordToServer::build_request() {
   mark_level_record_pending(settings(), level_);
   return http().post_form(exchange_address(services().build.records_url, kInsertLevelRecordScript),
-                          level_record_form(settings(), record_, level_));
+                          level_record_form(settings(), record_, level_,
+                                            settings().get_string(keys::level_record_run(level_))));
 }
 
 void InsertRecordToServer::success_action(const WebRequest&) {

@@ -1,7 +1,7 @@
 // Resubmission of unconfirmed bests.
-#include "content/level_table.h"
 #include "records/pending_submissions.h"
 
+#include "content/level_table.h"
 #include "engine/log.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
@@ -25,7 +25,8 @@ class ResubmitLevelRecord final : public ExchangeRoutine {
     record_ = format_tenths(settings().get_float(keys::level_record(level_)));
     return http().post_form(
         exchange_address(services().build.records_url, kInsertLevelRecordScript),
-        level_record_form(settings(), record_, level_));
+        level_record_form(settings(), record_, level_,
+                          settings().get_string(keys::level_record_run(level_))));
   }
   void success_action(const WebRequest&) override {
     settle_level_record(settings(), level_, record_);
@@ -49,7 +50,7 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
     score_ = settings().get_int(keys::edless_record);
     return http().post_form(
         exchange_address(services().build.records_url, kInsertEndlessRecordScript),
-        endless_record_form(settings(), score_));
+        endless_record_form(settings(), score_, settings().get_string(keys::edless_record_run)));
   }
   void success_action(const WebRequest&) override {
     settle_endless_record(settings(), score_);

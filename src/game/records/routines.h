@@ -3,8 +3,9 @@
 // owner (level/level_routines.h, endless/endless_routines.h,
 // frontend/menu_routines.h, frontend/registration_routines.h), so the
 // records client knows no game class. Each owner operation that makes one
-// hands it straight to the scene's runner; nothing else keeps it. The owners' own outcome operations (drawing a board, showing a label)
-// stay with the owners; the routines decide when they run.
+// hands it straight to the scene's runner; nothing else keeps it. The owners' own outcome
+// operations (drawing a board, showing a label) stay with the owners; the routines decide when they
+// run.
 //
 // The two insert exchanges also send the secret the server handed out at
 // registration (form field "token", after the other fields), so that nobody

@@ -3,29 +3,35 @@
 
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "records/run_field.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::records {
 
 std::vector<FormField> level_record_form(const SettingsStore& settings, const std::string& record,
-                                         int32_t level) {
-  return {{kUsernameField, settings.get_string(keys::username)},
-          {kRecordField, record},
-          {kLevelIndexField, format_whole(level)},
-          {kTokenField, settings.get_string(keys::user_token)}};
+                                         int32_t level, const std::string& run) {
+  std::vector<FormField> form = {{kUsernameField, settings.get_string(keys::username)},
+                                 {kRecordField, record},
+                                 {kLevelIndexField, format_whole(level)},
+                                 {kTokenField, settings.get_string(keys::user_token)}};
+  if (!run.empty()) form.push_back({kRunField, run});
+  return form;
 }
 
-std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score) {
-  return {{kUsernameField, settings.get_string(keys::username)},
-          {kEndlessRecordField, format_whole(score)},
-          {kTokenField, settings.get_string(keys::user_token)}};
+std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score,
+                                           const std::string& run) {
+  std::vector<FormField> form = {{kUsernameField, settings.get_string(keys::username)},
+                                 {kEndlessRecordField, format_whole(score)},
+                                 {kTokenField, settings.get_string(keys::user_token)}};
+  if (!run.empty()) form.push_back({kRunField, run});
+  return form;
 }
 
 bool refused_for_good(const WebRequest& failed) {
   if (failed.network_error()) return false;
   const long status = failed.status();
-  return status == 400 || status == 403 || status == 409;
+  return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
 namespace {
@@ -60,8 +66,11 @@ void mark_level_record_pending(SettingsStore& settings, int32_t level) {
 void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record) {
   const std::string key = keys::level_record_pending(level);
   if (settings.get_int(key) != 0 &&
-      format_tenths(settings.get_float(keys::level_record(level))) == sent_record)
+      format_tenths(settings.get_float(keys::level_record(level))) == sent_record) {
     settings.set_int(key, 0);
+    // The run is kept only while its best waits: a long one is not small.
+    settings.set_string(keys::level_record_run(level), "");
+  }
 }
 
 void mark_endless_record_pending(SettingsStore& settings) {
@@ -71,8 +80,10 @@ void mark_endless_record_pending(SettingsStore& settings) {
 
 void settle_endless_record(SettingsStore& settings, int32_t sent_score) {
   if (settings.get_int(keys::edless_record_pending) != 0 &&
-      settings.get_int(keys::edless_record) <= sent_score)
+      settings.get_int(keys::edless_record) <= sent_score) {
     settings.set_int(keys::edless_record_pending, 0);
+    settings.set_string(keys::edless_record_run, "");
+  }
 }
 
 }  // namespace orbit::records

@@ -25,13 +25,16 @@ class SettingsStore;
 
 namespace orbit::records {
 
-// "username", "record", "level_index", then "token".
+// "username", "record", "level_index", "token", then "run" (the run that made
+// the best, records/run_field.h) when there is one.
 std::vector<FormField> level_record_form(const SettingsStore& settings, const std::string& record,
-                                         int32_t level);
-// "username", "edless_record", then "token".
-std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score);
+                                         int32_t level, const std::string& run);
+// "username", "edless_record", "token", then "run" when there is one.
+std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score,
+                                           const std::string& run);
 
-// A refusal that no later try can change: 400, 403 or 409.
+// A refusal that no later try can change: any 4xx but 408 (timeout) and 429
+// (too many requests), which ask for a later try.
 bool refused_for_good(const WebRequest& failed);
 // After a failed submission: a refusal for good settles the value sent and
 // writes its one log line (true); any other failure is left to the caller.

@@ -15,6 +15,8 @@ inline constexpr const char* first_login = "first_login";      // int: 2 once ad
 inline constexpr const char* user_token = "user_token";
 // int: 1 while a best result waits to be sent to the records server again.
 inline constexpr const char* edless_record_pending = "edless_record_pending";
+// string: the run that made the endless best, as for level_record_run.
+inline constexpr const char* edless_record_run = "edless_record_run";
 // int: 1 while the player has muted every sound (menu settings).
 inline constexpr const char* sound_muted = "sound_muted";
 // float: master volume 0-1 (menu settings). Absent means full volume, so
@@ -33,6 +35,11 @@ inline constexpr const char* registration_nonce = "registration_nonce";
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
 inline std::string level_record(int level) {
   return "level_" + std::to_string(level) + "_record";
+}
+// string: the run that made level n's best (records/run_field.h), kept to be
+// sent with the best again while it waits; emptied once the server decided.
+inline std::string level_record_run(int level) {
+  return "level_" + std::to_string(level) + "_record_run";
 }
 // int: 1 while level n's best time waits to be sent again.
 inline std::string level_record_pending(int level) {

@@ -29,7 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFramePeriod = 1.0 / 60.0;
-constexpr float kMaxFrameTime = 0.1f;
 // Frames over which to judge whether vsync really paces the loop (under a
 // virtual X server it returns at once).
 constexpr int kVsyncProbeFrames = 30;
@@ -336,13 +335,12 @@ bool GameWindow::step() {
   }
   if (s.audio) s.audio->set_paused(false);
 
-  const auto now = Clock::now();
-  // Screenshots, autoplay and stepped loops run at exactly 1/60 s a frame:
-  // pictures come out the same every time, and replays count such frames.
-  float dt = screenshot || s.hooks.autoplay || options_.fixed_frame_time
-                 ? static_cast<float>(kFramePeriod)
-                 : std::min(std::chrono::duration<float>(now - s.last).count(), kMaxFrameTime);
-  s.last = now;
+  // Every frame is exactly 1/60 s of game time, paced to the wall clock by
+  // vsync or the limiter: a run is then its taps, counted in frames, and the
+  // records server can play it again to the same bits. A machine too slow
+  // for 60 frames a second plays slower rather than differently.
+  const float dt = static_cast<float>(kFramePeriod);
+  s.last = Clock::now();
   if (s.hooks.before_frame) s.hooks.before_frame(dt);
   Scene* scene = game.scene();
   update_text_input(scene);

@@ -57,9 +57,6 @@ struct WindowOptions {
   // While minimised or unfocused, each pass waits for events (a tenth of a
   // second at most). A loop the browser drives must return at once instead.
   bool wait_when_paused = true;
-  // Every frame is exactly 1/60 s whatever the clock says: a loop that a
-  // test steps frame by frame.
-  bool fixed_frame_time = false;
 };
 
 struct FrameHooks {

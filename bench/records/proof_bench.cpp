@@ -1,0 +1,291 @@
+// What proving a record costs the records server. The runs are the game's
+// own: each shipped level's replay played headless (a fresh start) and an
+// endless run of 1,000 planets played by the endless bot, as the game stores
+// them with a best. Printed:
+//
+//  - CPU per level run replayed by one warm replayer (thread CPU time; the
+//    scene is built afresh for each run, nothing else is): p50 and p99 over
+//    every level, and the longest level's own p50 and p99, each with min-max;
+//  - the same runs played by the game's headless runtime, loaded and
+//    pressed as a test plays a level (the baseline, measured in the same
+//    run, interleaved);
+//  - CPU per 1,000-planet endless run;
+//  - board GET latency p99 on an in-process server, with no proof running
+//    and while 100 runs a second are proven (each by a new player, so each
+//    is replayed), as a ratio;
+//  - the machine's load average before and after.
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content/level_table.h"
+#include "endless_autoplay/endless_autopilot.h"
+#include "engine/settings_store.h"
+#include "headless/headless_runtime.h"
+#include "proof/run_replay.h"
+#include "records/number_format.h"
+#include "records/run_field.h"
+#include "records_server.h"
+#include "registry/game_types.h"
+#include "replay_taps/replay_taps.h"
+#include "server/http_client.h"
+#include "solver/level_run.h"
+#include "solver/level_solver.h"
+#include "storage/stored_keys.h"
+
+namespace {
+
+using namespace orbit;
+
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five;
+  in >> one >> five;
+  return one + " " + five;
+}
+
+struct Spread {
+  double p50 = 0, p99 = 0, min = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return {};
+  auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))]; };
+  return {at(0.5), at(0.99), v.front(), v.back()};
+}
+
+void print(const char* what, const Spread& s, const char* unit) {
+  std::printf("%-48s p50 %8.3f  p99 %8.3f  (min %.3f, max %.3f) %s\n", what, s.p50, s.p99, s.min,
+              s.max, unit);
+}
+
+struct LevelRunData {
+  int32_t level = 0;
+  std::vector<int64_t> taps;
+  orbit::records::Run run;
+  float time = 0;
+};
+
+// Plays the level's replay in the game and keeps what it stored.
+bool play_level(int32_t level, LevelRunData& out) {
+  std::string error;
+  auto taps = level_replay_taps(solver::replay_path(ORBIT_SCENES_DIR, level), error);
+  if (!taps) return false;
+  solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
+  size_t next = 0;
+  while (run.ok() && !run.won() && run.frames() < taps->back() + 600) {
+    const bool tap = next < taps->size() && (*taps)[next] == run.frames();
+    next += tap;
+    run.frame(tap);
+  }
+  if (!run.won()) return false;
+  auto parsed = orbit::records::parse_run(
+      run.runtime().settings().get_string(keys::level_record_run(level)), error);
+  if (!parsed) return false;
+  out = {level, *taps, *parsed, run.level_time()};
+  return true;
+}
+
+double baseline_ms(const LevelRunData& d) {
+  const double from = thread_cpu_ms();
+  solver::LevelRun run({ORBIT_SCENES_DIR, d.level, solver::kReplaySeed});
+  size_t next = 0;
+  while (!run.won() && run.frames() < d.taps.back() + 600) {
+    const bool tap = next < d.taps.size() && d.taps[next] == run.frames();
+    next += tap;
+    run.frame(tap);
+  }
+  return thread_cpu_ms() - from;
+}
+
+}  // namespace
+
+int main() {
+  std::printf("load average at start: %s (%u cores)\n", load_average().c_str(),
+              std::thread::hardware_concurrency());
+  std::string error;
+  auto replayer = proof::RunReplayer::create(ORBIT_SCENES_DIR, error);
+  if (!replayer) {
+    std::fprintf(stderr, "proof_bench: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::vector<LevelRunData> levels;
+  for (int32_t level = 0; level < level_table::kLevelCount; ++level) {
+    LevelRunData d;
+    if (!play_level(level, d)) {
+      std::fprintf(stderr, "proof_bench: level %d's replay did not give a run\n", level);
+      return 1;
+    }
+    levels.push_back(std::move(d));
+  }
+  const auto longest = std::max_element(levels.begin(), levels.end(),
+                                        [](auto& a, auto& b) { return a.run.end < b.run.end; });
+
+  constexpr int kRounds = 20;
+  std::vector<double> all, all_base, longest_ms, longest_base;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const LevelRunData& d : levels) {
+      const double from = thread_cpu_ms();
+      const auto replayed = replayer->replay(d.run, error);
+      const double ms = thread_cpu_ms() - from;
+      if (!replayed || replayed->time != d.time) {
+        std::fprintf(stderr, "proof_bench: level %d did not replay to its time\n", d.level);
+        return 1;
+      }
+      const double base = baseline_ms(d);
+      all.push_back(ms);
+      all_base.push_back(base);
+      if (&d == &*longest) {
+        longest_ms.push_back(ms);
+        longest_base.push_back(base);
+      }
+    }
+  }
+  char label[96];
+  print("level run proven (15 levels x 20)", spread(all), "ms CPU");
+  print("  baseline: the same runs played by the game", spread(all_base), "ms CPU");
+  std::snprintf(label, sizeof label, "longest level (index %d, %d frames) proven", longest->level,
+                longest->run.end);
+  print(label, spread(longest_ms), "ms CPU");
+  print("  baseline: played by the game", spread(longest_base), "ms CPU");
+  std::printf("%-48s %8.3f  (p50 proven / p50 played)\n", "longest level: ratio",
+              spread(longest_ms).p50 / spread(longest_base).p50);
+  {
+    orbit::records::Run empty = levels.front().run;
+    empty.end = 1;
+    empty.events.clear();
+    std::vector<double> builds;
+    for (int i = 0; i < 50; ++i) {
+      const double from = thread_cpu_ms();
+      replayer->replay(empty, error);  // refused after its one frame; the build is the cost
+      builds.push_back(thread_cpu_ms() - from);
+    }
+    print("  of which building the level scene", spread(builds), "ms CPU");
+  }
+
+  // Endless: the bot plays until 1,000 planets.
+  {
+    RuntimeOptions options;
+    options.scenes_dir = ORBIT_SCENES_DIR;
+    options.seed = 4;
+    options.register_types = register_game_types;
+    auto rt = HeadlessRuntime::create(std::move(options), error);
+    if (!rt || !rt->game().load("EdlessModeGameplay")) return 1;
+    EndlessAutopilot bot(*rt);
+    bot.play_until(1000, orbit::records::kMaxRunFrames - 100);
+    const int32_t best = rt->settings().get_int(keys::edless_record);
+    auto run = orbit::records::parse_run(rt->settings().get_string(keys::edless_record_run), error);
+    if (!run) {
+      std::fprintf(stderr, "proof_bench: the endless run: %s\n", error.c_str());
+      return 1;
+    }
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+      const double from = thread_cpu_ms();
+      const auto replayed = replayer->replay(*run, error);
+      ms.push_back(thread_cpu_ms() - from);
+      if (!replayed || replayed->score != best) {
+        std::fprintf(stderr, "proof_bench: the endless run did not replay to its score\n");
+        return 1;
+      }
+    }
+    std::snprintf(label, sizeof label, "endless run of %d planets (%d frames) proven", best,
+                  run->end);
+    print(label, spread(ms), "ms CPU");
+  }
+
+  // Board GETs while runs are proven.
+  {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("orbit-proof-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ::records::ServerOptions options;
+    options.db = "sqlite:" + (dir / "records.db").string();
+    options.port = 0;
+    options.threads = 2;
+    options.verify_threads = 2;
+    options.rate_limit = 0;
+    options.access_log = "off";
+    options.scenes_dir = ORBIT_SCENES_DIR;
+    auto server = ::records::RecordsServer::start(options);
+    if (!server) {
+      std::fprintf(stderr, "proof_bench: %s\n", server.error().c_str());
+      return 1;
+    }
+    const uint16_t port = (*server)->port();
+    const std::string base = "/KORVU/Tiko_Brum_1.0/";
+    auto gets = [&](double seconds) {
+      ::records::test::HttpClient client(port);
+      std::vector<double> us;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+      while (std::chrono::steady_clock::now() < until) {
+        const auto t = std::chrono::steady_clock::now();
+        client.get(base + "get_level_raiting.php?level_index=" + std::to_string(longest->level));
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t)
+                         .count());
+      }
+      return us;
+    };
+    const Spread idle = spread(gets(3));
+    std::atomic<bool> posting{true};
+    std::atomic<int> proven{0}, refused{0};
+    // Eight players' clients, each posting 12.5 runs a second: each waits
+    // for its run to be proven, so one alone could not keep the pace.
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t)
+      posters.emplace_back([&, t] {
+        ::records::test::HttpClient client(port);
+        const std::string run = orbit::records::encode_run(longest->run);
+        const std::string record = format_tenths(longest->time);
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; posting; ++i) {
+          const std::string name = "p" + std::to_string(t) + "_" + std::to_string(i);
+          const std::string token =
+              client
+                  .post(base + "registration.php",
+                        ::records::test::form({{"username", name}, {"active_index", "0"}}))
+                  .body;
+          const auto reply =
+              client.post(base + "insert_level_record.php",
+                          ::records::test::form({{"username", name},
+                                                 {"record", record},
+                                                 {"level_index", std::to_string(longest->level)},
+                                                 {"token", token}}) +
+                              "&run=" + run);
+          (reply.status == 200 ? proven : refused)++;
+          next += std::chrono::milliseconds(80);
+          std::this_thread::sleep_until(next);
+        }
+      });
+    const Spread loaded = spread(gets(5));
+    posting = false;
+    for (std::thread& p : posters) p.join();
+    print("board GET, no proof running", idle, "us");
+    print("board GET, 100 runs a second proven", loaded, "us");
+    std::printf("%-48s %8.3f  (%d proven in 5 s, %d refused or busy)\n",
+                "board GET p99: loaded / idle", loaded.p99 / idle.p99, proven.load(),
+                refused.load());
+    (*server)->stop();
+    std::filesystem::remove_all(dir);
+  }
+  std::printf("load average at end: %s\n", load_average().c_str());
+  return 0;
+}
