@@ -64,6 +64,20 @@ Result<Cidr> parse_cidr(std::string_view text) {
   return cidr;
 }
 
+std::string client_group(std::string_view address, unsigned v6_prefix) {
+  ip::address a;
+  if (!parse_address(address, a)) return std::string(address);
+  if (a.is_v4() || v6_prefix >= 128) return a.to_string();
+  auto bytes = a.to_v6().to_bytes();
+  unsigned keep = v6_prefix;
+  for (auto& b : bytes) {
+    unsigned bits = keep >= 8 ? 8 : keep;
+    b &= static_cast<unsigned char>((0xFFu << (8 - bits)) & 0xFFu);
+    keep -= bits;
+  }
+  return ip::make_address_v6(bytes).to_string() + "/" + std::to_string(v6_prefix);
+}
+
 bool TrustedProxies::trusts(const ip::address& address) const {
   ip::address a = unmapped(address);
   for (const Cidr& range : ranges_) {

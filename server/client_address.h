@@ -28,6 +28,13 @@ Result<Cidr> parse_cidr(std::string_view text);
 // IPv4-mapped IPv6 addresses (::ffff:a.b.c.d) as the IPv4 address they carry.
 boost::asio::ip::address unmapped(const boost::asio::ip::address& address);
 
+// The limits' name for a client: an IPv4 address itself, an IPv6 address
+// as its network of `v6_prefix` leading bits ("2001:db8:1:2::/64"), since one
+// subscriber is usually handed a whole /64. Text that is not an address
+// (such as "-") stays as it is.
+inline constexpr unsigned kDefaultIpv6LimitPrefix = 64;
+std::string client_group(std::string_view address, unsigned v6_prefix);
+
 class TrustedProxies {
  public:
   TrustedProxies() = default;

@@ -12,8 +12,10 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "log.h"
@@ -95,6 +97,22 @@ struct CachedReply {
   std::size_t head_size = 0;
 };
 
+namespace {
+class Session;
+}  // namespace
+
+// The connections of one worker that wait for their next request, oldest
+// first: an intrusive list (each Session carries its links), so marking a
+// keep-alive connection idle and busy again allocates nothing per request.
+// Only the worker's own thread touches it; `oldest` publishes when its head
+// became idle, for the acceptor to pick the worker to make room in.
+struct IdleList {
+  Session* head = nullptr;
+  Session* tail = nullptr;
+  std::atomic<std::int64_t> oldest{kNone};
+  static constexpr std::int64_t kNone = INT64_MAX;
+};
+
 struct Worker {
   Worker(int i, AccessLog* access) : index(i), access_log(access) { update_date(); }
 
@@ -135,6 +153,7 @@ struct Worker {
   std::string date;             // the Date header's value, refreshed every tick
   std::uint64_t date_generation = 0;
   std::vector<CachedReply> cached_replies;
+  IdleList idle;
   // Declared after the strings: handlers destroyed with the context never
   // find them gone.
   // Sockets are only ever used from their own worker thread; posts from the
@@ -148,12 +167,22 @@ struct HttpServer::Impl {
   Impl(Routes& r, Metrics& m) : routes(r), metrics(m) {}
 
   void accept();
+  // At the cap: asks the worker whose oldest idle connection is the oldest
+  // of all to close it; false when no connection is idle.
+  bool make_room();
+  // Takes one of `key`'s per-address slots; false when it has none left.
+  bool take_address_slot(const std::string& key);
+  void release_address_slot(const std::string& key);
 
   Routes& routes;
   Metrics& metrics;
   TrustedProxies trusted_proxies;
   std::size_t max_connections = 0;
+  std::size_t max_per_address = 0;
+  unsigned ipv6_limit_prefix = kDefaultIpv6LimitPrefix;
   std::atomic<std::size_t> open_connections{0};
+  std::mutex address_mutex;
+  std::unordered_map<std::string, std::size_t> per_address;  // open connections by client_group
   std::vector<std::unique_ptr<Worker>> workers;
   std::optional<tcp::acceptor> acceptor;
   std::optional<net::steady_timer> retry_timer;
@@ -183,6 +212,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
         worker_(worker),
         server_(server) {}
   ~Session() override {
+    busy();
+    if (!address_key_.empty()) server_.release_address_slot(address_key_);
     if (!counted_) return;
     server_.open_connections.fetch_sub(1, std::memory_order_relaxed);
     server_.metrics.connection_closed();
@@ -190,16 +221,33 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
   Socket& socket() { return socket_; }
 
-  // Takes one of the open-connection slots; false when none is left.
+  // Takes one of the open-connection slots and one of its address's;
+  // false when either is used up (then the connection is closed at once).
+  // At the cap the oldest idle connection is closed to make room, so the
+  // count may pass the cap by the few that are still closing.
   bool count() {
-    if (server_.open_connections.fetch_add(1, std::memory_order_relaxed) >=
-        server_.max_connections) {
-      server_.open_connections.fetch_sub(1, std::memory_order_relaxed);
-      return false;
+    beast::error_code ec;
+    auto peer = unmapped(socket_.remote_endpoint(ec).address());
+    if (!ec && server_.max_per_address > 0 && !server_.trusted_proxies.trusts(peer)) {
+      std::string key = client_group(peer.to_string(), server_.ipv6_limit_prefix);
+      if (!server_.take_address_slot(key)) return false;
+      address_key_ = std::move(key);
     }
+    if (server_.open_connections.load(std::memory_order_relaxed) >= server_.max_connections &&
+        !server_.make_room())
+      return false;
+    server_.open_connections.fetch_add(1, std::memory_order_relaxed);
     counted_ = true;
     server_.metrics.connection_opened();
     return true;
+  }
+
+  // Closes this connection if it still waits for a request (on its own
+  // worker's thread).
+  void close_if_idle() {
+    if (!idle_) return;
+    busy();
+    close();
   }
 
   void start() {
@@ -212,6 +260,8 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     peer_ = ec ? std::string("-") : peer_address_.to_string();
     peer_is_proxy_ = !ec && server_.trusted_proxies.trusts(peer_address_);
     client_ = peer_;
+    peer_group_ = client_group(peer_, server_.ipv6_limit_prefix);
+    client_group_ = peer_group_;
     auto now = Clock::now();
     deadline_ = now + server_.request_timeout;
     watch();
@@ -227,6 +277,38 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
                 self->respond(std::move(reply), Clock::now());
               });
   }
+
+ private:
+  // Joins the end of the worker's idle list: it now waits for a request.
+  void waiting() {
+    if (idle_) return;
+    IdleList& list = worker_.idle;
+    idle_ = true;
+    // When the wait began, without reading the clock again: read() set the
+    // deadline from it.
+    idle_since_ = (deadline_ - server_.request_timeout).time_since_epoch().count();
+    prev_idle_ = list.tail;
+    next_idle_ = nullptr;
+    (list.tail ? list.tail->next_idle_ : list.head) = this;
+    list.tail = this;
+    if (list.head == this) list.oldest.store(idle_since_, std::memory_order_relaxed);
+  }
+
+  void busy() {
+    if (!idle_) return;
+    IdleList& list = worker_.idle;
+    idle_ = false;
+    (prev_idle_ ? prev_idle_->next_idle_ : list.head) = next_idle_;
+    (next_idle_ ? next_idle_->prev_idle_ : list.tail) = prev_idle_;
+    if (!prev_idle_)
+      list.oldest.store(list.head ? list.head->idle_since_ : IdleList::kNone,
+                        std::memory_order_relaxed);
+    prev_idle_ = next_idle_ = nullptr;
+  }
+
+ public:
+  // The worker's connection that has waited longest, if any.
+  static Session* oldest_idle(Worker& worker) { return worker.idle.head; }
 
  private:
   void watch() {
@@ -263,6 +345,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   // end of stream, a partial message), with one operation per read instead
   // of three nested ones.
   void read_more() {
+    if (buffer_.size() == 0 && !parser_) waiting();
     std::size_t size = beast::read_size(buffer_, 65536);
     if (size == 0) return on_read(http::error::buffer_overflow, 0);
     socket_.async_read_some(buffer_.prepare(size),
@@ -270,6 +353,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   }
 
   void on_bytes(beast::error_code ec, std::size_t n) {
+    busy();
     buffer_.commit(n);
     if (ec == net::error::eof) {
       if (!parser_ || !parser_->got_some()) return on_read(http::error::end_of_stream, 0);
@@ -357,6 +441,7 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     keep_alive_ = false;
     head_only_ = false;
     client_ = peer_;  // until this request's own X-Forwarded-For is read
+    client_group_ = peer_group_;
   }
 
   void on_read(beast::error_code ec, std::size_t) {
@@ -398,12 +483,15 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
     request.target = target_;
     request.content_type = view(req[http::field::content_type]);
     request.body = req.body();
-    if (peer_is_proxy_) client_ = forwarded_client(req);
+    if (peer_is_proxy_) {
+      client_ = forwarded_client(req);
+      client_group_ = client_group(client_, server_.ipv6_limit_prefix);
+    }
     dispatch(request);
   }
 
   void dispatch(Request& request) {
-    request.peer = client_;
+    request.peer = client_group_;
     request.worker = worker_.index;
     // While the store works on a write, no client timeout applies.
     deadline_ = Clock::time_point::max();
@@ -593,10 +681,19 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
   Worker& worker_;
   HttpServer::Impl& server_;
   net::ip::address peer_address_;
-  std::string peer_;    // the TCP peer
-  std::string client_;  // who the request is from: the peer, or whom it forwards for
+  std::string peer_;          // the TCP peer
+  std::string client_;        // who the request is from: the peer, or whom it forwards for
+  std::string peer_group_;    // client_group of the peer, and of the client
+  std::string client_group_;  // (what the rate limits count)
   bool peer_is_proxy_ = false;
   bool counted_ = false;
+  std::string address_key_;  // its per-address slot, when it took one
+
+  // Links of the worker's IdleList while `idle_`.
+  bool idle_ = false;
+  std::int64_t idle_since_ = 0;
+  Session* prev_idle_ = nullptr;
+  Session* next_idle_ = nullptr;
 
   // The request being answered and its reply.
   Clock::time_point started_{};
@@ -619,6 +716,39 @@ class Session : public std::enable_shared_from_this<Session>, public ReplySink {
 
 }  // namespace
 
+bool HttpServer::Impl::make_room() {
+  Worker* oldest = nullptr;
+  std::int64_t since = IdleList::kNone;
+  for (auto& worker : workers) {
+    std::int64_t t = worker->idle.oldest.load(std::memory_order_relaxed);
+    if (t < since) since = t, oldest = worker.get();
+  }
+  if (!oldest) return false;
+  net::post(oldest->ctx, [oldest] {
+    // Whatever connection is the oldest idle one by now: the one seen may
+    // have become busy or closed meanwhile.
+    if (Session* session = Session::oldest_idle(*oldest)) session->close_if_idle();
+  });
+  return true;
+}
+
+bool HttpServer::Impl::take_address_slot(const std::string& key) {
+  std::lock_guard lock(address_mutex);
+  std::size_t& open = per_address[key];
+  if (open >= max_per_address) {
+    if (open == 0) per_address.erase(key);
+    return false;
+  }
+  ++open;
+  return true;
+}
+
+void HttpServer::Impl::release_address_slot(const std::string& key) {
+  std::lock_guard lock(address_mutex);
+  auto it = per_address.find(key);
+  if (it != per_address.end() && --it->second == 0) per_address.erase(it);
+}
+
 void HttpServer::Impl::accept() {
   Worker& target = *workers[next_worker++ % workers.size()];
   auto session = std::make_shared<Session>(target, *this);
@@ -635,7 +765,7 @@ void HttpServer::Impl::accept() {
       return;
     }
     if (!session->count()) {
-      // At the cap: refuse at once rather than leave the client waiting.
+      // Every slot busy: refuse at once rather than leave the client waiting.
       beast::error_code ignored;
       session->socket().close(ignored);
       metrics.connection_refused();
@@ -651,6 +781,8 @@ Result<std::unique_ptr<HttpServer>> HttpServer::start(const HttpOptions& options
   auto impl = std::make_unique<Impl>(routes, metrics);
   impl->request_timeout = options.request_timeout;
   impl->max_connections = options.max_connections;
+  impl->max_per_address = options.max_per_address;
+  impl->ipv6_limit_prefix = options.ipv6_limit_prefix;
   impl->trusted_proxies = options.trusted_proxies;
   impl->allow_origin = options.allow_origin;
   for (int i = 0; i < std::max(1, options.threads); ++i)

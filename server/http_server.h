@@ -8,9 +8,17 @@
 // Every connection: TCP_NODELAY, keep-alive, bodies capped at 4 KiB (413),
 // 10 s to deliver a whole request or accept a reply (then it is closed),
 // "Expect: 100-continue" answered once the header is accepted, HEAD answered
-// with the head of the reply alone. Past `max_connections` open connections
-// a new one is accepted and closed at once, so the listen queue never fills
-// with clients that wait in vain and the descriptors left over keep the
+// with the head of the reply alone.
+//
+// Connections are shared out so that no one client can hold them all: one
+// address (an IPv6 /64, see client_group) may keep `max_per_address` open,
+// a trusted proxy any number. At `max_connections` the connection that has
+// waited longest for its next request (a keep-alive one, or one that never
+// sent anything) is closed to make room for the new one; only when every
+// open connection is in the middle of a request is a new one accepted and
+// closed at once. So `/healthz` from any other client is answered however
+// many idle connections one client opens, the listen queue never fills
+// with clients that wait in vain, and the descriptors left over keep the
 // store and the logs working. A plain keep-alive GET is read by the strict
 // reader of plain_get.h, every other request by Beast's parser. A reply
 // that routes mark cacheable (a board) is kept per worker fully
@@ -43,6 +51,8 @@ struct HttpOptions {
   // connection is closed.
   std::chrono::milliseconds request_timeout{10'000};
   std::size_t max_connections = 1000;
+  std::size_t max_per_address = 64;  // 0: no per-address cap
+  unsigned ipv6_limit_prefix = kDefaultIpv6LimitPrefix;
   TrustedProxies trusted_proxies;
   AccessLog* access_log = nullptr;  // nullptr: no access log
   // A page origin (scheme://host[:port]) whose scripts may read the replies

@@ -36,9 +36,6 @@ void log_message(LogLevel level, std::string_view text);
 inline void log_line(std::string_view text) {
   log_message(LogLevel::error, text);
 }
-inline void log_warn(std::string_view text) {
-  log_message(LogLevel::warn, text);
-}
 inline void log_info(std::string_view text) {
   log_message(LogLevel::info, text);
 }

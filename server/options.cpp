@@ -57,8 +57,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   orbit::cli::CommandLine cli("orbithop-records", "--db URL [options]",
                               "the game's online records server");
   std::optional<std::string> listen, db, board_size, rate_limit, name_rate_limit, threads,
-      max_connections, sync_interval, log_level, access_log, allow_origin, scenes, verify_threads,
-      verify_queue;
+      max_connections, max_per_address, ipv6_prefix, sync_interval, log_level, access_log,
+      allow_origin, scenes, verify_threads, verify_queue;
   std::vector<std::string> proxies;
   cli.value("--listen", "HOST:PORT", "serve here (default 127.0.0.1:8723; [::1]:PORT for IPv6)",
             listen);
@@ -75,6 +75,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             "open connections at most; more are refused at once\n(default: the open-file limit "
             "less a reserve)",
             max_connections);
+  cli.value("--max-connections-per-address", "N",
+            "open connections per client address (an IPv6 client\nis its network, see "
+            "--ipv6-prefix); 0: no cap\n(default 64; trusted proxies have none)",
+            max_per_address);
+  cli.value("--ipv6-prefix", "BITS",
+            "rate limits and the per-address cap count an IPv6\nclient as its network of "
+            "this many leading bits,\n1 to 128 (default 64)",
+            ipv6_prefix);
   cli.values("--trusted-proxy", "CIDR",
              "a reverse proxy whose X-Forwarded-For names the client\n(repeatable; default none)",
              proxies);
@@ -138,6 +146,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       !count(name_rate_limit, "--name-rate-limit", 0, 1'000'000, o.name_rate_limit) ||
       !count(threads, "--threads", 1, 1024, o.threads) ||
       !count(max_connections, "--max-connections", 1, 10'000'000, o.max_connections) ||
+      !count(max_per_address, "--max-connections-per-address", 0, 10'000'000, o.max_per_address) ||
+      !count(ipv6_prefix, "--ipv6-prefix", 1, 128, o.ipv6_limit_prefix) ||
       !count(sync_interval, "--sync-interval", 1, 10'000, sync_interval_ms) ||
       !count(verify_threads, "--verify-threads", 1, 1024, o.verify_threads) ||
       !count(verify_queue, "--verify-queue", 1, 100'000, o.verify_queue))

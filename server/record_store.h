@@ -38,6 +38,7 @@ struct StoredUser {
   std::string name;
   std::string token_hash;
   std::string nonce_hash;  // of its registration nonce; empty without one
+  std::string name_key;    // as the store keeps it (rules.h)
 };
 
 struct StoredBest {
@@ -60,14 +61,25 @@ struct RankedBest {
   std::string name;
 };
 
-struct Snapshot {
-  std::vector<StoredUser> users;
-  std::vector<StoredBest> bests;
+// Receives everything kept, row by row, when the boards are built from the
+// store: expect() first (counts, perhaps estimated, as a hint for
+// reserving; it also starts a load again that was retried on a fresh
+// connection), then every user, every reserved name key, then every best.
+// Nothing is held whole on the way, so a load needs little more memory than
+// the boards themselves.
+class LoadSink {
+ public:
+  virtual ~LoadSink() = default;
+  virtual void expect(std::size_t users, std::size_t bests) = 0;
+  virtual void user(const StoredUser& user) = 0;
+  // A key no new name may take: names kept from before share it (rules.h).
+  virtual void reserved_key(std::string_view key) = 0;
+  virtual void best(const StoredBest& best) = 0;
 };
 
 struct NewUser {
-  std::string name;
-  std::string name_key;  // the name folded for uniqueness (rules.h)
+  std::string name;      // in NFC
+  std::string name_key;  // what makes it unique (rules.h); refused when reserved
   std::string token_hash;
   std::string nonce_hash;  // SHA-256 of the registration nonce, or empty
 };
@@ -92,13 +104,24 @@ struct NewToken {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, FindRun>;
+// A submission checked against the store itself: kept only while the
+// user's token hash in the store is still `token_hash`, so a token replaced
+// through any server of a shared store is refused by all of them at once.
+// Once the token is proven, the user's registration nonce is retired: the
+// game has its token, and nobody may have a fresh one made with the nonce.
+struct CheckedBest {
+  StoredBest best;
+  std::string token_hash;
+};
+
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, CheckedBest, FindRun>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found
   std::int64_t user_id = 0;  // of an applied NewUser, a StoredBest, a found user
   std::int64_t seq = 0;      // of an applied StoredBest, as stored
   StoredUser found;          // of a found user
+  bool refused = false;      // a CheckedBest whose token the store does not hold
   std::string run{};         // of a found run
 };
 
@@ -115,8 +138,9 @@ class RecordStore {
  public:
   virtual ~RecordStore() = default;
 
-  // Everything kept, for rebuilding the boards at start.
-  virtual Result<Snapshot> load() = 0;
+  // Everything kept, into `sink`, for rebuilding the boards; one
+  // consistent snapshot of the store. On failure the sink holds a part.
+  virtual Status load(LoadSink& sink) = 0;
 
   // Applies a batch in one transaction; one outcome per write, in order.
   virtual Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) = 0;

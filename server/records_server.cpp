@@ -1,6 +1,8 @@
 // Assembly and orderly shutdown of the records server; see records_server.h.
 #include "records_server.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "rate_limiter.h"
 #include "record_store.h"
 #include "routes.h"
+#include "rules.h"
 #include "run_verifier.h"
 #include "store_follower.h"
 #include "store_writer.h"
@@ -49,6 +52,7 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   int threads = options.threads > 0
                     ? options.threads
                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (auto rules = check_name_rules(); !rules) return Error{rules.error()};
   std::unique_ptr<AccessLog> access_log;
   if (options.access_log != "off") {
     auto opened = AccessLog::open(options.access_log);
@@ -57,11 +61,7 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   }
   auto store = open_store(options.db);
   if (!store) return Error{store.error()};
-  auto snapshot = (*store)->load();
-  if (!snapshot) return Error{snapshot.error()};
   (*store)->show_unproven(options.show_unproven);
-  if (!options.show_unproven)
-    std::erase_if(snapshot->bests, [](const StoredBest& best) { return !best.proven; });
   const int verify_threads =
       options.verify_threads > 0
           ? options.verify_threads
@@ -75,7 +75,11 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   if (!verifier) return Error{verifier.error()};
 
   auto parts = std::make_unique<Parts>(options, std::move(*store), threads);
-  parts->boards.load(*snapshot);
+  parts->boards.show_unproven(options.show_unproven);
+  if (auto loaded = parts->boards.load(*parts->store); !loaded) return Error{loaded.error()};
+  // What the load built and let go of on the way (grown vectors, sorting)
+  // goes back to the system rather than stay held for good.
+  ::malloc_trim(0);
   parts->verifier = std::move(*verifier);
   parts->routes.set_proof({parts->verifier.get(), options.accept_unproven, options.show_unproven});
   if (parts->store->shared())
@@ -91,6 +95,8 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   http_options.threads = threads;
   http_options.request_timeout = options.request_timeout;
   http_options.max_connections = parts->max_connections;
+  http_options.max_per_address = options.max_per_address;
+  http_options.ipv6_limit_prefix = options.ipv6_limit_prefix;
   http_options.trusted_proxies = TrustedProxies(options.trusted_proxies);
   http_options.access_log = parts->access_log.get();
   http_options.allow_origin = options.allow_origin;

@@ -27,10 +27,12 @@ struct ServerOptions {
   // A shared store (PostgreSQL): boards refresh from it at most this often,
   // and show another server's writes within about this bound.
   std::chrono::milliseconds sync_interval{50};
-  std::size_t max_connections = 0;    // 0: the descriptor limit less a reserve (fd_limit.h)
-  std::vector<Cidr> trusted_proxies;  // see client_address.h
-  std::string access_log = "-";       // "-" stderr, "off", or a file that reopen_logs reopens
-  std::string allow_origin;           // see HttpOptions
+  std::size_t max_connections = 0;   // 0: the descriptor limit less a reserve (fd_limit.h)
+  std::size_t max_per_address = 64;  // open connections per client address; 0: no cap
+  unsigned ipv6_limit_prefix = kDefaultIpv6LimitPrefix;  // an IPv6 client is its /N
+  std::vector<Cidr> trusted_proxies;                     // see client_address.h
+  std::string access_log = "-";  // "-" stderr, "off", or a file that reopen_logs reopens
+  std::string allow_origin;      // see HttpOptions
   // Proof of records (run_verifier.h): the game's scenes the runs are played
   // on, the threads that replay them and how many runs may wait.
   // Empty: $ORBIT_SCENES_DIR, else the scenes the server was built with.

@@ -134,26 +134,32 @@ std::optional<Reply> Routes::registration(const Request& request,
   const std::string* name = form_field(*form, "username");
   if (!name) return text(400, kEx, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, kEx, *problem);
-  std::string key = name_key(*name);
+  const std::string key = name_key(*name);
+  // The user a retry with the nonce would be: where names from before
+  // share `key`, one of them, found by its kept key.
+  const std::string holder = boards_.lookup_key(*name);
   // Optional: games that send none, and a nonce of "", register as before.
   const std::string* nonce = form_field(*form, "registration_nonce");
   if (nonce && nonce->empty()) nonce = nullptr;
+  if (nonce)
+    if (auto problem = nonce_problem(*nonce)) return text(400, kEx, *problem);
   if (boards_.name_taken(key)) {
-    if (nonce) return retry_registration(key, *nonce, later);
+    if (nonce) return retry_registration(holder, *nonce, later);
     return text(409, kEx, "username is taken");
   }
   auto token = new_token();
   if (!token) return text(500, kEx, "could not create a token; try again later");
 
-  NewUser user{*name, key, token_hash(*token), nonce ? token_hash(*nonce) : std::string()};
-  StoredUser stored{0, user.name, user.token_hash, user.nonce_hash};
+  NewUser user{normalized_name(*name), key, token_hash(*token),
+               nonce ? token_hash(*nonce) : std::string()};
+  StoredUser stored{0, user.name, user.token_hash, user.nonce_hash, key};
   std::string sent_nonce = nonce ? *nonce : std::string();
-  writer_.submit(std::move(user), [this, later, stored = std::move(stored), key = std::move(key),
+  writer_.submit(std::move(user), [this, later, stored = std::move(stored), key, holder,
                                    sent_nonce = std::move(sent_nonce), token = std::move(*token)](
                                       Result<WriteOutcome> outcome) mutable {
     if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
     if (!outcome->applied && shared_store_ && !sent_nonce.empty())
-      return retry_registration_from_store(key, sent_nonce, later);
+      return retry_registration_from_store(holder, sent_nonce, later);
     if (!outcome->applied) return later->send(text(409, kEx, "username is taken"));
     stored.id = outcome->user_id;
     boards_.add_user(stored, key);
@@ -247,7 +253,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
   // which names exist or which part was wrong.
   const std::string* token = form_field(*form, "token");
   if (!token) return text(403, ex, "unknown user or wrong token");
-  std::string key = name_key(*name);
+  std::string key = boards_.lookup_key(*name);
   if (auto user = boards_.find_user(key))
     return submit_best(*user, key, *token, board, value, run, ex, later);
   if (!shared_store_) return text(403, ex, "unknown user or wrong token");
@@ -259,7 +265,7 @@ std::optional<Reply> Routes::insert_record(const Request& request,
     if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
     boards_.add_user(outcome->found, key);
     UserAuth user{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
-    if (auto reply = submit_best(user, key, token, board, value, run, ex, later))
+    if (auto reply = submit_best(user, key, token, board, value, run, ex, later, true))
       later->send(std::move(*reply));
   });
   return std::nullopt;
@@ -268,40 +274,70 @@ std::optional<Reply> Routes::insert_record(const Request& request,
 std::optional<Reply> Routes::submit_best(const UserAuth& user, const std::string& key,
                                          const std::string& token, int board, std::int64_t value,
                                          std::shared_ptr<const orbit::records::Run> run,
-                                         Exchange ex, const std::shared_ptr<ReplySink>& later) {
-  if (!token_matches(token, user.token_hash)) return text(403, ex, "unknown user or wrong token");
+                                         Exchange ex, const std::shared_ptr<ReplySink>& later,
+                                         bool from_store) {
+  if (!token_matches(token, user.token_hash)) {
+    // Another server of a shared store may have handed out a fresh token
+    // that this one has not seen: the store decides.
+    if (!shared_store_ || from_store) return text(403, ex, "unknown user or wrong token");
+    writer_.submit(FindUser{key}, [this, later, key, token, board, value, run,
+                                   ex](Result<WriteOutcome> outcome) {
+      if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
+      if (!outcome->applied) return later->send(text(403, ex, "unknown user or wrong token"));
+      boards_.add_user(outcome->found, key);
+      UserAuth fresh{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
+      if (auto reply = submit_best(fresh, key, token, board, value, run, ex, later, true))
+        later->send(std::move(*reply));
+    });
+    return std::nullopt;
+  }
   // Counted only once the token matched: nobody can spend another player's
   // budget by posting under their name.
   if (!name_limiter_.allow(key))
     return text(429, ex, "too many submissions for this user; try again later");
-  if (!boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
+  // Where memory alone may answer: one process, and no nonce left to
+  // retire. A shared store checks the token itself, since another server
+  // may have replaced it a moment ago.
+  const bool checked = shared_store_ || !user.nonce_hash.empty();
+  if (!checked && !boards_.improves(user.id, board, value)) return text(200, ex, "best unchanged");
+  const std::string token_hash = checked ? user.token_hash : std::string();
   if (!run) {
-    keep_best({user.id, board, value, 0, false}, ex, later);
+    keep_best({user.id, board, value, 0, false}, ex, later, key, token_hash);
     return std::nullopt;
   }
   if (!proof_.verifier)
     return text(503, ex, "records cannot be proven here just now; try again later");
   // The replay's value is the one kept; it equals the claim or is refused.
   const bool queued = proof_.verifier->submit(
-      {*run, board, value}, [this, later, id = user.id, board, run, ex](Proof proof) {
+      {*run, board, value},
+      [this, later, id = user.id, board, run, ex, key, token_hash](Proof proof) {
         if (!proof.proven) return later->send(text(422, ex, proof.refusal));
-        keep_best({id, board, proof.value, 0, true, orbit::records::encode_run(*run)}, ex, later);
+        keep_best({id, board, proof.value, 0, true, orbit::records::encode_run(*run)}, ex, later,
+                  key, token_hash);
       });
   if (!queued) return text(503, ex, "too many runs to prove just now; try again later");
   return std::nullopt;
 }
 
-void Routes::keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later) {
+void Routes::keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later,
+                       const std::string& key, const std::string& token_hash) {
   best.seq = boards_.next_seq();
-  writer_.submit(best, [this, later, best, ex](Result<WriteOutcome> outcome) mutable {
-    if (!outcome) return later->send(text(500, ex, "could not save; try again later"));
-    if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
-    best.seq = outcome->seq;  // a shared store numbers submissions itself
-    if (best.proven || proof_.show_unproven) boards_.add_best(best);
-    later->send(text(200, ex, "new best"));
-  });
+  const bool checked = !token_hash.empty();
+  Write write = best;
+  if (checked) write = CheckedBest{best, token_hash};
+  writer_.submit(std::move(write),
+                 [this, later, best, ex, key, checked](Result<WriteOutcome> outcome) mutable {
+                   if (!outcome)
+                     return later->send(text(500, ex, "could not save; try again later"));
+                   if (outcome->refused)
+                     return later->send(text(403, ex, "unknown user or wrong token"));
+                   if (checked) boards_.retire_nonce(key);
+                   if (!outcome->applied) return later->send(text(200, ex, "best unchanged"));
+                   best.seq = outcome->seq;  // a shared store numbers submissions itself
+                   if (best.proven || proof_.show_unproven) boards_.add_best(best);
+                   later->send(text(200, ex, "new best"));
+                 });
 }
-
 std::optional<Reply> Routes::proven_run(const Request& request,
                                         const std::shared_ptr<ReplySink>& later, bool endless) {
   const Exchange ex = endless ? Exchange::get_endless_run : Exchange::get_level_run;
@@ -322,11 +358,12 @@ std::optional<Reply> Routes::proven_run(const Request& request,
   const std::string* name = form_field(*query, "username");
   if (!name) return text(400, ex, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, ex, *problem);
-  writer_.submit(FindRun{name_key(*name), board}, [later, ex](Result<WriteOutcome> outcome) {
-    if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
-    // Like a place: a name with no proven run tells nothing more.
-    later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
-  });
+  writer_.submit(
+      FindRun{boards_.lookup_key(*name), board}, [later, ex](Result<WriteOutcome> outcome) {
+        if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
+        // Like a place: a name with no proven run tells nothing more.
+        later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
+      });
   return std::nullopt;
 }
 
@@ -401,7 +438,7 @@ Reply Routes::place(const Request& request, bool endless) {
   const std::string* name = form_field(*query, "username");
   if (!name) return text(400, ex, "username is missing");
   if (auto problem = name_problem(*name)) return text(400, ex, *problem);
-  return text(200, ex, format_place(board, boards_.place(board, name_key(*name))));
+  return text(200, ex, format_place(board, boards_.place(board, boards_.lookup_key(*name))));
 }
 
 }  // namespace records

@@ -35,8 +35,10 @@ struct Request {
   std::string_view target;        // path and query, as sent
   std::string_view content_type;  // empty when absent
   std::string_view body;
-  std::string_view peer;  // the client's address (behind trusted proxies), for rate limits
-  int worker = 0;         // which worker thread is asking
+  // The client (behind trusted proxies) as the rate limits count it: its
+  // address, or its IPv6 network (client_group, client_address.h).
+  std::string_view peer;
+  int worker = 0;  // which worker thread is asking
 };
 
 struct Reply {
@@ -98,13 +100,18 @@ class Routes {
                                      const std::shared_ptr<ReplySink>& later);
   std::optional<Reply> insert_record(const Request& request,
                                      const std::shared_ptr<ReplySink>& later, bool endless);
-  // `key` is the user's name as the limits and the boards key it.
+  // `key` is the user's name as the limits and the boards key it;
+  // `from_store`: `user` was just read from the store.
   std::optional<Reply> submit_best(const UserAuth& user, const std::string& key,
                                    const std::string& token, int board, std::int64_t value,
                                    std::shared_ptr<const orbit::records::Run> run, Exchange ex,
-                                   const std::shared_ptr<ReplySink>& later);
+                                   const std::shared_ptr<ReplySink>& later,
+                                   bool from_store = false);
   // Hands a best, proven or not, to the store, and answers once it is kept.
-  void keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later);
+  // With `token_hash` the store checks the token itself (CheckedBest) and
+  // the user's nonce is retired.
+  void keep_best(StoredBest best, Exchange ex, const std::shared_ptr<ReplySink>& later,
+                 const std::string& key, const std::string& token_hash);
   void readiness(const std::shared_ptr<ReplySink>& later);
   // The run of a player's proven best on a board, for racing its ghost.
   std::optional<Reply> proven_run(const Request& request, const std::shared_ptr<ReplySink>& later,

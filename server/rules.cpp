@@ -1,6 +1,8 @@
-// Name, value and form rules of the records server; see rules.h.
+// Value, nonce and form rules of the records server; see rules.h (the
+// name rules are in names.cpp).
 #include "rules.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace records {
@@ -84,31 +86,6 @@ long next_code_point(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-// Unicode's White_Space property.
-bool is_white_space(long cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// Characters that show nothing or change how their neighbours show, so a
-// name holding one looks like another name: general categories Cf (format:
-// zero-width spaces and joiners, bidirectional embeddings, overrides and
-// isolates, the byte order mark, invisible operators, tags), Zl and Zp.
-bool is_format_character(long cp) {
-  static constexpr std::pair<long, long> kRanges[] = {
-      {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
-      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
-      {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-      {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-      {0xE0020, 0xE007F},
-  };
-  for (const auto& [lo, hi] : kRanges)
-    if (cp >= lo && cp <= hi) return true;
-  return false;
-}
-
 }  // namespace
 
 Result<Form> decode_form(std::string_view text) {
@@ -145,34 +122,11 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
   return units;
 }
 
-std::optional<std::string> name_problem(std::string_view name) {
-  auto units = utf16_length(name);
-  if (!units) return "username is not valid UTF-8";
-  if (*units < kMinNameUnits) return "username is shorter than 3 characters";
-  if (*units > kMaxNameUnits) return "username is longer than 24 characters";
-  bool all_space = true;
-  long first = -1, last = -1;
-  for (std::size_t i = 0; i < name.size();) {
-    long cp = next_code_point(name, i);
-    if (cp == '/') return "username may not contain \"/\"";
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
-      return "username may not contain control characters";
-    if (is_format_character(cp)) return "username may not contain invisible formatting characters";
-    all_space = all_space && is_white_space(cp);
-    if (first < 0) first = cp;
-    last = cp;
-  }
-  if (all_space) return "username may not be only spaces";
-  if (is_white_space(first) || is_white_space(last))
-    return "username may not start or end with a space";
+std::optional<std::string> nonce_problem(std::string_view nonce) {
+  bool hex = std::all_of(nonce.begin(), nonce.end(), [](char c) { return hex_digit(c) >= 0; });
+  if (!hex || nonce.size() < kMinNonceDigits || nonce.size() > kMaxNonceDigits)
+    return "registration_nonce must be 32 to 128 hex digits (16 random bytes or more)";
   return std::nullopt;
-}
-
-std::string name_key(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
 }
 
 Result<int> parse_level_index(std::string_view text) {
@@ -203,8 +157,25 @@ Result<std::int64_t> parse_endless_score(std::string_view text) {
   return digits_value(text);
 }
 
+std::int64_t rank_key(int board, std::int64_t value) {
+  return board == kEndlessBoard ? -value : value;
+}
+
+std::int64_t value_of_rank_key(int board, std::int64_t key) {
+  return rank_key(board, key);  // negation is its own inverse
+}
+
 bool is_better(int board, std::int64_t candidate, std::int64_t current) {
-  return board == kEndlessBoard ? candidate > current : candidate < current;
+  return rank_key(board, candidate) < rank_key(board, current);
+}
+
+std::string better_sql(int board, std::string_view candidate, std::string_view current) {
+  const char* op = is_better(board, 0, 1) ? " < " : " > ";
+  return std::string(candidate) + op + std::string(current);
+}
+
+std::string best_first_sql(int board, std::string_view column) {
+  return std::string(column) + (is_better(board, 0, 1) ? "" : " DESC");
 }
 
 std::string format_value(int board, std::int64_t value) {

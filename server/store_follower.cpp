@@ -1,6 +1,8 @@
 // Board and place refreshes from a shared store; see store_follower.h.
 #include "store_follower.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -64,9 +66,8 @@ void StoreFollower::run() {
 
 bool StoreFollower::refresh(Changes& pending) {
   if (pending.everything) {
-    auto snapshot = store_.load();
-    if (!snapshot) return false;
-    boards_.load(*snapshot);
+    if (!boards_.load(store_)) return false;
+    ::malloc_trim(0);  // as at start: a load lets go of much on the way
     pending = Changes{};
     return true;
   }

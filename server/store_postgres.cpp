@@ -22,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 4> kMigrations = {
+constexpr std::array<std::string_view, 5> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -92,7 +92,16 @@ ALTER TABLE endless_bests ADD COLUMN proven BOOLEAN NOT NULL DEFAULT false;
 ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 )sql",
+    // Name keys that make look-alike names one player (rules.h): every
+    // user's key is made again by rekey() in the same transaction, and the
+    // keys two old names now share are reserved.
+    R"sql(
+CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
 };
+
+// The migration after which users' keys are made again.
+constexpr std::size_t kRekeyMigration = 5;
 
 constexpr const char* kChannel = "orbit_records";
 constexpr const char* kBestsChannel = "orbit_records_bests";
@@ -132,7 +141,7 @@ bool command_ok(PGconn* conn, const char* sql) {
 
 struct Statement {
   const char* name;
-  const char* sql;
+  std::string sql;
   int params;
 };
 
@@ -146,81 +155,88 @@ struct Statement {
 // A batch may be run twice (its connection died, perhaps after the commit):
 // the user the first run added, recognised by its token hash, counts as
 // added, and a best stored already is simply not better.
-constexpr Statement kInsertUser = {
+const Statement kInsertUser = {
     "insert_user",
-    "WITH added AS (INSERT INTO users (name, name_key, token_hash) VALUES ($1, $2, $3) "
+    "WITH added AS (INSERT INTO users (name, name_key, token_hash) SELECT $1, $2, $3 "
+    "WHERE NOT EXISTS (SELECT 1 FROM reserved_name_keys WHERE name_key = $2) "
     "ON CONFLICT (name_key) DO NOTHING RETURNING id) "
     "SELECT id FROM added UNION ALL "
     "SELECT id FROM users WHERE name_key = $2 AND token_hash = $3 LIMIT 1",
     3};
-constexpr Statement kUpsertLevel = {
+const Statement kUpsertLevel = {
     "upsert_level",
     "WITH up AS (INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
     "VALUES ($1, $2, $3, nextval('best_seq'), $4::boolean, $5) "
     "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
     "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND "
-    "NOT "
-    "level_bests.proven) OR (excluded.proven = level_bests.proven AND excluded.tenths < "
-    "level_bests.tenths) "
-    "RETURNING user_id, level_index, tenths, seq, proven) "
-    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
-    "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || up.proven::int || '/' "
-    "|| u.name) "
-    "FROM up JOIN users u ON u.id = up.user_id",
+    "NOT level_bests.proven) OR (excluded.proven = level_bests.proven AND " +
+        better_sql(0, "excluded.tenths", "level_bests.tenths") +
+        ") RETURNING user_id, level_index, tenths, seq, proven) "
+        "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/' || up.level_index "
+        "|| '/' || up.user_id || '/' || up.tenths || '/' || up.seq || '/' || up.proven::int || '/' "
+        "|| u.name) "
+        "FROM up JOIN users u ON u.id = up.user_id",
     5};
-constexpr Statement kUpsertEndless = {
+const Statement kUpsertEndless = {
     "upsert_endless",
     "WITH up AS (INSERT INTO endless_bests (user_id, score, seq, proven, run) VALUES ($1, $2, "
     "nextval('best_seq'), $3::boolean, $4) "
     "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
     "proven = excluded.proven, run = excluded.run WHERE (excluded.proven AND NOT "
-    "endless_bests.proven) OR "
-    "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score) "
-    "RETURNING user_id, score, seq, proven) "
-    "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
-    "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || up.proven::int || '/' || "
-    "u.name) "
-    "FROM up JOIN users u ON u.id = up.user_id",
+    "endless_bests.proven) OR (excluded.proven = endless_bests.proven AND " +
+        better_sql(kEndlessBoard, "excluded.score", "endless_bests.score") +
+        ") RETURNING user_id, score, seq, proven) "
+        "SELECT up.seq, pg_notify('orbit_records_bests', current_schema() || '/endless/' "
+        "|| up.user_id || '/' || up.score || '/' || up.seq || '/' || up.proven::int || '/' || "
+        "u.name) "
+        "FROM up JOIN users u ON u.id = up.user_id",
     4};
-constexpr Statement kFindUser = {
+const Statement kFindUser = {
     "find_user",
-    "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+    "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
     "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
     "WHERE name_key = $1",
     1};
-constexpr Statement kTopLevel = {
+const Statement kTopLevel = {
     "top_level",
     "SELECT b.user_id, b.tenths, b.seq, u.name FROM level_bests b JOIN users u ON u.id = b.user_id "
-    "WHERE b.level_index = $1 AND (b.proven OR $3::boolean) ORDER BY b.tenths, b.seq LIMIT $2",
+    "WHERE b.level_index = $1 AND (b.proven OR $3::boolean) ORDER BY " +
+        best_first_sql(0, "b.tenths") + ", b.seq LIMIT $2",
     3};
-constexpr Statement kTopEndless = {"top_endless",
-                                   "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
-                                   "JOIN users u ON u.id = b.user_id WHERE b.proven OR $2::boolean "
-                                   "ORDER BY b.score DESC, b.seq LIMIT $1",
-                                   2};
-constexpr Statement kFindLevelRun = {
-    "find_level_run",
-    "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
-    "WHERE u.name_key = $1 AND b.level_index = $2 AND b.proven",
-    2};
-constexpr Statement kFindEndlessRun = {
+const Statement kTopEndless = {"top_endless",
+                               "SELECT b.user_id, b.score, b.seq, u.name FROM endless_bests b "
+                               "JOIN users u ON u.id = b.user_id WHERE b.proven OR $2::boolean "
+                               "ORDER BY " +
+                                   best_first_sql(kEndlessBoard, "b.score") + ", b.seq LIMIT $1",
+                               2};
+const Statement kFindLevelRun = {"find_level_run",
+                                 "SELECT b.run FROM level_bests b JOIN users u ON u.id = b.user_id "
+                                 "WHERE u.name_key = $1 AND b.level_index = $2 AND b.proven",
+                                 2};
+const Statement kFindEndlessRun = {
     "find_endless_run",
     "SELECT b.run FROM endless_bests b JOIN users u ON u.id = b.user_id "
     "WHERE u.name_key = $1 AND b.proven",
     1};
 // A batch run again after a lost connection may meet its own nonce row.
-constexpr Statement kInsertNonce = {"insert_nonce",
-                                    "INSERT INTO registration_nonces (user_id, nonce_hash) "
-                                    "VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING",
-                                    2};
-constexpr Statement kReplaceToken = {
+const Statement kInsertNonce = {"insert_nonce",
+                                "INSERT INTO registration_nonces (user_id, nonce_hash) "
+                                "VALUES ($1, $2) ON CONFLICT (user_id) DO NOTHING",
+                                2};
+const Statement kReplaceToken = {
     "replace_token",
     "UPDATE users SET token_hash = $1 WHERE id = $2 AND EXISTS (SELECT 1 FROM "
     "registration_nonces WHERE user_id = $2 AND nonce_hash = $3)",
     3};
-constexpr Statement kStatements[] = {kInsertUser,   kUpsertLevel,   kUpsertEndless, kFindUser,
-                                     kTopLevel,     kTopEndless,    kInsertNonce,   kReplaceToken,
-                                     kFindLevelRun, kFindEndlessRun};
+// A share lock on the user's row: a token replaced by another server either
+// committed before this check or waits for this transaction to end.
+const Statement kTokenIs = {"token_is",
+                            "SELECT 1 FROM users WHERE id = $1 AND token_hash = $2 FOR SHARE", 2};
+const Statement kRetireNonce = {"retire_nonce",
+                                "DELETE FROM registration_nonces WHERE user_id = $1", 1};
+const Statement* const kStatements[] = {
+    &kTokenIs,  &kRetireNonce, &kInsertUser,  &kUpsertLevel,  &kUpsertEndless, &kFindUser,
+    &kTopLevel, &kTopEndless,  &kInsertNonce, &kReplaceToken, &kFindLevelRun,  &kFindEndlessRun};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -245,8 +261,8 @@ class PostgresStore final : public RecordStore {
     return std::unique_ptr<RecordStore>(std::move(store));
   }
 
-  Result<Snapshot> load() override {
-    return with_retry<Snapshot>([](PGconn* conn) { return load_on(conn); });
+  Status load(LoadSink& sink) override {
+    return with_retry<Done>([&sink](PGconn* conn) { return load_on(conn, sink); });
   }
 
   Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
@@ -454,40 +470,63 @@ class PostgresStore final : public RecordStore {
     return true;
   }
 
-  static Result<Snapshot> load_on(PGconn* conn) {
-    Snapshot snap;
-    // One snapshot of all three tables.
+  // Runs `sql` and hands each row to `row` as it arrives (single-row mode),
+  // so no result of millions of rows is ever held whole.
+  template <class Row>
+  static bool stream(PGconn* conn, const char* sql, Row row) {
+    if (!PQsendQuery(conn, sql)) return false;
+    PQsetSingleRowMode(conn);  // if refused, the rows come in one result: read alike
+    bool ok = true;
+    while (PGresult* next = PQgetResult(conn)) {
+      PgResult r(next);
+      auto status = PQresultStatus(r.get());
+      if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) ok = false;
+      for (int i = 0; ok && i < PQntuples(r.get()); ++i) row(r.get(), i);
+    }
+    return ok;
+  }
+
+  static Status load_on(PGconn* conn, LoadSink& sink) {
+    // One snapshot of every table.
     if (!command_ok(conn, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))
       return pg_error(conn, "reading");
-    auto query = [&](const char* sql) {
-      return PgResult(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0));
-    };
-    PgResult users = query(
-        "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
-        "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id");
-    PgResult levels = query("SELECT user_id, level_index, tenths, seq, proven FROM level_bests");
-    PgResult endless = query("SELECT user_id, score, seq, proven FROM endless_bests");
-    for (const PgResult* r : {&users, &levels, &endless}) {
-      if (!*r || PQresultStatus(r->get()) != PGRES_TUPLES_OK) {
-        Error error = pg_error(conn, "reading");
-        command_ok(conn, "ROLLBACK");
-        return error;
-      }
+    // The planner's estimates: a hint for reserving, not worth two scans.
+    PgResult counts(PQexec(
+        conn,
+        "SELECT coalesce((SELECT greatest(reltuples, 0)::bigint FROM pg_class "
+        "WHERE oid = 'users'::regclass), 0), coalesce((SELECT greatest(sum(reltuples), 0)::bigint "
+        "FROM pg_class WHERE oid IN ('level_bests'::regclass, 'endless_bests'::regclass)), 0)"));
+    bool ok = counts && PQresultStatus(counts.get()) == PGRES_TUPLES_OK;
+    if (ok)
+      sink.expect(static_cast<std::size_t>(integer(counts.get(), 0, 0)),
+                  static_cast<std::size_t>(integer(counts.get(), 0, 1)));
+    ok = ok &&
+         stream(conn,
+                "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
+                "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id",
+                [&](const PGresult* r, int i) {
+                  sink.user({integer(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2),
+                             PQgetvalue(r, i, 3), PQgetvalue(r, i, 4)});
+                }) &&
+         stream(conn, "SELECT name_key FROM reserved_name_keys",
+                [&](const PGresult* r, int i) { sink.reserved_key(PQgetvalue(r, i, 0)); }) &&
+         stream(conn, "SELECT user_id, level_index, tenths, seq, proven FROM level_bests",
+                [&](const PGresult* r, int i) {
+                  sink.best({integer(r, i, 0), static_cast<int>(integer(r, i, 1)), integer(r, i, 2),
+                             integer(r, i, 3), PQgetvalue(r, i, 4)[0] == 't'});
+                }) &&
+         stream(conn, "SELECT user_id, score, seq, proven FROM endless_bests",
+                [&](const PGresult* r, int i) {
+                  sink.best({integer(r, i, 0), kEndlessBoard, integer(r, i, 1), integer(r, i, 2),
+                             PQgetvalue(r, i, 3)[0] == 't'});
+                });
+    if (!ok) {
+      Error error = pg_error(conn, "reading");
+      command_ok(conn, "ROLLBACK");
+      return error;
     }
     command_ok(conn, "COMMIT");
-    for (int i = 0; i < PQntuples(users.get()); ++i)
-      snap.users.push_back({integer(users.get(), i, 0), PQgetvalue(users.get(), i, 1),
-                            PQgetvalue(users.get(), i, 2), PQgetvalue(users.get(), i, 3)});
-    for (int i = 0; i < PQntuples(levels.get()); ++i)
-      snap.bests.push_back({integer(levels.get(), i, 0),
-                            static_cast<int>(integer(levels.get(), i, 1)),
-                            integer(levels.get(), i, 2), integer(levels.get(), i, 3),
-                            PQgetvalue(levels.get(), i, 4)[0] == 't'});
-    for (int i = 0; i < PQntuples(endless.get()); ++i)
-      snap.bests.push_back({integer(endless.get(), i, 0), kEndlessBoard,
-                            integer(endless.get(), i, 1), integer(endless.get(), i, 2),
-                            PQgetvalue(endless.get(), i, 3)[0] == 't'});
-    return snap;
+    return Done{};
   }
 
   static Result<std::vector<WriteOutcome>> apply_on(PGconn* conn, const std::vector<Write>& batch) {
@@ -530,21 +569,94 @@ class PostgresStore final : public RecordStore {
     for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
       std::string sql = std::string(kMigrations[v]) + "INSERT INTO schema_version VALUES (" +
                         std::to_string(v + 1) + ");";
-      if (!command_ok(conn, sql.c_str())) {
-        Error error = pg_error(conn, "migrating to schema version " + std::to_string(v + 1));
+      Status done =
+          command_ok(conn, sql.c_str())
+              ? Status(Done{})
+              : Status(pg_error(conn, "migrating to schema version " + std::to_string(v + 1)));
+      if (done && v + 1 == kRekeyMigration) done = rekey(conn);
+      if (!done) {
         command_ok(conn, "ROLLBACK");
-        return error;
+        return done;
       }
     }
     if (!command_ok(conn, "COMMIT")) return pg_error(conn, "committing migrations");
     return Done{};
   }
 
+  // Every user's name key made again by today's rule, inside the
+  // migration's transaction: the new keys go in by COPY (a million users
+  // take seconds, not a statement each), after the old ones moved aside to
+  // values no key can have, so that no update meets a key not yet moved.
+  static Status rekey(PGconn* conn) {
+    PgResult r(PQexec(conn, "SELECT id, name, name_key FROM users"));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+      return pg_error(conn, "reading users to rekey");
+    std::vector<NameRow> rows;
+    rows.reserve(static_cast<std::size_t>(PQntuples(r.get())));
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      rows.push_back(
+          {integer(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)});
+    r.reset();
+    Rekeyed rekeyed = rekey_names(std::move(rows));
+    if (!command_ok(conn,
+                    "CREATE TEMP TABLE rekeyed (id BIGINT PRIMARY KEY, name_key TEXT NOT NULL) "
+                    "ON COMMIT DROP"))
+      return pg_error(conn, "rekeying users");
+    PgResult copy(PQexec(conn, "COPY rekeyed (id, name_key) FROM STDIN"));
+    if (!copy || PQresultStatus(copy.get()) != PGRES_COPY_IN)
+      return pg_error(conn, "rekeying users");
+    std::string chunk;
+    auto flush = [&] {
+      bool ok =
+          chunk.empty() || PQputCopyData(conn, chunk.data(), static_cast<int>(chunk.size())) == 1;
+      chunk.clear();
+      return ok;
+    };
+    bool sent = true;
+    for (const NameRow& row : rekeyed.users) {
+      chunk += std::to_string(row.id);
+      chunk.push_back('\t');
+      for (char c : row.key) {
+        // COPY's text format: these four would end or escape the field.
+        if (c == '\\' || c == '\t' || c == '\n' || c == '\r') chunk.push_back('\\');
+        chunk.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : c);
+      }
+      chunk.push_back('\n');
+      if (chunk.size() > 1 << 16 && !(sent = flush())) break;
+    }
+    sent = sent && flush();
+    if (PQputCopyEnd(conn, sent ? nullptr : "rekeying stopped") != 1)
+      return pg_error(conn, "rekeying users");
+    bool copied = true;
+    while (PGresult* end = PQgetResult(conn)) {
+      copied = copied && PQresultStatus(end) == PGRES_COMMAND_OK;
+      PQclear(end);
+    }
+    // The announcement trigger would run for each of the rows twice; one
+    // announcement of everything goes out instead, at commit.
+    if (!sent || !copied || !command_ok(conn, "ALTER TABLE users DISABLE TRIGGER users_announce") ||
+        !command_ok(conn, "UPDATE users SET name_key = chr(2) || id") ||
+        !command_ok(conn,
+                    "UPDATE users SET name_key = rekeyed.name_key FROM rekeyed "
+                    "WHERE users.id = rekeyed.id") ||
+        !command_ok(conn, "ALTER TABLE users ENABLE TRIGGER users_announce") ||
+        !command_ok(conn, "SELECT pg_notify('orbit_records', current_schema() || '/all')"))
+      return pg_error(conn, "rekeying users");
+    for (const std::string& key : rekeyed.reserved) {
+      const char* values[] = {key.c_str()};
+      PgResult reserved(PQexecParams(conn, "INSERT INTO reserved_name_keys (name_key) VALUES ($1)",
+                                     1, nullptr, values, nullptr, nullptr, 0));
+      if (!reserved || PQresultStatus(reserved.get()) != PGRES_COMMAND_OK)
+        return pg_error(conn, "reserving a name key");
+    }
+    return Done{};
+  }
+
   static Status prepare(PGconn* conn) {
-    for (const Statement& s : kStatements) {
-      PgResult r(PQprepare(conn, s.name, s.sql, s.params, nullptr));
+    for (const Statement* s : kStatements) {
+      PgResult r(PQprepare(conn, s->name, s->sql.c_str(), s->params, nullptr));
       if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        return pg_error(conn, std::string("preparing ") + s.name);
+        return pg_error(conn, std::string("preparing ") + s->name);
     }
     return Done{};
   }
@@ -591,16 +703,27 @@ class PostgresStore final : public RecordStore {
     return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
   }
 
+  static Result<WriteOutcome> apply_one(PGconn* conn, const CheckedBest& checked) {
+    const std::string user = std::to_string(checked.best.user_id);
+    PgResult t = run(conn, kTokenIs, std::array{user, checked.token_hash});
+    if (!t || PQresultStatus(t.get()) != PGRES_TUPLES_OK) return pg_error(conn, "checking a token");
+    if (PQntuples(t.get()) == 0) return WriteOutcome{false, checked.best.user_id, 0, {}, true};
+    PgResult n = run(conn, kRetireNonce, std::array{user});
+    if (!n || PQresultStatus(n.get()) != PGRES_COMMAND_OK)
+      return pg_error(conn, "retiring a registration nonce");
+    return apply_one(conn, checked.best);
+  }
+
   static Result<WriteOutcome> apply_one(PGconn* conn, const FindUser& find) {
     PgResult r = run(conn, kFindUser, std::array{find.name_key});
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return pg_error(conn, "finding a user");
     if (PQntuples(r.get()) == 0) return WriteOutcome{};
     std::int64_t id = integer(r.get(), 0, 0);
-    return WriteOutcome{
-        true,
-        id,
-        0,
-        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2), PQgetvalue(r.get(), 0, 3)}};
+    return WriteOutcome{true,
+                        id,
+                        0,
+                        {id, PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2),
+                         PQgetvalue(r.get(), 0, 3), PQgetvalue(r.get(), 0, 4)}};
   }
 
   static Result<WriteOutcome> apply_one(PGconn* conn, const FindRun& find) {

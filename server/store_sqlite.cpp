@@ -18,7 +18,7 @@ namespace {
 
 // Schema history. Entry i moves the schema from version i to i + 1; entries
 // are never edited once released, only appended.
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
@@ -55,7 +55,16 @@ ALTER TABLE endless_bests ADD COLUMN proven INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE level_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
 )sql",
+    // Name keys that make look-alike names one player (rules.h): every
+    // user's key is made again by rekey() in the same transaction, and the
+    // keys two old names now share are reserved.
+    R"sql(
+CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
 };
+
+// The migration after which users' keys are made again.
+constexpr std::size_t kRekeyMigration = 4;
 
 struct DbCloser {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -130,33 +139,12 @@ class SqliteStore final : public RecordStore {
     return std::unique_ptr<RecordStore>(std::move(store));
   }
 
-  Result<Snapshot> load() override {
+  Status load(LoadSink& sink) override {
     std::lock_guard lock(mutex_);
-    Snapshot snap;
-    {
-      Run run(select_users_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.users.push_back({run.integer(0), run.text(1), run.text(2), run.text(3)});
-      if (rc != SQLITE_DONE) return failure("reading users");
-    }
-    {
-      Run run(select_level_bests_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back({run.integer(0), static_cast<int>(run.integer(1)), run.integer(2),
-                              run.integer(3), run.integer(4) != 0});
-      if (rc != SQLITE_DONE) return failure("reading level bests");
-    }
-    {
-      Run run(select_endless_bests_);
-      int rc;
-      while ((rc = run.step()) == SQLITE_ROW)
-        snap.bests.push_back(
-            {run.integer(0), kEndlessBoard, run.integer(1), run.integer(2), run.integer(3) != 0});
-      if (rc != SQLITE_DONE) return failure("reading endless bests");
-    }
-    return snap;
+    if (!exec("BEGIN")) return failure("reading");
+    Status read = read_all(sink);
+    exec(read ? "COMMIT" : "ROLLBACK");
+    return read;
   }
 
   Result<std::vector<WriteOutcome>> apply(const std::vector<Write>& batch) override {
@@ -186,6 +174,46 @@ class SqliteStore final : public RecordStore {
  private:
   SqliteStore(std::string path, std::unique_ptr<SyncCountingVfs> vfs, Db db)
       : path_(std::move(path)), vfs_(std::move(vfs)), db_(std::move(db)) {}
+
+  // Everything, in one read transaction of load().
+  Status read_all(LoadSink& sink) {
+    {
+      Run run(count_rows_);
+      if (run.step() != SQLITE_ROW) return failure("counting rows");
+      sink.expect(static_cast<std::size_t>(run.integer(0)),
+                  static_cast<std::size_t>(run.integer(1)));
+    }
+    {
+      Run run(select_users_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.user({run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)});
+      if (rc != SQLITE_DONE) return failure("reading users");
+    }
+    {
+      Run run(select_reserved_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW) sink.reserved_key(run.text(0));
+      if (rc != SQLITE_DONE) return failure("reading reserved name keys");
+    }
+    {
+      Run run(select_level_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.best({run.integer(0), static_cast<int>(run.integer(1)), run.integer(2), run.integer(3),
+                   run.integer(4) != 0});
+      if (rc != SQLITE_DONE) return failure("reading level bests");
+    }
+    {
+      Run run(select_endless_bests_);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        sink.best(
+            {run.integer(0), kEndlessBoard, run.integer(1), run.integer(2), run.integer(3) != 0});
+      if (rc != SQLITE_DONE) return failure("reading endless bests");
+    }
+    return Done{};
+  }
 
   Error failure(std::string_view doing) const {
     return fail("sqlite:" + path_ + ": " + std::string(doing) + ": " + sqlite3_errmsg(db_.get()));
@@ -230,9 +258,12 @@ class SqliteStore final : public RecordStore {
                   " is newer than this server knows (" + std::to_string(kMigrations.size()) + ")");
     for (auto v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
       std::string sql = "BEGIN IMMEDIATE;" + std::string(kMigrations[v]) +
-                        "INSERT INTO schema_version VALUES (" + std::to_string(v + 1) + ");COMMIT;";
-      if (!exec(sql.c_str())) {
-        Error error = failure("migrating to schema version " + std::to_string(v + 1));
+                        "INSERT INTO schema_version VALUES (" + std::to_string(v + 1) + ");";
+      Status done = exec(sql.c_str()) ? Status(Done{}) : Status(failure("migrating"));
+      if (done && v + 1 == kRekeyMigration) done = rekey();
+      if (!done || !exec("COMMIT")) {
+        Error error = fail((done ? failure("committing").message : done.error()) +
+                           " (schema version " + std::to_string(v + 1) + ")");
         exec("ROLLBACK");
         return error;
       }
@@ -240,34 +271,74 @@ class SqliteStore final : public RecordStore {
     return Done{};
   }
 
+  // Every user's name key made again by today's rule, inside the
+  // migration's transaction. The keys first move aside to values no key
+  // can have, so that no update meets a key not yet moved.
+  Status rekey() {
+    std::vector<NameRow> rows;
+    {
+      auto st = Statement::prepare(db_.get(), "SELECT id, name, name_key FROM users", "rekey");
+      if (!st) return Error{st.error()};
+      Run run(*st);
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        rows.push_back({run.integer(0), run.text(1), run.text(2)});
+      if (rc != SQLITE_DONE) return failure("reading users to rekey");
+    }
+    Rekeyed rekeyed = rekey_names(std::move(rows));
+    if (!exec("UPDATE users SET name_key = char(2) || id")) return failure("rekeying users");
+    auto update =
+        Statement::prepare(db_.get(), "UPDATE users SET name_key = ?1 WHERE id = ?2", "rekey");
+    auto reserve = Statement::prepare(
+        db_.get(), "INSERT INTO reserved_name_keys (name_key) VALUES (?1)", "rekey");
+    if (!update) return Error{update.error()};
+    if (!reserve) return Error{reserve.error()};
+    for (const NameRow& row : rekeyed.users) {
+      Run run(*update);
+      run.bind(1, row.key).bind(2, row.id);
+      if (run.step() != SQLITE_DONE) return failure("rekeying a user");
+    }
+    for (const std::string& key : rekeyed.reserved) {
+      Run run(*reserve);
+      run.bind(1, key);
+      if (run.step() != SQLITE_DONE) return failure("reserving a name key");
+    }
+    return Done{};
+  }
+
   Status prepare_all() {
     struct Item {
       Statement* target;
-      std::string_view sql;
+      std::string sql;
     };
     const Item items[] = {
         {&insert_user_,
-         "INSERT INTO users (name, name_key, token_hash) VALUES (?1, ?2, ?3) "
+         "INSERT INTO users (name, name_key, token_hash) SELECT ?1, ?2, ?3 WHERE NOT EXISTS "
+         "(SELECT 1 FROM reserved_name_keys WHERE name_key = ?2) "
          "ON CONFLICT (name_key) DO NOTHING RETURNING id"},
         {&upsert_level_,
          "INSERT INTO level_bests (user_id, level_index, tenths, seq, proven, run) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
          "ON CONFLICT (user_id, level_index) DO UPDATE SET tenths = excluded.tenths, "
          "seq = excluded.seq, proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
-         "level_bests.proven OR (excluded.proven = level_bests.proven AND excluded.tenths < "
-         "level_bests.tenths)"},
+         "level_bests.proven OR (excluded.proven = level_bests.proven AND " +
+             better_sql(0, "excluded.tenths", "level_bests.tenths") + ")"},
         {&upsert_endless_,
          "INSERT INTO endless_bests (user_id, score, seq, proven, run) "
          "VALUES (?1, ?2, ?3, ?4, ?5) "
          "ON CONFLICT (user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
          "proven = excluded.proven, run = excluded.run WHERE excluded.proven > "
-         "endless_bests.proven OR "
-         "(excluded.proven = endless_bests.proven AND excluded.score > endless_bests.score)"},
+         "endless_bests.proven OR (excluded.proven = endless_bests.proven AND " +
+             better_sql(kEndlessBoard, "excluded.score", "endless_bests.score") + ")"},
         {&select_users_,
-         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id"},
+        {&select_reserved_, "SELECT name_key FROM reserved_name_keys"},
+        {&count_rows_,
+         "SELECT (SELECT count(*) FROM users), (SELECT count(*) FROM level_bests) + "
+         "(SELECT count(*) FROM endless_bests)"},
         {&find_user_,
-         "SELECT id, name, token_hash, coalesce(nonce_hash, '') FROM users "
+         "SELECT id, name, token_hash, coalesce(nonce_hash, ''), name_key FROM users "
          "LEFT JOIN registration_nonces ON registration_nonces.user_id = users.id "
          "WHERE name_key = ?1"},
         {&probe_, "SELECT count(*) FROM schema_version"},
@@ -281,6 +352,8 @@ class SqliteStore final : public RecordStore {
         {&replace_token_,
          "UPDATE users SET token_hash = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM "
          "registration_nonces WHERE user_id = ?2 AND nonce_hash = ?3)"},
+        {&token_is_, "SELECT 1 FROM users WHERE id = ?1 AND token_hash = ?2"},
+        {&retire_nonce_, "DELETE FROM registration_nonces WHERE user_id = ?1"},
         {&select_level_bests_, "SELECT user_id, level_index, tenths, seq, proven FROM level_bests"},
         {&select_endless_bests_, "SELECT user_id, score, seq, proven FROM endless_bests"},
     };
@@ -332,13 +405,31 @@ class SqliteStore final : public RecordStore {
     return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
   }
 
+  Result<WriteOutcome> apply_one(const CheckedBest& checked) {
+    {
+      Run run(token_is_);
+      run.bind(1, checked.best.user_id).bind(2, checked.token_hash);
+      int rc = run.step();
+      if (rc == SQLITE_DONE) return WriteOutcome{false, checked.best.user_id, 0, {}, true};
+      if (rc != SQLITE_ROW) return failure("checking a token");
+    }
+    {
+      Run run(retire_nonce_);
+      run.bind(1, checked.best.user_id);
+      if (run.step() != SQLITE_DONE) return failure("retiring a registration nonce");
+    }
+    return apply_one(checked.best);
+  }
+
   Result<WriteOutcome> apply_one(const FindUser& find) {
     Run run(find_user_);
     run.bind(1, find.name_key);
     int rc = run.step();
     if (rc == SQLITE_ROW)
-      return WriteOutcome{
-          true, run.integer(0), 0, {run.integer(0), run.text(1), run.text(2), run.text(3)}};
+      return WriteOutcome{true,
+                          run.integer(0),
+                          0,
+                          {run.integer(0), run.text(1), run.text(2), run.text(3), run.text(4)}};
     if (rc == SQLITE_DONE) return WriteOutcome{};
     return failure("looking up a user");
   }
@@ -369,9 +460,10 @@ class SqliteStore final : public RecordStore {
   Db db_;
   // Declared after db_ so that they are finalised before it closes.
   Statement insert_user_, upsert_level_, upsert_endless_;
-  Statement select_users_, select_level_bests_, select_endless_bests_, find_user_, probe_;
+  Statement select_users_, select_reserved_, count_rows_, select_level_bests_,
+      select_endless_bests_, find_user_, probe_;
   Statement find_level_run_, find_endless_run_;
-  Statement insert_nonce_, replace_token_;
+  Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
 };
 
 }  // namespace

@@ -70,12 +70,7 @@ struct Population {
       if (auto bests = store->apply(batch); !bests) error = bests.error();
     }
     if (!error.empty()) return;
-    auto snapshot = store->load();
-    if (!snapshot) {
-      error = snapshot.error();
-      return;
-    }
-    boards.load(*snapshot);
+    if (auto loaded = boards.load(*store); !loaded) error = loaded.error();
   }
   ~Population() { fs::remove_all(dir); }
 

@@ -7,7 +7,10 @@
 # of the size of the board body it measures (read from the server before
 # the first round), and the 40-byte file earlier runs were measured against.
 # Servers are pinned to two cores and wrk to the others where the machine
-# has more than two. Prints req/s, p99 and the ratio to nginx.
+# has more than two. Prints req/s, p99 and the ratio to nginx, and under
+# each ratio the per-round pairs it is the median of. The targets are
+# reported (met or missed), not enforced: the script fails only when a
+# bench could not run, since a noisy machine moves them.
 #
 # usage: bench/records/run.sh [BUILD_DIR]   (default build/release)
 # env:   BENCH_SECONDS per wrk run (4), BENCH_ROUNDS (5),
@@ -114,53 +117,23 @@ else
   db="sqlite:$work/records.db"
 fi
 
-# A million ranked players, written straight into the store: the server
-# creates the schema on a first start, then the rows go in with one
-# statement each (names "place1".., ranked by random values; seq is their
-# submission order). The boards load them all when the server starts again.
+# A million ranked players, written straight into the store
+# (fill-store.sh); the boards load them all when the server starts again.
 places="${BENCH_PLACES:-1000000}"
 if [ "$places" -gt 0 ]; then
-  "$server_bin" --listen 127.0.0.1:0 --db "$db" --access-log off 2>"$work/schema.log" &
-  schema_pid=$!
-  for _ in $(seq 100); do grep -q "listening on" "$work/schema.log" 2>/dev/null && break; sleep 0.1; done
-  kill -TERM "$schema_pid" && wait "$schema_pid" || true
-  if [ "$store" = postgres ]; then
-    # Replica mode skips the change announcements and key checks of a
-    # million single rows; the sequences then continue past them.
-    psql_db >/dev/null <<SQL
-BEGIN;
-SET LOCAL session_replication_role = replica;
-INSERT INTO users (id, name, name_key, token_hash)
-  SELECT i, 'place' || i, 'place' || i, '-' FROM generate_series(1, $places) i;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + floor(random() * 30000)::bigint, id FROM users;
-INSERT INTO endless_bests (user_id, score, seq)
-  SELECT id, floor(random() * 100000)::bigint, $places + id FROM users;
-SELECT setval('users_id_seq', $places);
-SELECT setval('best_seq', 2 * $places);
-COMMIT;
-ANALYZE;
-SQL
-  else
-    sqlite3 "$work/records.db" <<SQL
-BEGIN;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $places)
-INSERT INTO users (id, name, name_key, token_hash) SELECT i, 'place' || i, 'place' || i, '-' FROM n;
-INSERT INTO level_bests (user_id, level_index, tenths, seq)
-  SELECT id, 0, 100 + abs(random() % 30000), id FROM users;
-INSERT INTO endless_bests (user_id, score, seq) SELECT id, abs(random() % 100000), $places + id FROM users;
-COMMIT;
-SQL
-  fi
+  "$here/fill-store.sh" "$server_bin" "$db" "$places" >&2
 fi
 
 # The records server on the store, rate limits off (all load comes from
-# one address). Like nginx here it keeps no access log, unless
+# one address). The POSTs carry no run: --accept-unproven times the store's
+# write path on its own (proving a run is proof_bench's figure). Like nginx
+# here it keeps no access log, unless
 # BENCH_ACCESS_LOG=1 sends its per-request lines to a file.
 access_log=off
 [ "${BENCH_ACCESS_LOG:-0}" = 1 ] && access_log="$work/access.log"
 "${pin_server[@]}" "$server_bin" --listen 127.0.0.1:0 --db "$db" \
-  --threads "$threads" --rate-limit 0 --name-rate-limit 0 --access-log "$access_log" \
+  --threads "$threads" --rate-limit 0 --name-rate-limit 0 --max-connections-per-address 0 \
+  --accept-unproven --access-log "$access_log" \
   2>"$work/server.log" &
 server_pid=$!
 started=$(date +%s%N)
@@ -225,24 +198,30 @@ fi
 
 export BENCH_DIR="$here" BENCH_USERS="$work/users.txt" BENCH_WRK_THREADS="$wrk_threads" BENCH_PLACES="$places"
 
-# run URL CONNECTIONS SCRIPT -> "req/s p99 non2xx errors"
+# run URL CONNECTIONS SCRIPT -> "req/s p99 non2xx errors"; a wrk that does
+# not report stops the bench.
 run() {
-  "${pin_wrk[@]}" wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --timeout 2s -s "$here/$3" "$1" |
-    awk '/^RESULT/ { print $2, $3, $4, $5 }'
+  local out
+  out=$("${pin_wrk[@]}" wrk -t "$wrk_threads" -c "$2" -d "${seconds}s" --timeout 2s -s "$here/$3" "$1" |
+    awk '/^RESULT/ { print $2, $3, $4, $5 }')
+  [ -n "$out" ] || { echo "bench: wrk against $1 reported nothing" >&2; exit 1; }
+  echo "$out"
 }
 
 # Other work on the machine moves every figure; the servers are therefore
 # measured in alternation, round after round, and each figure is the median
-# of its rounds (ratios: the median of same-round ratios). Each board GET is
+# of its rounds (ratios: the median of same-round ratios, each listed under
+# the table with the two req/s figures it divides). Each board GET is
 # set against the nginx file of its body's size; the place GET and the POST,
 # and the board GETs once more in the notes, against the 40-byte file.
 printf '%-30s %6s %10s %9s %9s  %s\n' target conns "req/s" "p99 ms" "vs nginx" notes
-status=0
 post_round=0
 ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
+# pair SERVER_RPS BASE_RPS -> "server/base=ratio", as the rounds list shows it
+pair() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f/%.0f=%.3f", a, b, a / b }'; }
 store_name=$([ "$store" = postgres ] && echo PostgreSQL || echo SQLite)
 for conns in ${BENCH_CONNS:-64 256}; do
-  declare -A rps=() p99=() ratio=() ratio40=() bad=()
+  declare -A rps=() p99=() ratio=() ratio40=() bad=() pairs=() pairs40=()
   for round in $(seq "$rounds"); do
     read -r n_rps n_p99 n_bad n_err < <(run "http://127.0.0.1:$nginx_port/static.txt" "$conns" static.lua)
     read -r nl_rps nl_p99 nl_bad nl_err < <(run "http://127.0.0.1:$nginx_port/level.txt" "$conns" static.lua)
@@ -252,6 +231,7 @@ for conns in ${BENCH_CONNS:-64 256}; do
     if [ "$places" -gt 0 ]; then
       read -r q_rps q_p99 q_bad q_err < <(run "$base/get_edless_place.php" "$conns" get_place.lua)
       rps[place]+="$q_rps " p99[place]+="$q_p99 " ratio[place]+="$(ratio_of "$q_rps" "$n_rps") "
+      pairs[place]+="$(pair "$q_rps" "$n_rps") "
       bad[place]=$(( ${bad[place]:-0} + q_bad + q_err ))
     fi
     # Each POST run starts below the times of the runs before it, so that
@@ -261,6 +241,10 @@ for conns in ${BENCH_CONNS:-64 256}; do
     read -r p_rps p_p99 p_bad p_err < <(run "$base/insert_level_record.php" "$conns" post_level.lua)
     rps[nginx]+="$n_rps " p99[nginx]+="$n_p99 "
     rps[nginx_level]+="$nl_rps " p99[nginx_level]+="$nl_p99 " ratio[nginx_level]+="$(ratio_of "$nl_rps" "$n_rps") "
+    pairs[nginx_level]+="$(pair "$nl_rps" "$n_rps") " pairs[nginx_endless]+="$(pair "$ne_rps" "$n_rps") "
+    pairs[get]+="$(pair "$g_rps" "$nl_rps") " pairs40[get]+="$(pair "$g_rps" "$n_rps") "
+    pairs[endless]+="$(pair "$e_rps" "$ne_rps") " pairs40[endless]+="$(pair "$e_rps" "$n_rps") "
+    pairs[post]+="$(pair "$p_rps" "$n_rps") "
     rps[nginx_endless]+="$ne_rps " p99[nginx_endless]+="$ne_p99 " ratio[nginx_endless]+="$(ratio_of "$ne_rps" "$n_rps") "
     rps[get]+="$g_rps " p99[get]+="$g_p99 " ratio[get]+="$(ratio_of "$g_rps" "$nl_rps") "
     ratio40[get]+="$(ratio_of "$g_rps" "$n_rps") "
@@ -291,14 +275,14 @@ for conns in ${BENCH_CONNS:-64 256}; do
         note="$note $(echo ${ratio40[$kind]} | median | awk '{ printf "%.2fx", $1 }') vs 40 B"
         if [ "$conns" = 64 ]; then
           if awk -v r="$x" -v p="$p" 'BEGIN { exit !(r >= 1.2 && p < 2) }'; then note="$note; target met (>= 1.2x, p99 < 2 ms)"
-          else note="$note; TARGET MISSED (>= 1.2x, p99 < 2 ms)"; status=1; fi
+          else note="$note; target missed (>= 1.2x, p99 < 2 ms)"; fi
         fi ;;
       place)
         label="place GET ($places)"
         note="vs 40 B"
         if [ "$conns" = 64 ]; then
           if awk -v r="$r" 'BEGIN { exit !(r >= 50000) }'; then note="$note; target met (>= 50000/s)"
-          else note="$note; TARGET MISSED (>= 50000/s)"; status=1; fi
+          else note="$note; target missed (>= 50000/s)"; fi
         fi ;;
       post)
         label="record POST ($store_name)"
@@ -307,13 +291,20 @@ for conns in ${BENCH_CONNS:-64 256}; do
         # write); PostgreSQL's figure is shown beside it without one.
         if [ "$store" = postgres ]; then :
         elif awk -v r="$r" -v p="$p" 'BEGIN { exit !(r >= 15000 && p < 50) }'; then note="$note; target met (>= 15000/s, p99 < 50 ms)"
-        else note="$note; TARGET MISSED (>= 15000/s, p99 < 50 ms)"; status=1; fi ;;
+        else note="$note; target missed (>= 15000/s, p99 < 50 ms)"; fi ;;
     esac
     [ "${bad[$kind]}" = 0 ] || note="$note; $((bad[$kind])) failed or non-2xx replies"
     printf '%-30s %6d %10.0f %9.3f %8.2fx  %s\n' "$label" "$conns" "$r" "$p" "$x" "$note"
   done
-  unset rps p99 ratio ratio40 bad
+  # The median of same-round ratios is not the ratio of the two medians
+  # above it; here is what it was taken from.
+  echo "  per-round req/s pairs behind each ratio at $conns connections (server/baseline=ratio):"
+  for kind in nginx_level nginx_endless get endless place post; do
+    [ -n "${pairs[$kind]:-}" ] || continue
+    printf '    %-14s %s\n' "$kind" "${pairs[$kind]}"
+    [ -z "${pairs40[$kind]:-}" ] || printf '    %-14s %s\n' "$kind vs 40 B" "${pairs40[$kind]}"
+  done
+  unset rps p99 ratio ratio40 bad pairs pairs40
 done
 echo "medians of $rounds rounds of ${seconds} s; $store_name store; server $threads threads, nginx $threads workers$([ ${#pin_server[@]} -gt 0 ] && echo ", both on cores 0-1"); wrk $wrk_threads threads; $cores cores"
 echo "server start with $places ranked players: $load_ms ms$([ -n "$board_query" ] && echo "; board query in the store (level top 10): $board_query ms")"
-exit $status

@@ -29,12 +29,16 @@ void check(bool condition) {
 
 void check_name(const std::string& name) {
   if (name_problem(name)) return;
-  auto units = utf16_length(name);
+  // What is stored is the NFC form: accepted too, with the same key.
+  std::string stored = normalized_name(name);
+  check(!name_problem(stored));
+  check(normalized_name(stored) == stored);
+  auto units = utf16_length(stored);
   check(units && *units >= kMinNameUnits && *units <= kMaxNameUnits);
-  check(name.find('/') == std::string::npos);
-  check(name.front() != ' ' && name.back() != ' ');
-  check(name_key(name).size() == name.size());
-  check(name_key(name) == name_key(name_key(name)));
+  check(stored.find('/') == std::string::npos);
+  check(stored.front() != ' ' && stored.back() != ' ');
+  check(!name_key(name).empty() && name_key(stored) == name_key(name));
+  check(legacy_name_key(name).front() == '\x01' && name_key(name).front() != '\x01');
 }
 
 void check_values(const std::string& text) {

@@ -33,7 +33,12 @@ const std::string kBase = "/KORVU/Tiko_Brum_1.0/";
 // A raw connection: what the server sends, byte for byte.
 class RawConnection {
  public:
-  explicit RawConnection(std::uint16_t port) : socket_(io_) {
+  // `from`: the local address to connect from (any of 127.0.0.0/8).
+  explicit RawConnection(std::uint16_t port, const char* from = nullptr) : socket_(io_) {
+    if (from) {
+      socket_.open(tcp::v4());
+      socket_.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0));
+    }
     socket_.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     timeval guard{5, 0};  // a server that never answers fails, not hangs
     ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
@@ -368,7 +373,29 @@ TEST_F(HttpEdgesTest, RateLimitsKeyOnTheForwardedClientBehindATrustedProxy) {
   EXPECT_EQ(registration("user3", "198.51.100.1, 203.0.113.5"), 429)
       << "a hop the client wrote itself must not buy a new bucket";
   EXPECT_EQ(registration("user3", "203.0.113.6"), 200) << "another client behind the proxy";
-  EXPECT_EQ(registration("user4", "2001:db8::1"), 200);
+  // An IPv6 client is its /64: another address of it shares the bucket.
+  EXPECT_EQ(registration("user4", "2001:db8:0:1::1"), 200);
+  EXPECT_EQ(registration("user5", "2001:db8:0:1:ffff::9"), 200);
+  EXPECT_EQ(registration("user6", "2001:db8:0:1:1234::"), 429);
+  EXPECT_EQ(registration("user6", "2001:db8:0:2::1"), 200) << "the next /64 is another client";
+}
+
+TEST(ClientGroup, AnIpv6ClientIsItsNetwork) {
+  const struct {
+    const char* address;
+    unsigned prefix;
+    const char* group;
+  } cases[] = {
+      {"203.0.113.5", 64, "203.0.113.5"},
+      {"2001:db8:1:2:3:4:5:6", 64, "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:3:4:5:6", 48, "2001:db8:1::/48"},
+      {"2001:db8:1:2:3:4:5:6", 60, "2001:db8:1::/60"},
+      {"2001:db8:1:2:3:4:5:6", 128, "2001:db8:1:2:3:4:5:6"},
+      {"::ffff:192.0.2.1", 64, "192.0.2.1"},
+      {"-", 64, "-"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(client_group(c.address, c.prefix), c.group) << c.address << "/" << c.prefix;
 }
 
 TEST_F(HttpEdgesTest, ForwardedForIsIgnoredFromAnUntrustedPeer) {
@@ -402,11 +429,40 @@ TEST_F(HttpEdgesTest, SubmissionsAreLimitedPerUserNameOnceTheTokenMatches) {
   EXPECT_EQ(client_->get(kBase + "get_edless_raiting.php").body, "anna/2/bob/1/");
 }
 
-TEST_F(HttpEdgesTest, ConnectionsPastTheCapAreRefusedAtOnceAndHealthAnswersAfter) {
+// One client holding many idle connections cannot keep others out: its
+// address has a cap of its own, and at the global cap the connection idle
+// longest makes room.
+TEST_F(HttpEdgesTest, IdleConnectionsOfOneClientLeaveHealthAnswering) {
+  const struct {
+    const char* what;
+    std::size_t max_connections;
+    std::size_t max_per_address;
+  } cases[] = {
+      {"the per-address cap", 5000, 64},
+      {"the global cap, oldest idle closed", 100, 0},
+  };
+  for (const auto& c : cases) {
+    options_.max_connections = c.max_connections;
+    options_.max_per_address = c.max_per_address;
+    start();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 500; ++i)
+      idle.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.2"));
+    auto started = std::chrono::steady_clock::now();
+    RawConnection health(server_->port());
+    health.send(request("GET", "/healthz"));
+    EXPECT_TRUE(health.read_until("\r\n\r\nok")) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100)) << c.what;
+    server_.reset();
+    client_.reset();
+  }
+}
+
+TEST_F(HttpEdgesTest, AtTheCapTheOldestIdleMakesRoomAndOnlyBusyOnesRefuse) {
   options_.max_connections = 6;
   start();
-  // Five idle keep-alive clients, each served once so it surely holds a slot,
-  // plus the fixture's own client: the cap is reached.
+  // Five keep-alive clients, each served once so it surely holds a slot,
+  // plus the fixture's own client: the cap is reached, all of them idle.
   std::vector<std::unique_ptr<RawConnection>> idle;
   for (int i = 0; i < 5; ++i) {
     idle.push_back(std::make_unique<RawConnection>(server_->port()));
@@ -414,28 +470,44 @@ TEST_F(HttpEdgesTest, ConnectionsPastTheCapAreRefusedAtOnceAndHealthAnswersAfter
     ASSERT_TRUE(idle.back()->read_until("\r\n\r\nok")) << i;
   }
   EXPECT_EQ(client_->get("/healthz").status, 200u);
+  RawConnection fresh(server_->port());
+  fresh.send(request("GET", "/healthz"));
+  EXPECT_TRUE(fresh.read_until("\r\n\r\nok")) << "a new client is served at the cap";
+  EXPECT_TRUE(idle.front()->closed_by_peer()) << "the connection idle longest made room";
+
+  // Connections in the middle of a request are never closed for room: with
+  // every slot busy, a new one is refused at once. (A fresh server: the
+  // closes above need not have reached this one yet.)
+  idle.clear();
+  client_.reset();
+  server_.reset();
+  start();
+  std::vector<std::unique_ptr<RawConnection>> busy;
+  for (int i = 0; i < 6; ++i) {
+    busy.push_back(std::make_unique<RawConnection>(server_->port()));
+    busy.back()->send("GET /healthz HTTP/1.1\r\n");
+    // Until the server has read its first bytes it counts as idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
   auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) {
+  bool refused = false;
+  for (int attempt = 0; attempt < 50 && !refused; ++attempt) {
     RawConnection over(server_->port());
     over.send(request("GET", "/healthz"));
-    EXPECT_TRUE(over.closed_by_peer()) << i;
+    refused = over.closed_by_peer();
   }
+  EXPECT_TRUE(refused);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
       << "refusals must be immediate";
-  idle.pop_back();
-  // The server sees the close on its next read; allow it a moment.
-  bool answered = false;
-  for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+  busy.clear();
+  std::string metrics;
+  for (int attempt = 0; attempt < 50 && metrics.empty(); ++attempt) {
     RawConnection again(server_->port());
-    again.send(request("GET", "/healthz"));
-    answered = again.read_until("\r\n\r\nok");
-    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    again.send(request("GET", "/metrics", "Connection: close\r\n"));
+    if (again.read_until("records_refused_connections_total ")) metrics = again.received();
+    if (metrics.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(answered) << "/healthz answers again once under the cap";
-  HttpReply metrics = client_->get("/metrics");
-  EXPECT_NE(metrics.body.find("records_refused_connections_total "), std::string::npos);
-  EXPECT_EQ(metrics.body.find("records_refused_connections_total 0\n"), std::string::npos)
-      << metrics.body;
+  EXPECT_NE(metrics, "") << "answered again once a slot is free";
 }
 
 }  // namespace

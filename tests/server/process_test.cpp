@@ -350,6 +350,121 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
             "best unchanged");
 }
 
+// A fresh token made through one server is the only one any server takes
+// from the moment it is handed out: the old one is refused by the other
+// server at once, not after its next refresh.
+TEST(RecordsScaleOutTest, ATokenReplacedOnOneServerIsRefusedOnTheOtherAtOnce) {
+  Schema schema(shared_postgres());
+  ASSERT_TRUE(schema.ok()) << schema.error();
+  auto args = [&] {
+    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
+                                    schema.db(), "--threads",   "2"};
+  };
+  Child a(args());
+  ASSERT_NE(a.port(), 0) << a.stderr_text();
+  Child b(args());
+  ASSERT_NE(b.port(), 0) << b.stderr_text();
+  HttpClient on_a(a.port()), on_b(b.port());
+  const std::string nonce = "00112233445566778899aabbccddeeff";
+  auto registration = [&] {
+    return on_a.post(kBase + "registration.php",
+                     form({{"username", "eve"}, {"registration_nonce", nonce}}));
+  };
+  auto submit = [&](const std::string& token, const std::string& score) {
+    return on_b.post(kBase + "insert_edless_record.php",
+                     form({{"username", "eve"}, {"edless_record", score}, {"token", token}}));
+  };
+  HttpReply first = registration();
+  ASSERT_EQ(first.status, 200u) << first.body;
+  // B reads the user (and its first token) from the store.
+  EXPECT_EQ(submit("wrong", "1").status, 403u);
+  HttpReply second = registration();
+  ASSERT_EQ(second.status, 200u) << second.body;
+  HttpReply old_token = submit(first.body, "2");
+  EXPECT_EQ(old_token.status, 403u) << old_token.body;
+  HttpReply new_token = submit(second.body, "3");
+  EXPECT_EQ(new_token.status, 200u) << new_token.body;
+  EXPECT_EQ(new_token.body, "new best");
+  EXPECT_EQ(registration().status, 409u) << "the used token spent the nonce on every server";
+}
+
+// Names that look alike are one player on every server of a shared store:
+// each look-alike of a name registered through A is refused by B, as taken
+// or for the character that makes it look alike.
+TEST(RecordsScaleOutTest, LookAlikeNamesAreTakenAcrossServers) {
+  Schema schema(shared_postgres());
+  ASSERT_TRUE(schema.ok()) << schema.error();
+  auto args = [&] {
+    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
+                                    schema.db(), "--threads",   "2"};
+  };
+  Child a(args());
+  ASSERT_NE(a.port(), 0) << a.stderr_text();
+  Child b(args());
+  ASSERT_NE(b.port(), 0) << b.stderr_text();
+  HttpClient on_a(a.port()), on_b(b.port());
+  const std::string invisible = "username may not contain invisible formatting characters";
+  const std::string spaces = "username may not contain spaces other than the ASCII space";
+  const struct {
+    const char* what;
+    std::string first;  // registered through A
+    std::string other;  // then through B
+    unsigned status;
+    std::string body;
+  } cases[] = {
+      {"NFD of an NFC name", "Am\xC3\xA9lie", "Ame\xCC\x81lie", 409, "username is taken"},
+      {"NFC of an NFD name", "Ren\xC3\xA9", "Rene\xCC\x81", 409, "username is taken"},
+      {"U+FE0F", "star", "star\xEF\xB8\x8F", 400, invisible},
+      {"U+034F", "grapheme",
+       "graph\xCD\x8F"
+       "eme",
+       400, invisible},
+      {"U+3164", "filler", "filler\xE3\x85\xA4", 400, invisible},
+      {"U+115F", "choseong",
+       "\xE1\x85\x9F"
+       "choseong",
+       400, invisible},
+      {"U+2800", "braille", "braille\xE2\xA0\x80", 400, invisible},
+      {"U+17B4", "khmer",
+       "khm\xE1\x9E\xB4"
+       "er",
+       400, invisible},
+      {"NBSP for a space", "ann a",
+       "ann\xC2\xA0"
+       "a",
+       400, spaces},
+      {"U+3000 for a space", "bob b",
+       "bob\xE3\x80\x80"
+       "b",
+       400, spaces},
+      {"two spaces for one", "cat c", "cat  c", 409, "username is taken"},
+      {"Cyrillic a", "anna", "\xD0\xB0nna", 409, "username is taken"},
+      {"Cyrillic capitals", "PAYPAL", "\xD0\xA0\xD0\x90YPAL", 409, "username is taken"},
+      {"fullwidth", "dora", "\xEF\xBD\x84\xEF\xBD\x8F\xEF\xBD\x92\xEF\xBD\x81", 409,
+       "username is taken"},
+      {"full case folding",
+       "stra\xC3\x9F"
+       "e",
+       "STRASSE", 409, "username is taken"},
+  };
+  for (const auto& c : cases) {
+    HttpReply first = on_a.post(kBase + "registration.php", form({{"username", c.first}}));
+    ASSERT_EQ(first.status, 200u) << c.what << ": " << first.body;
+    HttpReply other = on_b.post(kBase + "registration.php", form({{"username", c.other}}));
+    EXPECT_EQ(other.status, c.status) << c.what << ": " << other.body;
+    EXPECT_EQ(other.body, c.body) << c.what;
+  }
+  // The stored and shown form is NFC, whichever form registered it.
+  HttpReply nfd = on_b.post(kBase + "registration.php", form({{"username", "Zoe\xCC\x88"}}));
+  ASSERT_EQ(nfd.status, 200u) << nfd.body;
+  ASSERT_EQ(
+      on_a.post(kBase + "insert_edless_record.php",
+                form({{"username", "Zo\xC3\xAB"}, {"edless_record", "3"}, {"token", nfd.body}}))
+          .status,
+      200u);
+  EXPECT_EQ(on_a.get(kBase + "get_edless_raiting.php").body, "Zo\xC3\xAB/3/");
+}
+
 // Places on two servers over one PostgreSQL agree, for players far below the
 // top too: each player registers and posts on one server only, yet the other
 // answers the same rank, count and runs ahead within the bound.
@@ -529,15 +644,16 @@ TEST_F(RecordsProcessTest, RaisesTheOpenFileLimitAndCapsConnectionsBelowIt) {
   boost::asio::io_context io;
   std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> held;
   int answered = 0;
+  // Past the cap each new client is served and the connection idle longest
+  // is closed for it, so the server never holds more than it can open.
   for (int i = 0; i < 60; ++i) answered += healthz_answered(port, io, held);
-  EXPECT_EQ(answered, 50);
-  held.erase(held.begin(), held.begin() + 5);
-  bool again = false;
-  for (int attempt = 0; attempt < 50 && !again; ++attempt) {
-    again = healthz_answered(port, io, held);
-    if (!again) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(answered, 60);
+  for (int i = 0; i < 10; ++i) {
+    char byte;
+    boost::system::error_code ec;
+    EXPECT_EQ(held[i]->read_some(boost::asio::buffer(&byte, 1), ec), 0u) << i;
+    EXPECT_EQ(ec, boost::asio::error::eof) << i << ": made room for a newer one";
   }
-  EXPECT_TRUE(again) << "/healthz answers once under the cap";
   server.signal(SIGTERM);
   EXPECT_EQ(server.wait_exit(), 0) << server.stderr_text();
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "rate_limiter.h"
 
 namespace records {
@@ -61,10 +64,24 @@ TEST(UserName, LookAlikesAreRefusedAndOrdinaryNamesAccepted) {
       {" Valid01 ", "username may not start or end with a space"},
       {" Valid01", "username may not start or end with a space"},
       {"Valid01 ", "username may not start or end with a space"},
-      {"\xC2\xA0Valid01", "username may not start or end with a space"},      // no-break space
-      {"Valid01\xE3\x80\x80", "username may not start or end with a space"},  // ideographic
       {"   ", "username may not be only spaces"},
-      {"\xE2\x80\x83\xE2\x80\x83\xE2\x80\x83", "username may not be only spaces"},  // em spaces
+      // Any space but the ASCII one reads as one, or as nothing.
+      {"\xC2\xA0Valid01", "username may not contain spaces other than the ASCII space"},  // NBSP
+      {"Val\xC2\xA0id01", "username may not contain spaces other than the ASCII space"},
+      {"Val\xE3\x80\x80id01", "username may not contain spaces other than the ASCII space"},
+      {"\xE2\x80\x83\xE2\x80\x83\xE2\x80\x83",
+       "username may not contain spaces other than the ASCII space"},  // em spaces
+      // Default-ignorable characters and the blank braille pattern show
+      // nothing: variation selector 16, combining grapheme joiner, the
+      // Hangul fillers, Khmer vowel inherent aq.
+      {"anna\xEF\xB8\x8F", "username may not contain invisible formatting characters"},
+      {"an\xCD\x8Fna", "username may not contain invisible formatting characters"},
+      {"anna\xE3\x85\xA4", "username may not contain invisible formatting characters"},
+      {"\xE1\x85\x9F"
+       "anna",
+       "username may not contain invisible formatting characters"},
+      {"anna\xE2\xA0\x80", "username may not contain invisible formatting characters"},
+      {"an\xE1\x9E\xB4na", "username may not contain invisible formatting characters"},
       {"Val\xE2\x80\x8Bid01", "username may not contain invisible formatting characters"},  // ZWSP
       {"\xE2\x80\x8B\xE2\x80\x8B\xE2\x80\x8B",
        "username may not contain invisible formatting characters"},
@@ -96,6 +113,10 @@ TEST(UserName, LookAlikesAreRefusedAndOrdinaryNamesAccepted) {
        "cd",
        "username may not contain control characters"},
       {"  ", "username is shorter than 3 characters"},
+      // Lengths count the NFC form: "e" and a combining acute are one unit.
+      {"e\xCC\x81"
+       "e\xCC\x81",
+       "username is shorter than 3 characters"},
   };
   for (const auto& c : cases) {
     auto problem = name_problem(c.name);
@@ -106,6 +127,51 @@ TEST(UserName, LookAlikesAreRefusedAndOrdinaryNamesAccepted) {
       EXPECT_EQ(*problem, c.problem) << testing::PrintToString(c.name);
     }
   }
+}
+
+// Names that look alike have one key; the stored form is NFC.
+TEST(UserName, LookAlikesShareOneKey) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"anna", "ANNA", true},
+      {"Am\xC3\xA9lie", "Ame\xCC\x81lie", true},                           // NFC and NFD
+      {"anna", "\xD0\xB0nna", true},                                       // Cyrillic a
+      {"anna", "\xEF\xBD\x81\xEF\xBD\x8E\xEF\xBD\x8E\xEF\xBD\x81", true},  // fullwidth
+      {"PAYPAL", "\xD0\xA0\xD0\x90YPAL", true},                            // Cyrillic capitals
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", true},          // full case folding
+      {"ann a", "ann  a", true},  // runs of spaces
+      {"anna", "anne", false},
+      {"anna", "ann a", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(name_key(c.a) == name_key(c.b), c.same)
+        << testing::PrintToString(c.a) << " " << testing::PrintToString(c.b);
+  EXPECT_EQ(normalized_name("Ame\xCC\x81lie"), "Am\xC3\xA9lie");
+  EXPECT_EQ(legacy_name_key("AnNa"),
+            "\x01"
+            "anna");
+}
+
+// Keys made again for stored users: a key two old names now share is
+// reserved, and each of them keeps its old key, marked.
+TEST(UserName, RekeyingKeepsCollidingOldNamesApart) {
+  Rekeyed out = rekey_names({{1, "anna", "anna"},
+                             {2, "\xD0\xB0nna", "\xD0\xB0nna"},
+                             {3, "Bob", "bob"},
+                             {4, "ANNA\xEF\xBD\x81", "anna\xEF\xBD\x81"}});
+  ASSERT_EQ(out.users.size(), 4u);
+  EXPECT_EQ(out.users[0].key,
+            "\x01"
+            "anna");
+  EXPECT_EQ(out.users[1].key, "\x01\xD0\xB0nna");
+  EXPECT_EQ(out.users[2].key, name_key("bob"));
+  EXPECT_EQ(out.users[3].key, name_key("annaa"));
+  EXPECT_EQ(out.reserved, std::vector<std::string>{name_key("anna")});
 }
 
 TEST(RateLimit, RefillsEvenlyOverAMinutePerAddress) {

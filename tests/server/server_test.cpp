@@ -3,6 +3,7 @@
 // throwaway cluster, or the database ORBIT_TEST_POSTGRES names; each test
 // works in a schema of its own there, see postgres_fixture.h).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "postgres_fixture.h"
 #include "records_server.h"
 #include "store_server_fixture.h"
+#include "tokens.h"
 
 namespace records::test {
 namespace {
@@ -94,22 +96,21 @@ TEST_P(RecordsServerTest, RegistrationAnswersATokenThatOwnsTheName) {
 
 // A registration whose reply was lost is tried again with the same nonce:
 // the server hands out a fresh token, which replaces the one nobody got,
-// also after a restart. Any other nonce, or none, finds the name taken.
+// also after a restart. Any other nonce, or none, finds the name taken; and
+// once a token of the name has been used, the nonce is spent.
 TEST_P(RecordsServerTest, ARetriedRegistrationWithItsNonceGetsAFreshToken) {
   auto register_with = [&](const std::string& name, const std::string& nonce) {
     return client_->post(kBase + "registration.php",
                          "username=" + name + "&active_index=0&registration_nonce=" + nonce);
   };
-  HttpReply lost = register_with("anna", "n0nce");
+  const std::string nonce = "0123456789abcdef0123456789ABCDEF";
+  HttpReply lost = register_with("anna", nonce);
   ASSERT_EQ(lost.status, 200u) << lost.body;
-  HttpReply retry = register_with("ANNA", "n0nce");
+  HttpReply retry = register_with("ANNA", nonce);
   ASSERT_EQ(retry.status, 200u) << retry.body;
   EXPECT_EQ(retry.body.size(), 43u);
   EXPECT_NE(retry.body, lost.body);
-  EXPECT_EQ(insert_endless("anna", "5", lost.body).status, 403u) << "the lost token is replaced";
-  EXPECT_EQ(insert_endless("anna", "5", retry.body).status, 200u);
-
-  for (const char* other : {"other", "n0nc", ""}) {
+  for (const std::string other : {"f123456789abcdef0123456789abcdef", ""}) {
     HttpReply refused = register_with("anna", other);
     EXPECT_EQ(refused.status, 409u) << other;
     EXPECT_EQ(refused.body, "username is taken");
@@ -117,13 +118,39 @@ TEST_P(RecordsServerTest, ARetriedRegistrationWithItsNonceGetsAFreshToken) {
   EXPECT_EQ(register_user("anna").status, 409u);
   // A name registered without a nonce cannot be taken over with one.
   token_for("bob");
-  EXPECT_EQ(register_with("bob", "anything").status, 409u);
+  EXPECT_EQ(register_with("bob", nonce).status, 409u);
 
   restart();
-  HttpReply after = register_with("anna", "n0nce");
+  HttpReply after = register_with("anna", nonce);
   ASSERT_EQ(after.status, 200u) << after.body;
-  EXPECT_EQ(insert_endless("anna", "6", retry.body).status, 403u);
+  EXPECT_EQ(insert_endless("anna", "6", retry.body).status, 403u) << "the lost token is replaced";
   EXPECT_EQ(insert_endless("anna", "6", after.body).status, 200u);
+  // That submission spent the nonce, also across a restart, even for a
+  // submission that changed no best.
+  EXPECT_EQ(register_with("anna", nonce).status, 409u);
+  restart();
+  EXPECT_EQ(register_with("anna", nonce).status, 409u);
+  ASSERT_EQ(register_with("carl", nonce).status, 200u);
+  HttpReply carl = register_with("carl", nonce);
+  ASSERT_EQ(carl.status, 200u);
+  EXPECT_EQ(insert_endless("carl", "0", carl.body).status, 200u);
+  EXPECT_EQ(insert_endless("carl", "0", carl.body).body, "best unchanged");
+  EXPECT_EQ(register_with("carl", nonce).status, 409u);
+}
+
+// A nonce short enough to guess later could take the name over; so could
+// one of a form nobody documented.
+TEST_P(RecordsServerTest, ANonceOfFewerThan16BytesIsRefused) {
+  for (const char* nonce :
+       {"n0nce", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg",
+        "0123456789abcdef 0123456789abcdef"}) {
+    HttpReply reply = client_->post(kBase + "registration.php",
+                                    form({{"username", "dana"}, {"registration_nonce", nonce}}));
+    EXPECT_EQ(reply.status, 400u) << nonce;
+    EXPECT_EQ(reply.body,
+              "registration_nonce must be 32 to 128 hex digits (16 random bytes or more)");
+  }
+  EXPECT_EQ(register_user("dana").status, 200u) << "none of them took the name";
 }
 
 TEST_P(RecordsServerTest, TakenNameIsRefusedInAnyAsciiCase) {
@@ -359,6 +386,63 @@ TEST_P(RecordsServerTest, NamesAreStoredAndShownLiterally) {
   restart();
   EXPECT_EQ(endless_board(), expected);
   EXPECT_EQ(register_user("X' or '1'='1").status, 409u);
+}
+
+// SQL run straight on the test's store, as an operator's tool would.
+std::string run_sql_on(const std::string& db, const std::string& sql) {
+  if (!db.starts_with("sqlite:")) return run_sql(db, sql);
+  sqlite3* handle = nullptr;
+  std::string error;
+  if (sqlite3_open(db.substr(7).c_str(), &handle) != SQLITE_OK) error = sqlite3_errmsg(handle);
+  char* message = nullptr;
+  if (error.empty() && sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+    error = message ? message : "failed";
+  sqlite3_free(message);
+  sqlite3_close(handle);
+  return error;
+}
+
+// A store from before name keys were skeletons: names kept under their old
+// keys (ASCII case folded), some of which now look alike. The migration
+// keys them again; the old players keep their rows and their tokens, and no
+// new name may take a key two of them share.
+TEST_P(RecordsServerTest, NamesFromBeforeKeepWorkingAndTheirLookAlikesStayTaken) {
+  client_.reset();
+  server_.reset();
+  const bool sqlite = GetParam() == "sqlite";
+  auto row = [](int id, const std::string& name, const std::string& key) {
+    return "(" + std::to_string(id) + ", '" + name + "', '" + key + "', '" +
+           token_hash("token" + std::to_string(id)) + "')";
+  };
+  const std::string nfc = "Am\xC3\xA9lie", nfd = "Ame\xCC\x81lie";
+  std::string downgrade =
+      std::string("DROP TABLE reserved_name_keys; DELETE FROM schema_version WHERE version = ") +
+      (sqlite ? "4" : "5") + "; INSERT INTO users (id, name, name_key, token_hash) VALUES " +
+      row(1, "anna", "anna") + ", " + row(2, "\xD0\xB0nna", "\xD0\xB0nna") + ", " +
+      row(3, nfc, "am\xC3\xA9lie") + ", " + row(4, nfd, "ame\xCC\x81lie") + ", " +
+      row(5, "Bob", "bob") + ";" + (sqlite ? "" : " SELECT setval('users_id_seq', 5);");
+  ASSERT_EQ(run_sql_on(options_.db, downgrade), "");
+  start();
+
+  for (int round = 0; round < 2; ++round) {  // after the migration, and after a restart
+    const std::pair<std::string, int> old_players[] = {{"anna", 1}, {"ANNA", 1}, {"\xD0\xB0nna", 2},
+                                                       {nfc, 3},    {nfd, 4},    {"bob", 5}};
+    for (const auto& [name, id] : old_players) {
+      HttpReply posted =
+          insert_endless(name, std::to_string(10 * round + id), "token" + std::to_string(id));
+      EXPECT_EQ(posted.status, 200u) << round << " " << name << ": " << posted.body;
+    }
+    EXPECT_EQ(insert_endless("anna", "99", "token2").status, 403u) << "each keeps its own token";
+    for (const char* look_alike : {"Anna", "\xEF\xBD\x81nna", "\xD0\xB0NNA", "AM\xC3\x89LIE",
+                                   "B\xD0\xBE"
+                                   "b"}) {
+      HttpReply taken = register_user(look_alike);
+      EXPECT_EQ(taken.status, 409u) << round << " " << look_alike << ": " << taken.body;
+    }
+    EXPECT_EQ(register_user("anna" + std::to_string(round)).status, 200u);
+    restart();
+  }
+  EXPECT_EQ(endless_board(), "Bob/15/" + nfd + "/14/" + nfc + "/13/\xD0\xB0nna/12/anna/11/");
 }
 
 TEST_P(RecordsServerTest, OversizedBodyIsRefusedWith413) {
