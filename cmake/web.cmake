@@ -36,7 +36,7 @@ include(cmake/json_headers.cmake)
 # script reader alone), and the file writers' threads (the page has none: it
 # writes at once).
 set(ORBIT_NATIVE_ONLY_SOURCES
-    "/(http_curl|system_device|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
+    "/(http_curl|system_device|sdl_haptics|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
 set(ORBIT_WEB_TWINS ".")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)

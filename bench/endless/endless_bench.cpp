@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "headless/headless_runtime.h"
 #include "registry/game_types.h"
 #include "support/ratio_reporter.h"

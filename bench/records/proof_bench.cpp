@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "content/level_table.h"
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/settings_store.h"
 #include "headless/headless_runtime.h"
 #include "proof/run_replay.h"

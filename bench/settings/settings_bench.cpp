@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "content/level_table.h"
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "headless/headless_runtime.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"

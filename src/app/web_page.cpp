@@ -6,6 +6,12 @@
 #include <emscripten/html5.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "backends/render/ui_layout.h"
+#include "backends/render/viewport.h"
+#include "backends/render/visible_controls.h"
+#include "engine/game.h"
 
 extern "C" {
 
@@ -39,25 +45,72 @@ EM_JS(void, page_want_keyboard, (int wanted), {
   if (Module['orbitWantKeyboard']) Module['orbitWantKeyboard'](!!wanted);
 });
 
-EM_JS(void, page_save_storage, (), {
-  if (Module['orbitSaveStorage']) Module['orbitSaveStorage']();
-});
-
 EM_JS(void, page_show_scene, (const char* name), { Module['orbitScene'] = UTF8ToString(name); });
 
-EM_JS(void, page_count_frame, (double ms), {
+EM_JS(void, page_show_scene_frames, (double frames), { Module['orbitSceneFrames'] = frames; });
+
+EM_JS(void, page_count_frame, (double started, double ms), {
+  if (!Module['orbitFrames']) Module['orbitFirstFrameAt'] = started + ms;
   Module['orbitFrames'] = (Module['orbitFrames'] || 0) + 1;
   Module['orbitFrameMs'] = (Module['orbitFrameMs'] || 0) + ms;
+  if (Module['orbitRecordFrames'])
+    (Module['orbitFrameLog'] = Module['orbitFrameLog'] || []).push([ started, ms ]);
 });
+
+EM_JS(void, page_show_planets, (double planets), { Module['orbitPlanets'] = planets; });
+
+EM_JS(void, page_log_press, (int took, const char* control), {
+  (Module['orbitPresses'] = Module['orbitPresses'] || [])
+      .push({took : !!took, control : UTF8ToString(control)});
+});
+
+// The drawing buffer's size: what the window's viewport is made from.
+render::Viewport output_viewport() {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#canvas", &w, &h);
+  return render::Viewport(w, h);
+}
 
 }  // namespace
 
-void count_frame(double ms) {
-  page_count_frame(ms);
+void count_frame(double started, double ms) {
+  page_count_frame(started, ms);
+}
+
+void show_planets_reached(int64_t planets) {
+  page_show_planets(static_cast<double>(planets));
+}
+
+std::string controls_json(Scene& scene) {
+  const render::Viewport viewport = output_viewport();
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+  const double sx = viewport.output_width() > 0 ? css_w / viewport.output_width() : 1;
+  const double sy = viewport.output_height() > 0 ? css_h / viewport.output_height() : 1;
+  nlohmann::json out = nlohmann::json::array();
+  for (const render::VisibleControl& c : render::visible_controls(scene, viewport))
+    out.push_back({{"path", c.path}, {"x", c.centre.x * sx}, {"y", c.centre.y * sy}});
+  return out.dump();
+}
+
+void watch_presses(Game& game) {
+  Game::ControlRouter inner = game.control_router();
+  game.set_control_router([inner](Scene& scene, Vec2 at) {
+    const render::UiLayout before = render::layout_ui(scene, output_viewport());
+    const bool took = inner && inner(scene, at);
+    // Read before the frame ends: the binding may leave the scene.
+    const std::string control = took ? render::pressed_control(before) : "";
+    page_log_press(took ? 1 : 0, control.c_str());
+    return took;
+  });
 }
 
 void show_scene(const std::string& name) {
   page_show_scene(name.c_str());
+}
+
+void show_scene_frames(uint64_t frames) {
+  page_show_scene_frames(static_cast<double>(frames));
 }
 
 CanvasSize canvas_size() {
@@ -73,32 +126,6 @@ CanvasSize canvas_size() {
 
 void want_keyboard(bool wanted) {
   page_want_keyboard(wanted ? 1 : 0);
-}
-
-StoredFileWatch::StoredFileWatch(std::vector<std::filesystem::path> files) {
-  for (auto& file : files) {
-    Seen seen{std::move(file)};
-    seen.exists = ::stat(seen.file.c_str(), &seen.stat) == 0;
-    files_.push_back(std::move(seen));
-  }
-}
-
-void StoredFileWatch::check() {
-  bool any = false;
-  for (Seen& seen : files_) {
-    struct stat now {};
-    const bool exists = ::stat(seen.file.c_str(), &now) == 0;
-    // The game writes a new file and renames it over the old one: a new
-    // inode each time, whatever the clock's resolution.
-    const bool changed = exists != seen.exists || (exists && (now.st_ino != seen.stat.st_ino ||
-                                                              now.st_size != seen.stat.st_size ||
-                                                              now.st_mtime != seen.stat.st_mtime));
-    if (!changed) continue;
-    seen.exists = exists;
-    seen.stat = now;
-    any = true;
-  }
-  if (any) page_save_storage();
 }
 
 }  // namespace orbit::web

@@ -1,13 +1,16 @@
 // The game program's side of the page (web/shell.html, web/pre.js): the
-// canvas size the page chose, the phone's on-screen keyboard, and saving
-// the settings folder to the browser's persistent storage after a write.
+// canvas size the page chose, the phone's on-screen keyboard, and what a
+// test or a measurement reads off the page (the scene, the frames,
+// the controls in sight and the presses they took).
 #pragma once
 
-#include <sys/stat.h>
-
-#include <filesystem>
+#include <cstdint>
 #include <string>
-#include <vector>
+
+namespace orbit {
+class Game;
+class Scene;
+}  // namespace orbit
 
 namespace orbit::web {
 
@@ -23,31 +26,32 @@ CanvasSize canvas_size();
 // what is typed there reaches the game as text input.
 void want_keyboard(bool wanted);
 
-// Tells the page which scene is up (Module.orbitScene), for tests and the
-// page's own use.
+// Tells the page which scene is up (Module.orbitScene) and how many frames
+// it has run (Module.orbitSceneFrames), for tests and the page's own use.
 void show_scene(const std::string& name);
+void show_scene_frames(uint64_t frames);
 
 // Adds one pass of the loop to the page's counters (Module.orbitFrames,
 // Module.orbitFrameMs: passes and milliseconds spent in them), which a
-// measurement reads.
-void count_frame(double ms);
+// measurement reads, and when the first pass ended (Module.orbitFirstFrameAt,
+// milliseconds since the page's navigation). While the page sets
+// Module.orbitRecordFrames, each pass
+// is also logged in Module.orbitFrameLog as [start, ms] (the page's clock,
+// milliseconds), so a measurement can take percentiles of both the passes
+// and the gaps between them.
+void count_frame(double started, double ms);
 
-// Watches the files of the settings folder the game replaces (the settings
-// file, on every write, and each level's ghost file, on a new best), and has
-// the page save the folder to persistent storage when one changed. Checked
-// once a frame: a write is saved within the frame.
-class StoredFileWatch {
- public:
-  explicit StoredFileWatch(std::vector<std::filesystem::path> files);
-  void check();
+// The generated planets the endless bot has reached (Module.orbitPlanets).
+void show_planets_reached(int64_t planets);
 
- private:
-  struct Seen {
-    std::filesystem::path file;
-    struct stat stat {};
-    bool exists = false;
-  };
-  std::vector<Seen> files_;
-};
+// The controls a player sees in the scene as it is drawn now, as JSON:
+// [{"path": ..., "x": ..., "y": ...}], centres in CSS pixels from the
+// canvas's top-left corner.
+std::string controls_json(Scene& scene);
+
+// Wraps the game's control router (set by the window) so that every press
+// is logged on the page (Module.orbitPresses: {took, control}), the control
+// being the one that shows it was pressed.
+void watch_presses(Game& game);
 
 }  // namespace orbit::web

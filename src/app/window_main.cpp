@@ -30,6 +30,7 @@
 
 #include "backends/http_curl.h"
 #include "backends/offscreen/offscreen.h"
+#include "backends/platform.h"
 #include "backends/runtime.h"
 #include "backends/sound/deferred_audio_output.h"
 #include "backends/system_device.h"
@@ -244,10 +245,13 @@ int main(int argc, char** argv) {
   if (options.autoplay) {
     hooks.autoplay = make_level_autoplay(scenes_dir());
   }
+  // The buzz of a launch or a death goes on and off with the sound.
+  std::unique_ptr<Haptics> device_haptics;
+  SwitchedHaptics haptics;
   hooks.before_frame = [&](float) {
-    if (!audio) return;
     const storage::SoundSettings s = storage::read_sound_settings(settings);
-    audio->set_master(s.muted || options.mute, s.volume);
+    haptics.set_on(!(s.muted || options.mute));
+    if (audio) audio->set_master(s.muted || options.mute, s.volume);
   };
 
   window::WindowOptions window_options;
@@ -273,7 +277,12 @@ int main(int argc, char** argv) {
   }
   if (!window->shrunk_note().empty())
     std::fprintf(stderr, "orbithop: %s\n", window->shrunk_note().c_str());
+  // After the window: SDL's haptics need SDL started.
+  device_haptics = make_platform_haptics(log);
+  haptics.set_device(device_haptics.get());
+  runtime->services().haptics = &haptics;
   const int status = window->run(game, sprites, log, runtime->house_ads(), audio, hooks);
+  runtime->services().haptics = nullptr;
   if (status == 0 && options.screenshot)
     std::printf("screenshot written to %s\n", options.screenshot->c_str());
   return status;

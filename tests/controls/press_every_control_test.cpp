@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "backends/render/control_router.h"
-#include "backends/render/ui_layout.h"
+#include "backends/render/visible_controls.h"
 #include "backends/window/input.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
@@ -63,8 +63,9 @@ std::vector<Moment> moments() {
       {"menu_settings", menu + "click Canvas/MainPanel/SettingsButton\nframes 10\n"},
       {"level_idle", level},
       {"level_run", level + "click UI/start_to_play_btn\nframes 20\n"},
-      // A leap at once, before the hero faces anywhere useful: it drifts off.
-      {"level_lost", level + "click UI/start_to_play_btn\nframes 50\ntap\nframes 400\n"},
+      // A leap well after the window in which one lands on the next planet
+      // (frames 45-68 of the replay): it drifts off.
+      {"level_lost", level + "click UI/start_to_play_btn\nframes 100\ntap\nframes 400\n"},
       // The first level's replay, then the rating panel's delay.
       {"level_won",
        "ads never\npref string username \"anna\"\n" +
@@ -99,30 +100,6 @@ std::unique_ptr<HeadlessRuntime> reach(const Moment& moment) {
   return runtime;
 }
 
-struct Control {
-  std::string path;
-  Vec2 centre;  // output pixels
-};
-
-// The controls a player sees: active and interactable, inside the picture,
-// with no blocking rectangle drawn above their centre.
-std::vector<Control> visible_controls(Scene& scene, const render::Viewport& viewport) {
-  const render::UiLayout layout = render::layout_ui(scene, viewport);
-  std::vector<Control> found;
-  for (size_t i = 0; i < layout.nodes.size(); ++i) {
-    const render::UiNode& node = layout.nodes[i];
-    const bool control = node.field || (node.button && node.button->interactable());
-    if (!control || node.alpha <= 0.05f) continue;
-    const Vec2 centre = node.area.centre();
-    if (!viewport.area().contains(centre)) continue;
-    bool covered = false;
-    for (size_t j = i + 1; j < layout.nodes.size() && !covered; ++j)
-      covered = layout.nodes[j].blocks && layout.nodes[j].area.contains(centre);
-    if (!covered) found.push_back({node.object->path(), centre});
-  }
-  return found;
-}
-
 SDL_Event press_event(const Window& window, Vec2 at) {
   SDL_Event e{};
   if (window.touch) {
@@ -146,14 +123,14 @@ TEST_P(PressEveryControl, RunsItsBindingAndIsNoTap) {
   for (const Window& window : windows) {
     SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
     const render::Viewport viewport(window.width, window.height);
-    std::vector<Control> controls;
+    std::vector<render::VisibleControl> controls;
     {
       auto runtime = reach(moment);
       ASSERT_TRUE(runtime);
-      controls = visible_controls(runtime->scene(), viewport);
+      controls = render::visible_controls(runtime->scene(), viewport);
     }
     ASSERT_FALSE(controls.empty()) << "no control to press in " << moment.name;
-    for (const Control& control : controls) {
+    for (const render::VisibleControl& control : controls) {
       SCOPED_TRACE(control.path);
       auto runtime = reach(moment);
       ASSERT_TRUE(runtime);

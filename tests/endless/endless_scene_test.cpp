@@ -12,7 +12,7 @@
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
 #include "endless/first_planet.h"
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/components/button.h"
 #include "engine/components/camera.h"
 #include "engine/components/text_label.h"

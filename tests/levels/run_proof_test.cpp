@@ -12,7 +12,7 @@
 
 #include "bodies/player_script.h"
 #include "endless/eless_player_script.h"
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/components/button.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"

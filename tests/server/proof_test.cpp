@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/settings_store.h"
 #include "headless/headless_runtime.h"
 #include "http_client.h"

@@ -32,6 +32,7 @@ ALLOWED = {
         "src/engine/backends/render/": "the engine's drawing backend",
         "src/engine/backends/sound/": "the engine's sound output backend",
         "src/engine/backends/offscreen/": "the engine's offscreen drawing backend",
+        "src/engine/backends/haptics/": "the engine's haptics backend",
         "src/engine/backends/system_device.cpp": "the engine's device backend",
         "src/app/window_main.cpp": "SDL's entry point (SDL_main) where the platform needs one",
         "src/app/web_page.cpp": "the page hands a phone keyboard's text to SDL as text input",

@@ -1,5 +1,7 @@
 """A small DevTools client for headless Chromium: start the browser, open a
-page, read its console, evaluate script, send input, take screenshots."""
+page, read its console, evaluate script, send input (mouse, keys, touch),
+take screenshots, and play a phone: its screen, touch, a slower CPU, a
+slow or absent network."""
 import base64
 import json
 import os
@@ -32,6 +34,7 @@ class Browser:
         port = open(port_file).read().split()[0]
         tabs = json.loads(self._http(port, "/json/list"))
         page = next(t for t in tabs if t["type"] == "page")
+        self.target_id = page["id"]
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60)
         self.next_id = 0
         self.console = []
@@ -100,8 +103,14 @@ class Browser:
     def reload(self):
         self.call("Page.reload", ignoreCache=False)
 
-    def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
+    def screenshot(self, path, css_pixels=False):
+        """The page as the screen shows it, or at one picture pixel per CSS
+        pixel (a phone's 390x844, whatever its pixel ratio)."""
+        params = {"format": "png"}
+        if css_pixels:
+            w, h, ratio = self.evaluate("[innerWidth, innerHeight, devicePixelRatio]")
+            params["clip"] = {"x": 0, "y": 0, "width": w, "height": h, "scale": 1 / ratio}
+        data = self.call("Page.captureScreenshot", **params)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
@@ -112,6 +121,46 @@ class Browser:
                   clickCount=1)
         self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left",
                   clickCount=1)
+
+    def tap(self, x, y):
+        """One finger down and up at (x, y), CSS pixels of the page."""
+        point = [{"x": x, "y": y, "id": 1, "radiusX": 4, "radiusY": 4, "force": 1}]
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def emulate_phone(self, width=390, height=844, scale=3):
+        """A phone's screen (CSS pixels, device pixel ratio), touch input and
+        the installed app's standalone display."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.call("Emulation.setEmulatedMedia",
+                  features=[{"name": "display-mode", "value": "standalone"}])
+
+    def throttle_cpu(self, rate):
+        self.call("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def network(self, offline=False, latency_ms=0, down_bytes_per_s=-1, up_bytes_per_s=-1):
+        """No network at all, or one this slow (-1: not limited). The page's
+        own requests are held to it; the service worker's cache still
+        answers."""
+        self.call("Network.enable")
+        self.call("Network.emulateNetworkConditions", offline=offline, latency=latency_ms,
+                  downloadThroughput=down_bytes_per_s, uploadThroughput=up_bytes_per_s)
+
+    def close_other_tabs(self):
+        """Closes the tabs the page opened (an address the game opened) and
+        brings the page back to the front: a background tab gets no input."""
+        others = [t["targetId"] for t in self.call("Target.getTargets")["targetInfos"]
+                  if t["type"] == "page" and t["targetId"] != self.target_id]
+        for target in others:
+            self.call("Target.closeTarget", targetId=target)
+        if others:
+            self.call("Page.bringToFront")
+        return len(others)
+
+    def installability_errors(self):
+        return self.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
 
     def type_text(self, text):
         for ch in text:

@@ -10,54 +10,18 @@ a network namespace of its own (loopback only):
 usage: web_page_test.py WEB_DIR RECORDS_BINARY [SCREENSHOT_DIR]"""
 import os
 import re
-import socket
-import struct
-import subprocess
 import sys
 import tempfile
-import time
 import urllib.error
 import urllib.request
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Servers, in_own_network, png_is_blank  # noqa: E402
 
 SETTINGS = "/libsdl/orbithop/orbithop/settings.json"
 # Level 1's replay: 3.66 s on the desktop, stored as the float nearest it.
 LEVEL_1_STORED = "3.6599972"
 BASE = "/KORVU/Tiko_Brum_1.0/"
-
-
-def in_own_network():
-    """Re-runs this script inside a new network namespace with loopback up."""
-    if os.environ.get("ORBIT_WEB_NETNS") == "1":
-        return
-    unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
-    env = dict(os.environ, ORBIT_WEB_NETNS="1")
-    inner = "ip link set lo up && exec " + " ".join(
-        ["/usr/bin/python3"] + [f"'{a}'" for a in [os.path.abspath(sys.argv[0])] + sys.argv[1:]])
-    sys.exit(subprocess.call(unshare + ["sh", "-c", inner], env=env))
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def png_is_blank(path):
-    """True when the picture has (nearly) one colour: its rows, unfiltered
-    enough for the question, hold few distinct bytes."""
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    return len(set(raw)) < 32
 
 
 def post(url, fields):
@@ -76,28 +40,11 @@ def main():
     web_dir, records_bin = sys.argv[1], sys.argv[2]
     shots = sys.argv[3] if len(sys.argv) > 3 else tempfile.mkdtemp(prefix="orbit-web-shots-")
     os.makedirs(shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="orbit-web-test-")
-    page_port, records_port = free_port(), free_port()
-    while records_port == page_port:
-        records_port = free_port()
-    origin = f"http://127.0.0.1:{page_port}"
-    records = f"http://127.0.0.1:{records_port}"
-    server = subprocess.Popen(
-        [records_bin, "--listen", f"127.0.0.1:{records_port}", "--db", f"sqlite:{work}/records.db",
-         "--threads", "1", "--allow-origin", origin, "--access-log", "off"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    pages = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1",
-                              str(page_port)], cwd=web_dir, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    servers = Servers(web_dir, records_bin, tempfile.mkdtemp(prefix="orbit-web-test-"))
+    origin, records = servers.origin, servers.records
     browser = None
     try:
-        for _ in range(100):
-            try:
-                socket.create_connection(("127.0.0.1", page_port), timeout=1).close()
-                socket.create_connection(("127.0.0.1", records_port), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.1)
+        servers.start()
         browser = cdp.Browser()
         page = f"{origin}/index.html?online=1&ads=never&records={records}"
         scene = lambda: browser.evaluate("window.Module && Module.orbitScene || ''")
@@ -158,13 +105,7 @@ def main():
     finally:
         if browser:
             browser.close()
-        for p in (pages, server):
-            p.terminate()
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
+        servers.stop()
 
 
 if __name__ == "__main__":

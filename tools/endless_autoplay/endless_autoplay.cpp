@@ -13,7 +13,7 @@
 #include "cli/command_line.h"
 #include "content/art/sprite_library.h"
 #include "endless_autoplay/contact_sheet.h"
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/art/png_writer.h"
 #include "headless/headless_runtime.h"
 #include "registry/game_types.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "endless_autopilot/endless_autopilot.h"
 #include "engine/components/button.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -89,6 +90,24 @@ class LevelAutoplay {
 std::function<FrameInput(Scene&)> make_level_autoplay(std::filesystem::path scenes_dir) {
   auto bot = std::make_shared<LevelAutoplay>(std::move(scenes_dir));
   return [bot](Scene& scene) { return (*bot)(scene); };
+}
+
+std::function<FrameInput(Scene&)> make_endless_autoplay(
+    std::function<void(int64_t planets_reached)> planets_reached) {
+  auto bot = std::make_shared<EndlessAutopilot>(static_cast<float>(1.0 / 60.0));
+  auto first = std::make_shared<bool>(true);
+  return [bot, first, planets_reached](Scene& scene) {
+    FrameInput input;
+    if (scene.name() != "EdlessModeGameplay") return input;
+    // Called before each frame: the frame before this one is counted now.
+    if (!*first) {
+      bot->count_frame(scene);
+      if (planets_reached) planets_reached(bot->tally().planets_reached);
+    }
+    *first = false;
+    input.pressed = bot->choose_tap(scene);
+    return input;
+  };
 }
 
 }  // namespace orbit

@@ -52,6 +52,9 @@ Device& Behaviour::device() const {
 HttpClient& Behaviour::http() const {
   return *services().http;
 }
+void Behaviour::pulse_haptics(HapticPulse kind) const {
+  if (Haptics* haptics = services().haptics) haptics->pulse(kind);
+}
 bool Behaviour::tapped() const {
   return scene().input().pressed;
 }

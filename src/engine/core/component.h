@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/haptics.h"
 #include "engine/ref.h"
 
 namespace orbit {
@@ -104,6 +105,8 @@ class Behaviour : public Component {
   Random& random() const;
   Device& device() const;
   HttpClient& http() const;
+  // A buzz of the device, where it has haptics switched on.
+  void pulse_haptics(HapticPulse kind) const;
   // Whether the primary pointer was pressed this frame (not on a control).
   bool tapped() const;
   float delta_time() const;

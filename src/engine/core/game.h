@@ -66,6 +66,7 @@ class Game : public SceneDirector {
   const SceneCatalog& catalog() const { return catalog_; }
   Services& services() { return services_; }
   void set_control_router(ControlRouter router) { router_ = std::move(router); }
+  const ControlRouter& control_router() const { return router_; }
   void set_draw_hook(DrawHook hook) { draw_ = std::move(hook); }
   void set_ad_press_router(AdPressRouter router) { ad_router_ = std::move(router); }
   // Scene files from here on are taken from `cache` (scene_loader.h); none:

@@ -1,5 +1,5 @@
 // The services a scene's code reaches through its scene: log, stored
-// settings, device, HTTP, advertising, sound output, build settings. The
+// settings, device, HTTP, advertising, sound output, haptics, build settings. The
 // programs (orbithop, orbithop-sim) own them and outlive every scene; nothing
 // here is a global.
 #pragma once
@@ -20,6 +20,7 @@ class HttpClient;
 class TypeRegistry;
 class AdProvider;
 class AudioOutput;
+class Haptics;
 class StorageNotice;
 
 // Addresses and identifiers fixed at build time and overridable at start.
@@ -59,6 +60,7 @@ struct Services {
   SceneDirector* director = nullptr;
   AdProvider* ads = nullptr;                // none: advertising is off
   AudioOutput* audio = nullptr;             // none: silent, state still kept
+  Haptics* haptics = nullptr;               // none: no buzz
   StorageNotice* storage_notice = nullptr;  // none: faults go to the log only
   BuildSettings build;
   uint64_t seed = 1;

@@ -127,6 +127,7 @@ void planet_script::explode() {
   explotion_2_effect->play();
   if (Animator* look = hero.object().get<Animator>()) look->play("player_opacity");
   hero.explosion_planet_lose();
+  pulse_haptics(HapticPulse::death);
   is_possible = true;
   hero.planet = nullptr;
   hero.planet_explotion_dead = true;

@@ -125,6 +125,7 @@ void player_script::take_off(SceneObject& from) {
   const Vec2 d = (from.transform().position() - transform().position()).xy();
   player->add_force(d.normalized() * -kLaunchForce);
   jump_sound->play();
+  pulse_haptics(HapticPulse::launch);
   SceneObject* space = find("FreeSpace");
   if (!space) faults_.report(log(), "player_script: no active object \"FreeSpace\" in the scene");
   object().set_parent(space);
@@ -152,6 +153,7 @@ void player_script::drift(LevelController& controller) {
     once = true;
     partical_system->set_active(false);
     lose_sound->play();
+    pulse_haptics(HapticPulse::death);
   }
 }
 
@@ -219,6 +221,7 @@ void player_script::die_by_impact(LevelController& controller, SceneObject& touc
   partical_system->set_active(false);
   invoke("outside", kOutsideDelay);
   scream_sound->play();
+  pulse_haptics(HapticPulse::death);
 }
 
 void player_script::again_1() {

@@ -96,6 +96,7 @@ void edless_planet_script::explode() {
   }
   eless_player_script* hero = player ? player->get<eless_player_script>() : nullptr;
   if (hero && hero->anim) hero->anim->play("player_opacity");
+  if (hero) pulse_haptics(HapticPulse::death);
   is_possible = false;
   if (hero && hero->partical_system) hero->partical_system->set_active(false);
   invoke("replay", kBlastDelay);

@@ -140,6 +140,7 @@ void eless_player_script::launch() {
   object().set_parent(find("FreeSpace"));
   reached = false;
   planet.reset();
+  pulse_haptics(HapticPulse::launch);
 }
 
 void eless_player_script::lose_adrift() {
@@ -149,6 +150,7 @@ void eless_player_script::lose_adrift() {
     advertise_possible = 0;
   }
   lose_sound->play();
+  pulse_haptics(HapticPulse::death);
   intro_canvas->set_active(true);
   planet_count = 0;
   show_count();

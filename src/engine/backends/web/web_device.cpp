@@ -29,12 +29,33 @@ EM_JS(int, browser_open, (const char* url), {
   return 0;
 });
 
+// The browser lets go of a wake lock whenever the page is hidden; while the
+// game still wants one, it is asked for again each time the page is back.
 EM_JS(void, browser_keep_awake, (int awake), {
+  Module['orbitWantAwake'] = !!awake;
   if (!('wakeLock' in navigator)) return;
-  if (awake) {
+  var ask = function() {
+    if (!Module['orbitWantAwake'] || Module['orbitWakeLock'] || document.hidden) return;
     navigator.wakeLock.request('screen')
-        .then(function(lock) { Module['orbitWakeLock'] = lock; })
+        .then(function(lock) {
+          if (!Module['orbitWantAwake']) {
+            lock.release();
+            return;
+          }
+          Module['orbitWakeLock'] = lock;
+          lock.addEventListener(
+              'release', function() {
+                if (Module['orbitWakeLock'] == lock) Module['orbitWakeLock'] = null;
+              });
+        })
         .catch(function(){});
+  };
+  if (!Module['orbitWakeWatch']) {
+    Module['orbitWakeWatch'] = true;
+    document.addEventListener('visibilitychange', ask);
+  }
+  if (awake) {
+    ask();
   } else if (Module['orbitWakeLock']) {
     Module['orbitWakeLock'].release();
     Module['orbitWakeLock'] = null;

@@ -286,7 +286,10 @@ bool GameWindow::step() {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           return false;
+        // A browser page sends hidden when its tab or app goes to the
+        // background (visibilitychange); a phone's window, minimised.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
           s.minimised = true;
           // A phone may end a hidden game without a word.
           game.flush_settings();

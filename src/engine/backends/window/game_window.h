@@ -2,7 +2,7 @@
 // game's frames in it.
 //
 // One pass of the loop: poll SDL events (input, window changes); when the
-// window is minimised or has lost the focus, wait, with the frame clock
+// window is minimised, hidden or has lost the focus, wait, with the frame clock
 // stopped and sound held, so nothing catches up on return; otherwise measure
 // the frame time (clamped to 0.1 s), run the game's frame (it draws through
 // the draw hook; while the house interstitial is up the frame itself pauses

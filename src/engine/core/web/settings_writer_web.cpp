@@ -1,10 +1,12 @@
 // The browser build's settings writer: the page has no threads, and its
 // settings file lives in memory (the page copies it to IndexedDB after each
-// write), so the write is made at once, within the frame that hands it over.
+// write, page_storage.h), so the write is made at once, within the frame
+// that hands it over.
 #include <utility>
 
 #include "engine/settings_file.h"
 #include "engine/settings_writer.h"
+#include "engine/web/page_storage.h"
 
 namespace orbit {
 namespace {
@@ -15,7 +17,9 @@ class InlineFileWriter final : public SettingsWriter {
 
   void submit(SettingsValues values) override {
     std::string why;
-    if (!settings_file::replace(file_, encode_settings(values), why))
+    if (settings_file::replace(file_, encode_settings(values), why))
+      web::save_page_storage();
+    else
       problems_.push_back("cannot save " + file_.string() + ": " + why);
   }
   bool ready() const override { return true; }

@@ -39,12 +39,19 @@ class EndlessAutopilot {
   // Aim tolerance in degrees: half a physics step of the fastest spin is the
   // least that always finds a frame.
   explicit EndlessAutopilot(HeadlessRuntime& runtime, float aim_tolerance_degrees = 4.0f);
+  // For a loop that runs the frames itself (the window's) at `frame_time`:
+  // it asks choose_tap before each frame.
+  explicit EndlessAutopilot(float frame_time, float aim_tolerance_degrees = 4.0f);
 
   // A player looks at the start screen for a moment before pressing start;
   // the planets of the run just lost remove themselves meanwhile.
   static constexpr int kIdleFramesBeforeStart = 30;
 
-  // Runs one frame of the loaded endless scene with the bot's input.
+  // Presses the start control when it is time to, and answers whether the
+  // coming frame should tap.
+  bool choose_tap(Scene& scene);
+  // Runs one frame of the loaded endless scene with the bot's input (the
+  // runtime's autopilot only).
   void play_frame();
   // Plays until `planets` generated planets were reached or `max_frames` ran;
   // true when the goal was reached.
@@ -54,13 +61,17 @@ class EndlessAutopilot {
   // line's events (" tF", " pF:PATH"; F counts the scene's frames), so that
   // the run can be played again from its inputs alone.
   void record_inputs(std::string* events) { inputs_ = events; }
+  // Adds the frame that just ran to the tally (play_frame does it itself).
+  void count_frame(Scene& scene) { count(scene); }
 
  private:
   bool wants_tap(Scene& scene) const;
+  float frame_time() const;
   void press_start(Scene& scene);
   void count(Scene& scene);
 
-  HeadlessRuntime& runtime_;
+  HeadlessRuntime* runtime_ = nullptr;
+  float frame_time_;
   float tolerance_;
   EndlessTally tally_;
   Ref<SceneObject> last_planet_;

@@ -1,5 +1,5 @@
 // The endless bot; see endless_autopilot.h.
-#include "endless_autoplay/endless_autopilot.h"
+#include "endless_autopilot/endless_autopilot.h"
 
 #include <cmath>
 
@@ -42,7 +42,21 @@ int steps_in_next_frame(const Scene& scene, float frame_time) {
 }  // namespace
 
 EndlessAutopilot::EndlessAutopilot(HeadlessRuntime& runtime, float aim_tolerance_degrees)
-    : runtime_(runtime), tolerance_(aim_tolerance_degrees) {}
+    : runtime_(&runtime), frame_time_(runtime.frame_time), tolerance_(aim_tolerance_degrees) {}
+
+float EndlessAutopilot::frame_time() const {
+  return runtime_ ? runtime_->frame_time : frame_time_;
+}
+
+EndlessAutopilot::EndlessAutopilot(float frame_time, float aim_tolerance_degrees)
+    : frame_time_(frame_time), tolerance_(aim_tolerance_degrees) {}
+
+bool EndlessAutopilot::choose_tap(Scene& scene) {
+  press_start(scene);
+  const bool tap = wants_tap(scene);
+  if (tap && inputs_) *inputs_ += " t" + std::to_string(scene.frame_count());
+  return tap;
+}
 
 bool EndlessAutopilot::wants_tap(Scene& scene) const {
   edless_gameplay_script* run = controller_of(scene);
@@ -68,8 +82,7 @@ bool EndlessAutopilot::wants_tap(Scene& scene) const {
   }
   const Vec3 centre = on->transform().position();
   const float launch_now = direction_degrees(centre, hero->transform().position());
-  const float launch_then =
-      launch_now + spin * float(steps_in_next_frame(scene, runtime_.frame_time));
+  const float launch_then = launch_now + spin * float(steps_in_next_frame(scene, frame_time()));
   const float wanted = direction_degrees(centre, next->transform().position());
   return std::fabs(wrapped(launch_then - wanted)) <= tolerance_;
 }
@@ -94,7 +107,7 @@ void EndlessAutopilot::press_start(Scene& scene) {
 
 void EndlessAutopilot::count(Scene& scene) {
   ++tally_.frames;
-  tally_.simulated_seconds += runtime_.frame_time;
+  tally_.simulated_seconds += frame_time();
   if (scene.live_object_count() > tally_.peak_live_objects)
     tally_.peak_live_objects = scene.live_object_count();
 
@@ -112,18 +125,15 @@ void EndlessAutopilot::count(Scene& scene) {
 }
 
 void EndlessAutopilot::play_frame() {
-  Scene& scene = runtime_.scene();
+  Scene& scene = runtime_->scene();
   const int64_t losses_before = tally_.losses;
   edless_gameplay_script* run = controller_of(scene);
   const eless_player_script* hero =
       run && run->player ? run->player->get<eless_player_script>() : nullptr;
   const bool drifting = hero && !hero->planet;
 
-  press_start(scene);
-  const bool tap = wants_tap(scene);
-  if (tap && inputs_) *inputs_ += " t" + std::to_string(scene.frame_count());
-  runtime_.frame(tap);
-  count(runtime_.scene());
+  runtime_->frame(choose_tap(scene));
+  count(runtime_->scene());
   if (tally_.losses > losses_before && drifting) ++tally_.drift_losses;
 }
 
