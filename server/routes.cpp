@@ -36,6 +36,33 @@ Result<Form> read_form(const Request& request) {
   return decode_form(request.body);
 }
 
+// The board and the player a place or run query names ("level_index" for a
+// level board, "username"), or the 400's line that refuses it.
+struct BoardQuery {
+  int board = kEndlessBoard;
+  std::string name;
+};
+
+Result<BoardQuery> read_board_query(const Request& request, bool endless) {
+  std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return fail(query.error());
+  BoardQuery named;
+  if (!endless) {
+    const std::string* level = form_field(*query, "level_index");
+    if (!level) return fail("level_index is missing");
+    auto index = parse_level_index(*level);
+    if (!index) return fail(index.error());
+    named.board = *index;
+  }
+  const std::string* name = form_field(*query, "username");
+  if (!name) return fail("username is missing");
+  if (auto problem = name_problem(*name)) return fail(*problem);
+  named.name = *name;
+  return named;
+}
+
 }  // namespace
 
 Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLimiter& name_limiter,
@@ -343,23 +370,11 @@ std::optional<Reply> Routes::proven_run(const Request& request,
   const Exchange ex = endless ? Exchange::get_endless_run : Exchange::get_level_run;
   // Read from the store, through the writer: counted like a write.
   if (!limiter_.allow(request.peer)) return text(429, ex, "too many requests; try again later");
-  std::size_t q = request.target.find('?');
-  auto query =
-      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
-  if (!query) return text(400, ex, query.error());
-  int board = kEndlessBoard;
-  if (!endless) {
-    const std::string* level = form_field(*query, "level_index");
-    if (!level) return text(400, ex, "level_index is missing");
-    auto index = parse_level_index(*level);
-    if (!index) return text(400, ex, index.error());
-    board = *index;
-  }
-  const std::string* name = form_field(*query, "username");
-  if (!name) return text(400, ex, "username is missing");
-  if (auto problem = name_problem(*name)) return text(400, ex, *problem);
+  auto named = read_board_query(request, endless);
+  if (!named) return text(400, ex, named.error());
   writer_.submit(
-      FindRun{boards_.lookup_key(*name), board}, [later, ex](Result<WriteOutcome> outcome) {
+      FindRun{boards_.lookup_key(named->name), named->board},
+      [later, ex](Result<WriteOutcome> outcome) {
         if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
         // Like a place: a name with no proven run tells nothing more.
         later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
@@ -423,22 +438,11 @@ Reply Routes::endless_rating(const Request& request) {
 
 Reply Routes::place(const Request& request, bool endless) {
   const Exchange ex = endless ? Exchange::get_endless_place : Exchange::get_level_place;
-  std::size_t q = request.target.find('?');
-  auto query =
-      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
-  if (!query) return text(400, ex, query.error());
-  int board = kEndlessBoard;
-  if (!endless) {
-    const std::string* level = form_field(*query, "level_index");
-    if (!level) return text(400, ex, "level_index is missing");
-    auto index = parse_level_index(*level);
-    if (!index) return text(400, ex, index.error());
-    board = *index;
-  }
-  const std::string* name = form_field(*query, "username");
-  if (!name) return text(400, ex, "username is missing");
-  if (auto problem = name_problem(*name)) return text(400, ex, *problem);
-  return text(200, ex, format_place(board, boards_.place(board, boards_.lookup_key(*name))));
+  auto named = read_board_query(request, endless);
+  if (!named) return text(400, ex, named.error());
+  return text(
+      200, ex,
+      format_place(named->board, boards_.place(named->board, boards_.lookup_key(named->name))));
 }
 
 }  // namespace records
