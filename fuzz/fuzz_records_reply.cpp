@@ -27,29 +27,9 @@
 #include "level/level_routines.h"
 #include "records/number_format.h"
 #include "registry/game_types.h"
+#include "reply_backend.h"
 
 namespace {
-
-// Answers every transfer at the next pump with the reply under test.
-class ReplyBackend : public orbit::HttpBackend {
- public:
-  orbit::HttpOutcome reply;
-  void start(orbit::HttpTransfer transfer) override {
-    orbit::HttpOutcome out = reply;
-    out.id = transfer.id;
-    finished_.push_back(std::move(out));
-  }
-  void cancel(uint64_t id) override {
-    std::erase_if(finished_, [&](auto& o) { return o.id == id; });
-  }
-  void take_finished(std::vector<orbit::HttpOutcome>& out) override {
-    for (auto& o : finished_) out.push_back(std::move(o));
-    finished_.clear();
-  }
-
- private:
-  std::vector<orbit::HttpOutcome> finished_;
-};
 
 // One runtime over the shipped scenes with the named scene loaded; loaded
 // again whenever the scene has moved on (a lost run, a scene change).

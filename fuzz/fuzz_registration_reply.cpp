@@ -19,29 +19,10 @@
 #include "headless/headless_runtime.h"
 #include "records/registration_token.h"
 #include "registry/game_types.h"
+#include "reply_backend.h"
 #include "storage/stored_keys.h"
 
 namespace {
-
-class ReplyBackend : public orbit::HttpBackend {
- public:
-  orbit::HttpOutcome reply;
-  void start(orbit::HttpTransfer transfer) override {
-    orbit::HttpOutcome out = reply;
-    out.id = transfer.id;
-    finished_.push_back(std::move(out));
-  }
-  void cancel(uint64_t id) override {
-    std::erase_if(finished_, [&](auto& o) { return o.id == id; });
-  }
-  void take_finished(std::vector<orbit::HttpOutcome>& out) override {
-    for (auto& o : finished_) out.push_back(std::move(o));
-    finished_.clear();
-  }
-
- private:
-  std::vector<orbit::HttpOutcome> finished_;
-};
 
 struct Form {
   Form() {
