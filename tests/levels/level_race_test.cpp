@@ -6,6 +6,8 @@
 // pose for pose, drawn in bob's runs and never written to his ghost file.
 // Then each way the fetch can go wrong, from a server that answers as told:
 // the control says what happened and the level plays on.
+#include "race/level_race.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,13 +20,13 @@
 
 #include "backends/render/control_router.h"
 #include "backends/render/visible_controls.h"
+#include "engine/components/button.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
 #include "headless/headless_runtime.h"
 #include "level/gameplay_script.h"
 #include "level/level_ghost.h"
 #include "levels/played_runs.h"
-#include "race/level_race.h"
 #include "records/number_format.h"
 #include "records/records_fixtures.h"
 #include "registry/game_types.h"
@@ -118,6 +120,19 @@ class BobsGame {
     return true;
   }
   void frames(int n) { runtime_->frames(n); }
+  SettingsStore& settings() { return runtime_->settings(); }
+  // Plays `events` by scene frame from the load, as played::Session does.
+  void play(const std::vector<RunEvent>& events) {
+    for (const RunEvent& e : events) {
+      while (static_cast<int64_t>(scene().frame_count()) + 1 < e.frame) runtime_->frame();
+      if (e.kind == RunEvent::Kind::tap) {
+        runtime_->frame(true);
+        continue;
+      }
+      EXPECT_TRUE(scene().find_path("UI/start_to_play_btn")->get<Button>()->press());
+      runtime_->frame();
+    }
+  }
   // A press where the control is drawn; false when it is not on screen or
   // the press did not reach it.
   bool press(const std::string& path) {
@@ -179,6 +194,42 @@ TEST(LevelRace, TheRunAheadOnARealServerIsRacedAsTheGhostItsPlayerRecorded) {
       << "a raced run is never written as the player's ghost";
 }
 
+// bob ties anna's time with her own taps: his panel offers her run, just
+// ahead of his on the board. A won level's panel leads only on, so the race
+// loads the level again and goes on from its idle screen.
+TEST(LevelRace, TheFinishPanelOffersTheRunJustAheadAndRacesItOnTheSameLevel) {
+  const Honest& anna = honest();
+  ASSERT_FALSE(anna.run.empty());
+  std::string why;
+  const auto run = records::parse_run(anna.run, why);
+  ASSERT_TRUE(run) << why;
+  RecordsServerProcess server({"--rate-limit", "0"}, RecordsServerProcess::Proof::required);
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  records::testing::Seeder seeder(server.base());
+  ASSERT_EQ(seeder.level_record("anna", seeder.register_player("anna"), format_tenths(anna.best), 0,
+                                anna.run),
+            200);
+
+  BobsGame bob(server.base());
+  bob.settings().set_string(keys::user_token, seeder.register_player("bob"));
+  bob.play(run->events);
+  ASSERT_TRUE(bob.until([&] { return bob.scene().find_path("UI/raiting_system")->active_self(); }));
+  const std::string offered = "RACE anna (" + format_tenths(anna.best) + ")";
+  ASSERT_TRUE(bob.until([&] {
+    return bob.game().board_place && bob.offer() == offered &&
+           bob.scene().find_path("UI/race_btn")->active_self();
+  })) << bob.offer();
+  EXPECT_EQ(bob.game().board_place->rank, 2) << "a tie ranks after the earlier run";
+
+  ASSERT_TRUE(bob.press("UI/race_btn"));
+  ASSERT_TRUE(bob.until([&] { return bob.ghost().raced() != nullptr; })) << bob.offer();
+  EXPECT_FALSE(bob.scene().find_path("UI/raiting_system")->active_self()) << "a fresh load";
+  EXPECT_EQ(bob.game().level_index, 0);
+  EXPECT_TRUE(bob.scene().find_path("UI/start_to_play_btn")->active_self());
+  EXPECT_EQ(*bob.ghost().raced(), anna.ghost);
+  EXPECT_EQ(bob.settings().get_string(keys::race_request), "") << "read once";
+}
+
 // What bob's control says when the run exchange answers `reply`.
 struct FetchCase {
   const char* name;
@@ -211,8 +262,7 @@ TEST(LevelRace, AFetchThatFailsSaysSoAndTheLevelPlaysOn) {
        "anna has no proven run to race"},
       {"garbled", [](Exchange& ex) { ex.reply(200, "OK", "1.L0.zz.<script>"); },
        "anna's run cannot be read"},
-      {"past the frame cap",
-       [](Exchange& ex) { ex.reply(200, "OK", "1.L0.1.1.2147483647.5t"); },
+      {"past the frame cap", [](Exchange& ex) { ex.reply(200, "OK", "1.L0.1.1.2147483647.5t"); },
        "anna's run cannot be read"},
       {"other content", [run = other_content_run()](Exchange& ex) { ex.reply(200, "OK", run); },
        "anna's run is from another version of the game"},

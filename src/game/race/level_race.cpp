@@ -27,8 +27,7 @@ class GetLevelRun final : public records::OwnedExchangeRoutine<level_race> {
 
  private:
   std::unique_ptr<WebRequest> build_request() override {
-    return http().get(
-        records::level_run_address(services().build.records_url, level_, username_));
+    return http().get(records::level_run_address(services().build.records_url, level_, username_));
   }
   void success_action(const WebRequest& reply) override {
     owner().take_run(level_, records::read_board_run(reply.http_error(), reply.text()));
@@ -90,6 +89,7 @@ void level_race::frame() {
       !g->is_play && ((g->start_to_play_btn && g->start_to_play_btn->active_self()) ||
                       (g->raiting_system && g->raiting_system->active_self()));
   if (offer->active_self() != between_runs) offer->set_active(between_runs);
+  if (!request_read_) take_request();
   // The idle screen before any run: no run has fetched the board yet. A
   // game with no records server (a replay) asks nothing.
   if (between_runs && !board_asked_ && g->response.empty() && !g->board_place &&
@@ -104,8 +104,8 @@ void level_race::frame() {
       level_ghost* lg = level_ghost_of();
       if (!outcome->ghost || outcome->ghost->level != level_ || !lg) {
         if (outcome->ghost || !outcome->why.empty())
-          log().write("level_race: " + name_ + "'s run: " +
-                      (outcome->ghost ? "it wins another level" : outcome->why));
+          log().write("level_race: " + name_ +
+                      "'s run: " + (outcome->ghost ? "it wins another level" : outcome->why));
         fail(name_ + "'s run does not replay here");
       } else {
         lg->race(std::move(*outcome->ghost));
@@ -160,13 +160,35 @@ void level_race::pick_target(const gameplay_script& g) {
     say("No run to race");
 }
 
+void level_race::take_request() {
+  request_read_ = true;
+  const std::string request = settings().get_string(keys::race_request);
+  if (request.empty()) return;
+  settings().set_string(keys::race_request, "");
+  const size_t slash = request.find('/');
+  if (slash == std::string::npos || request.substr(0, slash) != std::to_string(level_)) return;
+  name_ = request.substr(slash + 1);
+  if (!name_.empty()) fetch();
+}
+
+void level_race::fetch() {
+  failure_.clear();
+  stage_ = Stage::fetching;
+  start_routine(std::make_unique<GetLevelRun>(*this, level_, name_));
+}
+
 void level_race::race() {
+  const gameplay_script* g = controller();
   switch (stage_) {
     case Stage::offer:
-      if (name_.empty()) return;
-      failure_.clear();
-      stage_ = Stage::fetching;
-      start_routine(std::make_unique<GetLevelRun>(*this, level_, name_));
+      if (name_.empty() || !g) return;
+      if (g->raiting_system && g->raiting_system->active_self()) {
+        settings().set_int(keys::level_index, level_);
+        settings().set_string(keys::race_request, std::to_string(level_) + "/" + name_);
+        scene().request_load(scene().name());
+        return;
+      }
+      fetch();
       return;
     case Stage::racing:
       stop();
@@ -191,7 +213,8 @@ void level_race::take_run(int32_t level, const records::BoardRun& reply) {
       break;
   }
   const records::Run& run = *reply.run;
-  const SceneCatalog* catalog = services().director ? services().director->scene_catalog() : nullptr;
+  const SceneCatalog* catalog =
+      services().director ? services().director->scene_catalog() : nullptr;
   if (run.mode != records::RunMode::level || run.content != scene().content_hash() || !catalog ||
       !services().types)
     return fail(name_ + "'s run is from another version of the game");

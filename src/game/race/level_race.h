@@ -6,6 +6,12 @@
 // frame (proof/ghost_rebuild.h) and hands it to the level's ghost, which
 // shows it in the next runs of that level in place of the player's best.
 //
+// A won level's panel leads only on (NEXT), so choosing the race there
+// loads the level scene again at that level, as the menu would, with the
+// entry to race stored (keys::race_request): the race then goes on from the
+// fresh scene's idle screen. A fresh load keeps every run provable: a run
+// starts from a load, and no control of the race is one of its inputs.
+//
 // It only reads the controller (level, board, whether a run is on) and
 // writes its own control's text and the ghost's raced run: the player's
 // runs play exactly as without it. Whatever fails (offline, an error reply,
@@ -62,13 +68,16 @@ class level_race : public Behaviour {
   gameplay_script* controller() const;
   level_ghost* level_ghost_of() const;
   void pick_target(const gameplay_script& g);
+  void fetch();
+  void take_request();
   void say(std::string text);
   void fail(std::string text);
   void stop();
 
   Stage stage_ = Stage::offer;
-  int32_t level_ = -1;   // the level the race is for
+  int32_t level_ = -1;        // the level the race is for
   bool board_asked_ = false;  // for level_
+  bool request_read_ = false;
   std::string name_;     // the entry on offer or raced
   std::string value_;    // its time as the board writes it
   std::string failure_;  // what the last try ran into, until the offer changes

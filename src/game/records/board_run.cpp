@@ -9,7 +9,8 @@ namespace orbit::records {
 std::string level_run_address(std::string_view base, int32_t level_index,
                               const std::string& username) {
   return exchange_address(base, kLevelRunScript) + "?" +
-         url_encode_form({{kLevelIndexField, format_whole(level_index)}, {kUsernameField, username}});
+         url_encode_form(
+             {{kLevelIndexField, format_whole(level_index)}, {kUsernameField, username}});
 }
 
 BoardRun read_board_run(bool http_error, std::string_view reply) {
