@@ -49,7 +49,10 @@ extern char** environ;
 namespace orbit {
 namespace {
 
-constexpr int kWidth = 540, kHeight = 960;
+// Small enough that the window opens at this size on the X server's
+// 1024x1024 screen: a window shrunk to fit would draw every control
+// elsewhere than where the clicks are aimed.
+constexpr int kWidth = 432, kHeight = 768;
 // Frames a control must stand still before it is clicked: what the game
 // draws in half a second settles any panel that slides or grows in.
 constexpr int kSteadyFrames = 30;
@@ -317,6 +320,7 @@ TEST(RealWindow, TheRaceOfferRebuildsTheGhostOfTheRunOnTheBoard) {
   const std::string offered = "RACE anna (" + format_tenths(anna.stored_best(0)) + ")";
   auto race_of = [](Scene& scene) { return scene.find_path("Race")->get<level_race>(); };
   std::optional<ghost::Run> raced;
+  std::string said;
   RunOptions run;
   run.username = "bob";
   run.records_url = server.base();
@@ -329,12 +333,13 @@ TEST(RealWindow, TheRaceOfferRebuildsTheGhostOfTheRunOnTheBoard) {
         const ghost::Run* g =
             scene ? scene->find_path("Ghost")->get<level_ghost>()->raced() : nullptr;
         if (g) raced = *g;
+        if (scene) said = race_of(*scene)->offer_text;
         return g != nullptr;
       },
       run);
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
-  ASSERT_TRUE(raced);
+  ASSERT_TRUE(raced) << "the offer says: " << said;
   EXPECT_EQ(*raced, *own);
   EXPECT_FALSE(std::filesystem::exists(ghost::file_path(data, 0)));
 }
