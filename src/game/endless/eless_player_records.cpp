@@ -22,6 +22,19 @@ void eless_player_script::submit_edless_record(int32_t score) {
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
 }
 
+void eless_player_script::submit_daily_record(int64_t day, int32_t score) {
+  const edless_gameplay_script* run = controller();
+  if (!run || settings().get_string(keys::username).empty()) return;
+  ++submissions_started_;
+  start_routine(std::make_unique<records::InsertDailyRecord>(*this, day, score, run->run_field()));
+}
+
+void eless_player_script::fetch_daily_board(int64_t day) {
+  start_routine(std::make_unique<records::GetDailyRecords>(*this, day));
+  if (!settings().get_string(keys::username).empty())
+    start_routine(std::make_unique<records::GetDailyPlace>(*this, day));
+}
+
 void eless_player_script::fetch_edless_board() {
   start_routine(std::make_unique<records::GetRecords<eless_player_script>>(*this));
   if (!settings().get_string(keys::username).empty())

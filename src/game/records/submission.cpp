@@ -28,6 +28,15 @@ std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_
   return form;
 }
 
+std::vector<FormField> daily_record_form(const SettingsStore& settings, const std::string& date,
+                                         int32_t score, const std::string& run) {
+  return {{kUsernameField, settings.get_string(keys::username)},
+          {kDailyDateField, date},
+          {kDailyRecordField, format_whole(score)},
+          {kTokenField, settings.get_string(keys::user_token)},
+          {kRunField, run}};
+}
+
 bool refused_for_good(const WebRequest& failed) {
   if (failed.network_error()) return false;
   const long status = failed.status();

@@ -32,6 +32,10 @@ std::vector<FormField> level_record_form(const SettingsStore& settings, const st
 // "username", "edless_record", "token", then "run" when there is one.
 std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score,
                                            const std::string& run);
+// "username", "daily_date", "daily_record", "token", "run": a daily best is
+// never sent without the run that proves it.
+std::vector<FormField> daily_record_form(const SettingsStore& settings, const std::string& date,
+                                         int32_t score, const std::string& run);
 
 // A refusal that no later try can change: any 4xx but 408 (timeout) and 429
 // (too many requests), which ask for a later try.
