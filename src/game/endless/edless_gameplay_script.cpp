@@ -80,11 +80,10 @@ void edless_gameplay_script::start() {
   if (const std::optional<int64_t> day = daily_day()) show_daily_titles(*day);
 }
 
-// The start screen names the day; the board under it is the day's
-// (eless_player_script). A screen without these labels keeps its own.
+// The start screen and the planet count name the day; the board under it is
+// the day's (eless_player_script). A screen without these labels keeps its own.
 void edless_gameplay_script::show_daily_titles(int64_t day) {
-  auto label = [&](std::string_view path) -> TextLabel* {
-    SceneObject* at = canvas_intro.get();
+  auto label = [](SceneObject* at, std::string_view path) -> TextLabel* {
     for (size_t from = 0; at && from <= path.size();) {
       const size_t slash = std::min(path.find('/', from), path.size());
       at = at->find_child(path.substr(from, slash - from));
@@ -92,10 +91,13 @@ void edless_gameplay_script::show_daily_titles(int64_t day) {
     }
     return at ? at->get<TextLabel>() : nullptr;
   };
-  if (TextLabel* title = label("title")) title->set_text("DAILY");
-  if (TextLabel* subtitle = label("subtitle"))
-    subtitle->set_text(records::date_text(day) + ": the same planets for everyone");
-  if (TextLabel* board = label("board/board_title")) board->set_text("TODAY'S PILOTS");
+  const std::string date = records::date_text(day);
+  if (TextLabel* title = label(canvas_intro.get(), "title")) title->set_text("DAILY");
+  if (TextLabel* subtitle = label(canvas_intro.get(), "subtitle"))
+    subtitle->set_text("Today's course: " + date);
+  if (TextLabel* board = label(canvas_intro.get(), "board/board_title"))
+    board->set_text("TODAY'S PILOTS");
+  if (TextLabel* caption = label(planet_indicator.get(), "caption")) caption->set_text(date);
 }
 
 std::optional<int64_t> edless_gameplay_script::daily_day() const {
