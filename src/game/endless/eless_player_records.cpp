@@ -4,7 +4,8 @@
 // accepted rating reply becomes `response` and the board (DrawRaitings); a
 // failed fetch is logged and, before any reply came, leaves the board saying
 // it is offline; a submission's answer, either way, fetches the board again.
-// Both belong to the endless scene and are abandoned with it.
+// A daily run does the same with the day's board (records/daily_course.h).
+// All belong to the endless scene and are abandoned with it.
 #include <memory>
 
 #include "endless/edless_gameplay_script.h"

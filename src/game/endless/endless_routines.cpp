@@ -1,5 +1,5 @@
 // The endless hero's routines: submitting a score, fetching the board and
-// the player's place on it.
+// the player's place on it, for the endless board and for the day's.
 #include "endless/endless_routines.h"
 
 #include "endless/eless_player_script.h"
@@ -73,17 +73,20 @@ InsertDailyRecord::InsertDailyRecord(eless_player_script& owner, int64_t day, in
     : OwnedExchangeRoutine(owner, Method::post), day_(day), score_(score), run_(std::move(run)) {}
 
 std::unique_ptr<WebRequest> InsertDailyRecord::build_request() {
+  mark_daily_record_pending(settings(), run_);
   return http().post_form(exchange_address(services().build.records_url, kInsertDailyRecordScript),
                           daily_record_form(settings(), date_text(day_), score_, run_));
 }
 
 void InsertDailyRecord::success_action(const WebRequest&) {
+  settle_daily_record(settings(), day_, score_);
   log().write("insert daily record");
   owner().get_records();
 }
 
 void InsertDailyRecord::failure_action(const WebRequest& failed) {
   if (refused_for_good(failed)) {
+    settle_daily_record(settings(), day_, score_);
     log().write("insert daily record: refused (" + std::to_string(failed.status()) +
                 "): " + failed.text());
   } else {

@@ -1,5 +1,6 @@
-// The endless hero's two records exchanges, as request routines bound to it
-// (records/routines.h says how routines run and are owned).
+// The endless hero's records exchanges, the endless board's and the daily
+// board's, as request routines bound to it (records/routines.h says how
+// routines run and are owned).
 #pragma once
 
 #include <cstdint>
@@ -58,9 +59,9 @@ class GetEndlessPlace final : public OwnedExchangeRoutine<eless_player_script> {
 };
 
 // Submission of a daily run's score for its day. Either answer fetches the
-// day's board again; a refusal for good is logged with the server's line,
-// any other failure as every exchange's is (a daily best is not resent: its
-// board closes within the day).
+// day's board again; a refusal for good is logged with the server's line
+// and settles the best, any other failure leaves it pending
+// (records/pending_submissions.h), to be sent again at the next start.
 class InsertDailyRecord final : public OwnedExchangeRoutine<eless_player_script> {
  public:
   InsertDailyRecord(eless_player_script& owner, int64_t day, int32_t score, std::string run);

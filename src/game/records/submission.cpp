@@ -95,4 +95,17 @@ void settle_endless_record(SettingsStore& settings, int32_t sent_score) {
   }
 }
 
+void mark_daily_record_pending(SettingsStore& settings, const std::string& run) {
+  settings.set_string(keys::daily_record_run, run);
+  settings.set_int(keys::daily_record_pending, 1);
+}
+
+void settle_daily_record(SettingsStore& settings, int64_t day, int32_t sent_score) {
+  if (settings.get_int(keys::daily_record_day) != day ||
+      settings.get_int(keys::daily_record) != sent_score)
+    return;
+  settings.set_int(keys::daily_record_pending, 0);
+  settings.set_string(keys::daily_record_run, "");
+}
+
 }  // namespace orbit::records

@@ -52,5 +52,9 @@ void mark_level_record_pending(SettingsStore& settings, int32_t level);
 void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record);
 void mark_endless_record_pending(SettingsStore& settings);
 void settle_endless_record(SettingsStore& settings, int32_t sent_score);
+// The day's best (keys::daily_record_day, keys::daily_record) goes out with
+// `run`, kept with it until the server decided on `sent_score` of `day`.
+void mark_daily_record_pending(SettingsStore& settings, const std::string& run);
+void settle_daily_record(SettingsStore& settings, int64_t day, int32_t sent_score);
 
 }  // namespace orbit::records
