@@ -76,6 +76,9 @@ class LoadSink {
   // A key no new name may take: names kept from before share it (rules.h).
   virtual void reserved_key(std::string_view key) = 0;
   virtual void best(const StoredBest& best) = 0;
+  // The highest submission number the daily boards hold, which live in the
+  // store alone: numbers handed out later must come after it.
+  virtual void daily_seq(std::int64_t) {}
 };
 
 struct NewUser {

@@ -224,6 +224,11 @@ class SqliteStore final : public RecordStore {
             {run.integer(0), kEndlessBoard, run.integer(1), run.integer(2), run.integer(3) != 0});
       if (rc != SQLITE_DONE) return failure("reading endless bests");
     }
+    {
+      Run run(daily_last_seq_);
+      if (run.step() != SQLITE_ROW) return failure("reading the daily boards");
+      sink.daily_seq(run.integer(0));
+    }
     return Done{};
   }
 
@@ -385,6 +390,7 @@ class SqliteStore final : public RecordStore {
          "SELECT d.user_id, d.score, d.seq, u.name FROM daily_bests d JOIN users u ON u.id = "
          "d.user_id WHERE d.day = ?1 AND (d.score > ?2 OR (d.score = ?2 AND d.seq < ?3)) "
          "ORDER BY d.score, d.seq DESC LIMIT ?4"},
+        {&daily_last_seq_, "SELECT coalesce(max(seq), 0) FROM daily_bests"},
         {&daily_first_run_,
          "SELECT run FROM daily_bests WHERE day = ?1 ORDER BY score DESC, seq LIMIT 1"},
     };
@@ -577,7 +583,8 @@ class SqliteStore final : public RecordStore {
       select_endless_bests_, find_user_, probe_;
   Statement find_level_run_, find_endless_run_;
   Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
-  Statement upsert_daily_, daily_top_, daily_own_, daily_counts_, daily_ahead_, daily_first_run_;
+  Statement upsert_daily_, daily_top_, daily_own_, daily_counts_, daily_ahead_, daily_first_run_,
+      daily_last_seq_;
 };
 
 }  // namespace

@@ -253,6 +253,12 @@ TEST_P(DailyBoardTest, PlacesAndTheBoardFollowABruteForceRanking) {
     EXPECT_EQ(place(kDay, ranked[rank].first), want) << ranked[rank].first;
   }
   EXPECT_EQ(place(kDay, "nobody"), "not ranked");
+  // After a restart a tie still ranks after every earlier one.
+  at(kDay * dc::kSecondsPerDay + 1900);
+  const Snapshot& lowest = today()[0];
+  ASSERT_EQ(submit("nora", token_for("nora"), kDay, lowest.score, lowest.run).body, "new best");
+  const std::string count = std::to_string(ranked.size() + 1);
+  EXPECT_TRUE(place(kDay, "nora").starts_with(count + "/" + count + "/")) << place(kDay, "nora");
   EXPECT_EQ(place(kDay - 1, "anna"), "not ranked");
   EXPECT_EQ(run_of(kDay), today()[static_cast<std::size_t>(ranked[0].second.snap)].run);
 }
