@@ -21,8 +21,7 @@ bool takes(const SimCommand& c, const std::string& word, const std::vector<std::
 
 void usage(std::span<const SimCommand* const> commands, std::ostream& out) {
   cli::CommandLine line("orbithop-sim", "COMMAND [ARGS]");
-  for (const SimCommand* c : commands)
-    line.note(std::string(c->name) + " " + c->usage, c->summary);
+  for (const SimCommand* c : commands) line.note(std::string(c->name) + " " + c->usage, c->summary);
   line.note("--help", "this text");
   line.footer("orbithop-sim COMMAND --help lists a command's flags.");
   out << line.help();
@@ -30,8 +29,8 @@ void usage(std::span<const SimCommand* const> commands, std::ostream& out) {
 
 }  // namespace
 
-const SimCommand* find_command(std::span<const SimCommand* const> commands,
-                               const std::string& word, const std::vector<std::string>& args) {
+const SimCommand* find_command(std::span<const SimCommand* const> commands, const std::string& word,
+                               const std::vector<std::string>& args) {
   for (const SimCommand* c : commands)
     if (takes(*c, word, args)) return c;
   return nullptr;

@@ -14,8 +14,8 @@ namespace orbit::sim {
 // The command the words name: `word` is the first argument, `args` those
 // after it. An entry named "WORD --flag" is WORD given with that flag among
 // its arguments, so that one word can lead to several commands.
-const SimCommand* find_command(std::span<const SimCommand* const> commands,
-                               const std::string& word, const std::vector<std::string>& args);
+const SimCommand* find_command(std::span<const SimCommand* const> commands, const std::string& word,
+                               const std::vector<std::string>& args);
 
 // The whole program over `commands`: help, the chosen command's run, or a
 // one-line error and the help for words that name none.

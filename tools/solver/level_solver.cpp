@@ -15,10 +15,9 @@
 
 #include "bodies/planet_script.h"
 #include "bodies/player_script.h"
-#include "engine/scene_object.h"
-#include "level/gameplay_script.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
+#include "level/gameplay_script.h"
 #include "solver/core_pool.h"
 #include "solver/player_model.h"
 #include "solver/tap_trial.h"

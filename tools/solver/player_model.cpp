@@ -18,9 +18,9 @@
 #include <sstream>
 
 #include "bodies/planet_script.h"
-#include "level/gameplay_script.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
+#include "level/gameplay_script.h"
 #include "solver/core_pool.h"
 #include "solver/tap_trial.h"
 

@@ -201,8 +201,8 @@ int play_one(const LevelTask& task, int32_t l, std::ostream& out, Solved& s) {
   for (double sigma : task.sigmas) {
     s.window_chances.push_back(solver::level_chance(plan_widths(s.plan), sigma));
     if (!s.plan.complete) continue;
-    out << "  player at sigma " << fixed(sigma, 1) << " frames: " << percent(s.window_chances.back())
-        << " from the windows";
+    out << "  player at sigma " << fixed(sigma, 1)
+        << " frames: " << percent(s.window_chances.back()) << " from the windows";
     if (task.monte_carlo) {
       s.played.push_back(
           solver::monte_carlo(s.plan, options, sigma, task.player_runs, options.seed));
