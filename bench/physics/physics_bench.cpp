@@ -244,7 +244,8 @@ class RecordedWorld {
       : steps_(steps), limit_(limit), world_(b2Vec2(0, 0)) {}
 
   // Runs every recorded step; returns the time the steps took, without the
-  // making and unmaking of bodies (the engine does that outside its step).
+  // making, unmaking and switching of bodies (the engine does those when
+  // objects come, go and are switched, outside its step).
   Clock::duration run() {
     Clock::duration spent{};
     for (const StepRecord& rec : steps_) {
@@ -256,12 +257,15 @@ class RecordedWorld {
       }
       for (const auto& [id, on] : rec.switched) {
         made_[id].enabled = on;
-        if (limit_ && on) make(made_[id]);
-        if (limit_ && !on) unmake(id);
+        if (!limit_) {
+          if (b2Body* b = body(id)) b->SetEnabled(on);
+        } else if (on) {
+          make(made_[id]);
+        } else {
+          unmake(id);
+        }
       }
       const Clock::time_point start = Clock::now();
-      for (const auto& [id, on] : rec.switched)
-        if (!limit_) bodies_[id]->SetEnabled(on);
       for (const Pose& p : rec.posed) {
         b2Body* b = body(p.id);
         if (!b || (limit_ && p.turn_only)) continue;
