@@ -10,13 +10,22 @@
 #include <string_view>
 
 #include "proof/run_replay.h"
+#include "engine/engine_types.h"
+#include "engine/reflection.h"
+#include "registry/game_types.h"
 #include "records/run_field.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orbit;
+  static const TypeRegistry types = [] {
+    TypeRegistry t;
+    register_engine_types(t);
+    register_game_types(t);
+    return t;
+  }();
   static std::unique_ptr<proof::RunReplayer> replayer = [] {
     std::string error;
-    auto r = proof::RunReplayer::create(ORBIT_SCENES_DIR, error);
+    auto r = proof::RunReplayer::create(ORBIT_SCENES_DIR, types, error);
     if (!r) std::abort();
     return r;
   }();

@@ -1,8 +1,11 @@
 // The pool of replays behind the record exchanges; see run_verifier.h.
 #include "run_verifier.h"
 
+#include "engine/engine_types.h"
+#include "engine/reflection.h"
 #include "proof/run_replay.h"
 #include "records/number_format.h"
+#include "registry/game_types.h"
 #include "rules.h"
 
 namespace records {
@@ -10,6 +13,7 @@ namespace records {
 using orbit::records::RunMode;
 
 struct RunVerifier::Worker {
+  orbit::TypeRegistry types;  // before the replayer, which reads it
   std::unique_ptr<orbit::proof::RunReplayer> replayer;
 };
 
@@ -56,7 +60,9 @@ Result<std::unique_ptr<RunVerifier>> RunVerifier::start(const std::filesystem::p
   for (int i = 0; i < threads; ++i) {
     auto worker = std::make_unique<Worker>();
     std::string error;
-    worker->replayer = orbit::proof::RunReplayer::create(scenes_dir, error);
+    orbit::register_engine_types(worker->types);
+    orbit::register_game_types(worker->types);
+    worker->replayer = orbit::proof::RunReplayer::create(scenes_dir, worker->types, error);
     if (!worker->replayer) return fail("--scenes " + scenes_dir.string() + ": " + error);
     // Built once here, so a scene that cannot be built stops the start.
     for (RunMode mode : {RunMode::level, RunMode::endless})

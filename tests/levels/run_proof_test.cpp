@@ -21,6 +21,7 @@
 #include "level/gameplay_validation.h"
 #include "levels/played_runs.h"
 #include "proof/run_replay.h"
+#include "support/game_types.h"
 #include "records/run_field.h"
 #include "registry/game_types.h"
 #include "solver/level_autoplay.h"
@@ -38,7 +39,7 @@ constexpr int kSecond = played::kSecond;
 
 std::unique_ptr<proof::RunReplayer> replayer() {
   std::string error;
-  auto r = proof::RunReplayer::create(ORBIT_SCENES_DIR, error);
+  auto r = proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error);
   EXPECT_TRUE(r) << error;
   return r;
 }

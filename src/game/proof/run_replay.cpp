@@ -2,6 +2,7 @@
 #include "proof/run_replay.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "content/level_table.h"
@@ -19,7 +20,7 @@
 #include "engine/scene_loader.h"
 #include "engine/settings_store.h"
 #include "level/gameplay_script.h"
-#include "registry/game_types.h"
+#include "level/level_ghost.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::proof {
@@ -56,10 +57,25 @@ const char* kind_name(RunEvent::Kind kind) {
 
 }  // namespace
 
+// One run being played: its scene, where it is, and what it found so far.
+struct RunReplayer::Replay {
+  Run run;
+  Track track = Track::none;
+  Scene* scene = nullptr;
+  gameplay_script* level = nullptr;
+  eless_player_script* hero = nullptr;
+  level_ghost* ghost = nullptr;
+  int32_t frame = 1;  // the next frame to play
+  size_t next_event = 0;
+  bool won_at_end = false;
+  std::optional<std::string> refused;
+  Replayed out;
+  ghost::Run poses;  // endless: from the last start press
+  bool over() const { return refused || frame > run.end; }
+};
+
 struct RunReplayer::State {
-  explicit State(SceneCatalog catalog) : log(false), device(log) {
-    register_engine_types(types);
-    register_game_types(types);
+  State(SceneCatalog catalog, const TypeRegistry& types) : log(false), device(log) {
     http = make_unreachable_http_client();
     services.log = &log;
     services.settings = &settings;
@@ -73,20 +89,24 @@ struct RunReplayer::State {
   Log log;
   SettingsStore settings = SettingsStore::in_memory();
   SimDevice device;
-  TypeRegistry types;
   std::unique_ptr<HttpClient> http;
   Services services;
   SceneFileCache files;  // before the game, which refers to it
   std::unique_ptr<Game> game;
   std::array<std::optional<uint64_t>, 2> hashes;
+  std::optional<Replay> replay;
 };
 
 std::unique_ptr<RunReplayer> RunReplayer::create(const std::filesystem::path& scenes_dir,
-                                                 std::string& error) {
+                                                 const TypeRegistry& types, std::string& error) {
   auto catalog = SceneCatalog::open(scenes_dir, error);
   if (!catalog) return nullptr;
+  return create(std::move(*catalog), types);
+}
+
+std::unique_ptr<RunReplayer> RunReplayer::create(SceneCatalog catalog, const TypeRegistry& types) {
   return std::unique_ptr<RunReplayer>(
-      new RunReplayer(std::make_unique<State>(std::move(*catalog))));
+      new RunReplayer(std::make_unique<State>(std::move(catalog), types)));
 }
 
 RunReplayer::RunReplayer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -95,10 +115,8 @@ RunReplayer::~RunReplayer() = default;
 std::optional<uint64_t> RunReplayer::content_hash(RunMode mode, std::string& why) {
   auto& known = state_->hashes[mode == RunMode::level ? 0 : 1];
   if (!known) {
-    Run probe;
-    probe.mode = mode;
-    probe.end = 1;
     State& s = *state_;
+    s.replay.reset();
     s.settings = SettingsStore::in_memory();
     std::vector<SceneError> errors;
     if (!s.game->load(mode == RunMode::level ? kLevelScene : kEndlessScene, &errors, 0)) {
@@ -111,17 +129,23 @@ std::optional<uint64_t> RunReplayer::content_hash(RunMode mode, std::string& why
   return known;
 }
 
-std::optional<Replayed> RunReplayer::replay(const Run& run, std::string& why) {
+std::optional<Replayed> RunReplayer::replay(const Run& run, std::string& why, Track track) {
+  if (!begin(run, why, track)) return std::nullopt;
+  return finish(why);
+}
+
+bool RunReplayer::begin(const Run& run, std::string& why, Track track) {
   State& s = *state_;
-  auto fail = [&](std::string line) -> std::optional<Replayed> {
+  s.replay.reset();
+  auto fail = [&](std::string line) {
     why = std::move(line);
-    return std::nullopt;
+    return false;
   };
   if (run.mode == RunMode::level && (run.level < 0 || run.level > level_table::kLastLevel))
     return fail("the run starts on level " + std::to_string(run.level) +
                 ", which the game has not");
   const auto hash = content_hash(run.mode, why);
-  if (!hash) return std::nullopt;
+  if (!hash) return false;
   if (*hash != run.content)
     return fail(
         "the run was played on other level content than this server's (another "
@@ -131,30 +155,44 @@ std::optional<Replayed> RunReplayer::replay(const Run& run, std::string& why) {
   if (run.mode == RunMode::level) s.settings.set_int(keys::level_index, run.level);
   if (!s.game->load(run.mode == RunMode::level ? kLevelScene : kEndlessScene, nullptr, run.seed))
     return fail("the server cannot build the run's scene");
-  Scene& scene = *s.game->scene();
-
-  gameplay_script* level = nullptr;
-  eless_player_script* hero = nullptr;
+  Replay r;
+  r.run = run;
+  r.track = track;
+  r.scene = s.game->scene();
+  r.out.mode = run.mode;
   if (run.mode == RunMode::level) {
-    SceneObject* holder = scene.find_path("GamePlayscript");
-    level = holder ? holder->get<gameplay_script>() : nullptr;
-    if (!level) return fail("the server's level scene has no GamePlayscript");
+    SceneObject* holder = r.scene->find_path("GamePlayscript");
+    r.level = holder ? holder->get<gameplay_script>() : nullptr;
+    if (!r.level) return fail("the server's level scene has no GamePlayscript");
+    if (track == Track::ghost) {
+      SceneObject* ghost = r.scene->find_with_component(level_ghost::type_name);
+      r.ghost = ghost ? ghost->get<level_ghost>() : nullptr;
+      if (!r.ghost) return fail("the level scene has no level_ghost to record the run");
+    }
   } else {
-    SceneObject* holder = scene.find_path("script");
+    SceneObject* holder = r.scene->find_path("script");
     auto* controller = holder ? holder->get<edless_gameplay_script>() : nullptr;
     SceneObject* player = controller ? controller->player.get() : nullptr;
-    hero = player ? player->get<eless_player_script>() : nullptr;
-    if (!hero) return fail("the server's endless scene has no hero");
+    r.hero = player ? player->get<eless_player_script>() : nullptr;
+    if (!r.hero) return fail("the server's endless scene has no hero");
   }
+  s.replay = std::move(r);
+  return true;
+}
 
-  Replayed out;
-  out.mode = run.mode;
-  bool won_at_end = false;
-  size_t next_event = 0;
-  for (int32_t frame = 1; frame <= run.end; ++frame) {
+bool RunReplayer::step(int32_t frames) {
+  State& s = *state_;
+  if (!s.replay) return true;
+  Replay& r = *s.replay;
+  Scene& scene = *r.scene;
+  const Run& run = r.run;
+  for (int32_t played = 0; played < frames && !r.over(); ++played, ++r.frame) {
+    const int32_t frame = r.frame;
     FrameInput input;
-    for (; next_event < run.events.size() && run.events[next_event].frame == frame; ++next_event) {
-      const RunEvent& e = run.events[next_event];
+    bool started = false;
+    for (; r.next_event < run.events.size() && run.events[r.next_event].frame == frame;
+         ++r.next_event) {
+      const RunEvent& e = run.events[r.next_event];
       if (e.kind == RunEvent::Kind::tap) {
         input.pressed = true;
         continue;
@@ -168,28 +206,75 @@ std::optional<Replayed> RunReplayer::replay(const Run& run, std::string& why) {
           break;
         }
       }
-      if (!pressed)
-        return fail(std::string("the run presses the ") + kind_name(e.kind) + " control in frame " +
-                    std::to_string(frame) + ", where it is not on screen");
+      if (!pressed) {
+        r.refused = std::string("the run presses the ") + kind_name(e.kind) +
+                    " control in frame " + std::to_string(frame) + ", where it is not on screen";
+        return true;
+      }
+      started = started || e.kind == RunEvent::Kind::start;
     }
-    const bool was_playing = level && level->is_play;
+    const bool was_playing = r.level && r.level->is_play;
     s.game->run_frame(kFrameTime, input);
-    if (s.game->scene() != &scene)
-      return fail("the run leaves its scene in frame " + std::to_string(frame));
+    if (s.game->scene() != &scene) {
+      r.refused = "the run leaves its scene in frame " + std::to_string(frame);
+      return true;
+    }
+    gameplay_script* level = r.level;
     if (level && was_playing && !level->is_play && level->level_index >= 0 &&
         level->level_index <= level_table::kLastLevel &&
         level->inside_level_index ==
             level_table::kFinalStage[static_cast<size_t>(level->level_index)]) {
-      won_at_end = frame == run.end;
-      out.level = level->level_index;
-      out.time = level->level_time;
+      r.won_at_end = frame == run.end;
+      r.out.level = level->level_index;
+      r.out.time = level->level_time;
+    }
+    if (r.hero && r.track == Track::ghost) {
+      if (started) r.poses = {};
+      if (r.poses.poses.size() < ghost::kMaxFrames) {
+        if (input.pressed) r.poses.taps.push_back(static_cast<int32_t>(r.poses.poses.size()));
+        const Transform& t = r.hero->transform();
+        const Vec3 at = t.position();
+        r.poses.poses.push_back({at.x, at.y, at.z, t.rotation().z_degrees()});
+      }
     }
   }
-  out.frames = run.end;
-  if (level && !won_at_end)
-    return fail("the run does not win a level in its last frame (" + std::to_string(run.end) + ")");
-  if (hero) out.score = hero->planet_count;
-  return out;
+  return r.over();
+}
+
+std::optional<Replayed> RunReplayer::finish(std::string& why) {
+  State& s = *state_;
+  if (!s.replay) {
+    why = "no run is being replayed";
+    return std::nullopt;
+  }
+  step(std::numeric_limits<int32_t>::max());
+  std::optional<Replay> r = std::move(s.replay);
+  s.replay.reset();
+  if (r->refused) {
+    why = *r->refused;
+    return std::nullopt;
+  }
+  r->out.frames = r->run.end;
+  if (r->level && !r->won_at_end) {
+    why = "the run does not win a level in its last frame (" + std::to_string(r->run.end) + ")";
+    return std::nullopt;
+  }
+  if (r->hero) r->out.score = r->hero->planet_count;
+  if (r->ghost) {
+    // The ghost keeps the fastest win of the scene's life, which for a
+    // record is its last one.
+    const ghost::Run* best = r->ghost->best();
+    if (!best || best->time != r->out.time) {
+      why = "the run's last win is not its fastest";
+      return std::nullopt;
+    }
+    r->out.ghost = *best;
+  } else if (r->hero && r->track == Track::ghost) {
+    r->poses.level = -1;
+    r->poses.time = static_cast<float>(r->poses.poses.size()) * kFrameTime;
+    r->out.ghost = std::move(r->poses);
+  }
+  return std::move(r->out);
 }
 
 }  // namespace orbit::proof
