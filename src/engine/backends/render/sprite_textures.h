@@ -54,8 +54,9 @@ class SpriteTextures {
   bool exists(std::string_view name) const { return library_.knows(name); }
   // Destroys every uploaded texture: the next find() uploads again.
   void forget_all();
-  // Whether frames go into atlas pages (the default on a GPU renderer);
-  // switching forgets what was uploaded.
+  // Whether frames go into atlas pages (the default on a GPU renderer, and
+  // only for one: the software renderer's own paths want a texture per
+  // frame); switching forgets what was uploaded.
   void use_atlas(bool atlas);
   bool atlas() const { return atlas_ != nullptr; }
 
