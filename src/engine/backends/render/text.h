@@ -68,6 +68,14 @@ class TextRenderer {
   using Key = std::tuple<std::string, int, bool>;
   // Looked up without copying the text: every label is looked up every frame.
   using KeyView = std::tuple<std::string_view, int, bool>;
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return KeyView(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+             KeyView(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    }
+  };
 
   SDL_Renderer* renderer_;
   std::string regular_path_;
@@ -76,7 +84,7 @@ class TextRenderer {
   bool ttf_ready_ = false;
   bool reported_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-  std::map<Key, CachedLine, std::less<>> lines_;
+  std::map<Key, CachedLine, KeyLess> lines_;
   // Widths measured, kept like the lines: the layout measures every label
   // every frame to wrap it, and shaping the text again each time was a
   // good part of a frame in the browser.
@@ -84,7 +92,7 @@ class TextRenderer {
     int width = 0;
     uint64_t used = 0;
   };
-  std::map<Key, Width, std::less<>> widths_;
+  std::map<Key, Width, KeyLess> widths_;
   uint64_t frame_ = 0;
 };
 
