@@ -126,6 +126,7 @@ class Boards::Loader final : public LoadSink {
 
   void reserved_key(std::string_view key) override { users_.reserved.emplace(key); }
 
+  void daily_seq(std::int64_t seq) override { last_seq_ = std::max(last_seq_, seq); }
   void best(const StoredBest& best) override {
     last_seq_ = std::max(last_seq_, best.seq);
     if (best.board < 0 || best.board >= kBoardCount || (!best.proven && !show_unproven_)) return;

@@ -80,6 +80,8 @@ class Boards {
   // Submission order for ties; strictly increasing, also across restarts.
   std::int64_t next_seq() { return next_seq_.fetch_add(1); }
   std::size_t user_count() const;
+  // Entries a rating board shows.
+  std::size_t board_size() const { return board_size_; }
 
   // The place of the user named by `name_key` on `board`, by the board's
   // order and tie rule; nothing when the user has no best there.

@@ -18,7 +18,11 @@ std::string_view exchange_name(Exchange exchange) {
                                                                           "get_level_place",
                                                                           "get_edless_place",
                                                                           "get_level_run",
-                                                                          "get_edless_run"};
+                                                                          "get_edless_run",
+                                                                          "insert_daily_record",
+                                                                          "get_daily_rating",
+                                                                          "get_daily_place",
+                                                                          "get_daily_run"};
   return kNames[static_cast<std::size_t>(exchange)];
 }
 

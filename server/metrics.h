@@ -29,8 +29,12 @@ enum class Exchange : std::uint8_t {
   get_endless_place,
   get_level_run,
   get_endless_run,
+  insert_daily_record,
+  get_daily_rating,
+  get_daily_place,
+  get_daily_run,
 };
-inline constexpr std::size_t kExchangeCount = 13;
+inline constexpr std::size_t kExchangeCount = 17;
 
 std::string_view exchange_name(Exchange exchange);
 

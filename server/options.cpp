@@ -58,7 +58,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                               "the game's online records server");
   std::optional<std::string> listen, db, board_size, rate_limit, name_rate_limit, threads,
       max_connections, max_per_address, ipv6_prefix, sync_interval, log_level, access_log,
-      allow_origin, scenes, verify_threads, verify_queue;
+      allow_origin, scenes, verify_threads, verify_queue, clock_skew;
   std::vector<std::string> proxies;
   cli.value("--listen", "HOST:PORT", "serve here (default 127.0.0.1:8723; [::1]:PORT for IPv6)",
             listen);
@@ -109,6 +109,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             "runs waiting for a replay at most; more are answered 503\nat once, 1 to 100000 "
             "(default 256)",
             verify_queue);
+  cli.value("--clock-skew", "SECONDS",
+            "move the clock the daily boards close by (their day's\nend and the hour's grace) by "
+            "this many seconds, + or -\n(default 0)",
+            clock_skew);
   cli.flag("--accept-unproven",
            "keep records sent without a run (older games), marked\nunproven; refused otherwise",
            o.accept_unproven);
@@ -153,6 +157,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       !count(verify_queue, "--verify-queue", 1, 100'000, o.verify_queue))
     return line;
   o.sync_interval = std::chrono::milliseconds(sync_interval_ms);
+  if (clock_skew) {
+    const bool back = clock_skew->starts_with('-');
+    const auto n = orbit::cli::read_count(clock_skew->substr(back ? 1 : 0), 0, 1'000'000'000);
+    if (!n)
+      return refuse(
+          "--clock-skew needs a whole number of seconds from -1000000000 to "
+          "1000000000, not \"" +
+          *clock_skew + "\"");
+    o.clock_skew_seconds = back ? -static_cast<std::int64_t>(*n) : static_cast<std::int64_t>(*n);
+  }
 
   if (!db || db->empty())
     return refuse("--db is required, e.g. --db sqlite:records.db (see --help)");

@@ -28,6 +28,7 @@
 #include <variant>
 #include <vector>
 
+#include "place.h"
 #include "result.h"
 #include "rules.h"
 
@@ -75,6 +76,9 @@ class LoadSink {
   // A key no new name may take: names kept from before share it (rules.h).
   virtual void reserved_key(std::string_view key) = 0;
   virtual void best(const StoredBest& best) = 0;
+  // The highest submission number the daily boards hold, which live in the
+  // store alone: numbers handed out later must come after it.
+  virtual void daily_seq(std::int64_t) {}
 };
 
 struct NewUser {
@@ -96,6 +100,29 @@ struct FindRun {
   int board = 0;
 };
 
+// A daily run's proven score for its UTC day (the game's
+// records/daily_course.h), kept while better than the user's best of that
+// day, and like a CheckedBest only while the user's token hash in the store
+// is still `token_hash` (then the registration nonce is retired). Daily
+// boards live in the store alone: the server keeps no copy in memory.
+struct DailyBest {
+  std::int64_t day = 0;
+  std::int64_t user_id = 0;
+  std::int64_t score = 0;
+  std::int64_t seq = 0;  // a shared store numbers submissions itself
+  std::string run;
+  std::string token_hash;
+};
+// A day's board as the daily exchanges read it: its first `top` rows; with
+// a name key, that player's place; and, when `run` is asked for, the run of
+// that player's best (or of the first place's, without a name key).
+struct FindDaily {
+  std::int64_t day = 0;
+  int top = 0;
+  std::string name_key;
+  bool run = false;
+};
+
 // A retried registration: a fresh token for the user, applied only while
 // the user's registration nonce hash is still `nonce_hash`.
 struct NewToken {
@@ -114,7 +141,8 @@ struct CheckedBest {
   std::string token_hash;
 };
 
-using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, CheckedBest, FindRun>;
+using Write = std::variant<NewUser, StoredBest, FindUser, Probe, NewToken, CheckedBest, FindRun,
+                           DailyBest, FindDaily>;
 
 struct WriteOutcome {
   bool applied = false;      // false: name taken, best not better, user not found
@@ -123,6 +151,10 @@ struct WriteOutcome {
   StoredUser found;          // of a found user
   bool refused = false;      // a CheckedBest whose token the store does not hold
   std::string run{};         // of a found run
+  // Of a FindDaily: the rows asked for (best.value the score), and the
+  // player's place when one was named and ranked.
+  std::vector<RankedBest> rows{};
+  std::optional<Place> place{};
 };
 
 // What other processes changed in a shared store since the last call.

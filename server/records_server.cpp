@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -82,6 +83,12 @@ Result<std::unique_ptr<RecordsServer>> RecordsServer::start(const ServerOptions&
   ::malloc_trim(0);
   parts->verifier = std::move(*verifier);
   parts->routes.set_proof({parts->verifier.get(), options.accept_unproven, options.show_unproven});
+  parts->routes.set_clock([skew = options.clock_skew_seconds] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+               .count() +
+           skew;
+  });
   if (parts->store->shared())
     parts->follower = std::make_unique<StoreFollower>(*parts->store, parts->boards, parts->metrics,
                                                       options.board_size, options.sync_interval);

@@ -40,7 +40,10 @@ struct ServerOptions {
   int verify_threads = 0;  // 0: half the cores, at least one
   std::size_t verify_queue = 256;
   bool accept_unproven = false;  // records without a run, kept marked unproven
-  bool show_unproven = false;    // unproven bests on the boards too
+  // Added to the system clock where the daily boards read the time (their
+  // day's end and its grace), for trying a day's close.
+  std::int64_t clock_skew_seconds = 0;
+  bool show_unproven = false;  // unproven bests on the boards too
 };
 
 class RecordsServer {

@@ -1,6 +1,9 @@
 // Handlers of the records exchanges; see routes.h.
 #include "routes.h"
 
+#include <chrono>
+
+#include "daily_rules.h"
 #include "rules.h"
 #include "tokens.h"
 
@@ -72,7 +75,12 @@ Routes::Routes(Boards& boards, StoreWriter& writer, RateLimiter& limiter, RateLi
       limiter_(limiter),
       name_limiter_(name_limiter),
       metrics_(metrics),
-      shared_store_(shared_store) {
+      shared_store_(shared_store),
+      clock_([] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      }) {
   for (int i = 0; i < workers; ++i) readers_.push_back(std::make_unique<Boards::Reader>(boards_));
 }
 
@@ -93,6 +101,10 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       {"get_edless_place.php", Exchange::get_endless_place, Method::get},
       {"get_level_run.php", Exchange::get_level_run, Method::get},
       {"get_edless_run.php", Exchange::get_endless_run, Method::get},
+      {"insert_daily_record.php", Exchange::insert_daily_record, Method::post},
+      {"get_daily_raiting.php", Exchange::get_daily_rating, Method::get},
+      {"get_daily_place.php", Exchange::get_daily_place, Method::get},
+      {"get_daily_run.php", Exchange::get_daily_run, Method::get},
   };
   const Route* route = nullptr;
   static constexpr Route kHealthz = {"/healthz", Exchange::healthz, Method::get};
@@ -135,6 +147,12 @@ std::optional<Reply> Routes::handle(const Request& request, ReplySink& sink) {
       return proven_run(request, sink.keep(), false);
     case Exchange::get_endless_run:
       return proven_run(request, sink.keep(), true);
+    case Exchange::insert_daily_record:
+      return insert_daily_record(request, sink.keep());
+    case Exchange::get_daily_rating:
+    case Exchange::get_daily_place:
+    case Exchange::get_daily_run:
+      return daily_read(request, sink.keep(), route->exchange);
     case Exchange::healthz:
       return text(200, Exchange::healthz, "ok");
     case Exchange::readyz:
@@ -379,6 +397,118 @@ std::optional<Reply> Routes::proven_run(const Request& request,
         // Like a place: a name with no proven run tells nothing more.
         later->send(text(200, ex, outcome->applied ? outcome->run : std::string("no proven run")));
       });
+  return std::nullopt;
+}
+
+std::optional<Reply> Routes::insert_daily_record(const Request& request,
+                                                 const std::shared_ptr<ReplySink>& later) {
+  constexpr Exchange kEx = Exchange::insert_daily_record;
+  if (!limiter_.allow(request.peer)) return text(429, kEx, "too many requests; try again later");
+  auto form = read_form(request);
+  if (!form) return text(400, kEx, form.error());
+  const std::string* name = form_field(*form, "username");
+  if (!name) return text(400, kEx, "username is missing");
+  const std::string* date = form_field(*form, "daily_date");
+  if (!date) return text(400, kEx, "daily_date is missing");
+  auto day = parse_daily_date(*date);
+  if (!day) return text(400, kEx, day.error());
+  const std::string* score = form_field(*form, "daily_record");
+  if (!score) return text(400, kEx, "daily_record is missing");
+  auto claimed = parse_endless_score(*score);
+  if (!claimed) return text(400, kEx, claimed.error());
+  // Unproven daily records are never kept, whatever --accept-unproven says:
+  // no game without runs ever sent one.
+  const std::string* field = form_field(*form, orbit::records::kRunField);
+  if (!field) return text(400, kEx, "the record carries no run to prove it");
+  std::string why;
+  auto parsed = orbit::records::parse_run(*field, why);
+  if (!parsed) return text(400, kEx, "run: " + why);
+  if (auto closed = daily_board_closed(*day, clock_())) return text(422, kEx, *closed);
+  if (auto problem = daily_run_problem(*parsed, *day)) return text(422, kEx, *problem);
+
+  const std::string* token = form_field(*form, "token");
+  if (!token) return text(403, kEx, "unknown user or wrong token");
+  DailyClaim claim{*day, *claimed, std::make_shared<const orbit::records::Run>(std::move(*parsed))};
+  const std::string key = boards_.lookup_key(*name);
+  return submit_daily(boards_.find_user(key), key, *token, std::move(claim), later, false);
+}
+
+std::optional<Reply> Routes::submit_daily(std::optional<UserAuth> user, const std::string& key,
+                                          const std::string& token, DailyClaim claim,
+                                          const std::shared_ptr<ReplySink>& later,
+                                          bool from_store) {
+  constexpr Exchange kEx = Exchange::insert_daily_record;
+  if (!user || !token_matches(token, user->token_hash)) {
+    // Registered, or given a fresh token, through another server of a
+    // shared store: the store decides.
+    if (!shared_store_ || from_store) return text(403, kEx, "unknown user or wrong token");
+    writer_.submit(FindUser{key}, [this, later, key, token, claim](Result<WriteOutcome> outcome) {
+      if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
+      if (!outcome->applied) return later->send(text(403, kEx, "unknown user or wrong token"));
+      boards_.add_user(outcome->found, key);
+      UserAuth found{outcome->found.id, outcome->found.token_hash, outcome->found.nonce_hash};
+      if (auto reply = submit_daily(found, key, token, claim, later, true))
+        later->send(std::move(*reply));
+    });
+    return std::nullopt;
+  }
+  if (!name_limiter_.allow(key))
+    return text(429, kEx, "too many submissions for this user; try again later");
+  if (!proof_.verifier)
+    return text(503, kEx, "records cannot be proven here just now; try again later");
+  const bool queued = proof_.verifier->submit(
+      {*claim.run, kEndlessBoard, claim.score},
+      [this, later, id = user->id, token_hash = user->token_hash, key, claim](Proof proof) {
+        if (!proof.proven) return later->send(text(422, kEx, proof.refusal));
+        DailyBest best{
+            claim.day, id, proof.value, boards_.next_seq(), orbit::records::encode_run(*claim.run),
+            token_hash};
+        writer_.submit(std::move(best), [this, later, key](Result<WriteOutcome> outcome) {
+          if (!outcome) return later->send(text(500, kEx, "could not save; try again later"));
+          if (outcome->refused) return later->send(text(403, kEx, "unknown user or wrong token"));
+          boards_.retire_nonce(key);
+          later->send(text(200, kEx, outcome->applied ? "new best" : "best unchanged"));
+        });
+      });
+  if (!queued) return text(503, kEx, "too many runs to prove just now; try again later");
+  return std::nullopt;
+}
+
+std::optional<Reply> Routes::daily_read(const Request& request,
+                                        const std::shared_ptr<ReplySink>& later, Exchange ex) {
+  // Read from the store, through the writer: counted like a write.
+  if (!limiter_.allow(request.peer)) return text(429, ex, "too many requests; try again later");
+  const std::size_t q = request.target.find('?');
+  auto query =
+      decode_form(q == std::string_view::npos ? std::string_view{} : request.target.substr(q + 1));
+  if (!query) return text(400, ex, query.error());
+  const std::string* date = form_field(*query, "daily_date");
+  if (!date) return text(400, ex, "daily_date is missing");
+  auto day = parse_daily_date(*date);
+  if (!day) return text(400, ex, day.error());
+  FindDaily find;
+  find.day = *day;
+  find.top = static_cast<int>(boards_.board_size());
+  find.run = ex == Exchange::get_daily_run;
+  // The run exchange names a player or, without one, asks for the first place's.
+  const std::string* name = form_field(*query, "username");
+  if (!name && ex == Exchange::get_daily_place) return text(400, ex, "username is missing");
+  if (name) {
+    if (auto problem = name_problem(*name)) return text(400, ex, *problem);
+    find.name_key = boards_.lookup_key(*name);
+  }
+  writer_.submit(std::move(find), [later, ex](Result<WriteOutcome> outcome) {
+    if (!outcome) return later->send(text(500, ex, "could not read; try again later"));
+    if (ex == Exchange::get_daily_run)
+      return later->send(
+          text(200, ex, outcome->run.empty() ? std::string("no proven run") : outcome->run));
+    if (ex == Exchange::get_daily_place)
+      return later->send(text(200, ex, format_place(kEndlessBoard, outcome->place)));
+    std::string board;
+    for (const RankedBest& row : outcome->rows)
+      append_entry(board, row.name, kEndlessBoard, row.best.value);
+    later->send(text(200, ex, std::move(board)));
+  });
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // The records server's exchanges: five under the game's fixed prefix and the
 // two place exchanges (a player's rank on a level board or the endless one,
-// place.h) beside them, plus
+// place.h) beside them, the run exchanges, the four of the daily boards
+// (daily_rules.h; read from the store, not from memory), plus
 // /healthz (the process answers), /readyz (the store answers a query) and
 // /metrics. Each handler parses, validates, asks the boards or
 // queues a write, and formats a text/plain reply; no handler knows HTTP
@@ -11,6 +12,8 @@
 // the ReplySink it was given.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +90,8 @@ class Routes {
          Metrics& metrics, int workers, bool shared_store = false);
 
   void set_proof(ProofPolicy policy) { proof_ = policy; }
+  // Seconds since 1970-01-01 UTC, by which the daily boards open and close.
+  void set_clock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
   // The reply, or nothing when `sink` will receive it.
   std::optional<Reply> handle(const Request& request, ReplySink& sink);
@@ -116,6 +121,23 @@ class Routes {
   // The run of a player's proven best on a board, for racing its ghost.
   std::optional<Reply> proven_run(const Request& request, const std::shared_ptr<ReplySink>& later,
                                   bool endless);
+  // A daily run's score for its day, proven like the others and kept in the
+  // store only.
+  struct DailyClaim {
+    std::int64_t day = 0;
+    std::int64_t score = 0;
+    std::shared_ptr<const orbit::records::Run> run;
+  };
+  std::optional<Reply> insert_daily_record(const Request& request,
+                                           const std::shared_ptr<ReplySink>& later);
+  // Proves and keeps the claim once `user` holds `token`; a user not in
+  // memory, or a token it does not know, is asked of a shared store.
+  std::optional<Reply> submit_daily(std::optional<UserAuth> user, const std::string& key,
+                                    const std::string& token, DailyClaim claim,
+                                    const std::shared_ptr<ReplySink>& later, bool from_store);
+  // The day's board, a player's place on it, or a run of it.
+  std::optional<Reply> daily_read(const Request& request, const std::shared_ptr<ReplySink>& later,
+                                  Exchange ex);
   Reply level_rating(const Request& request);
   Reply endless_rating(const Request& request);
   Reply place(const Request& request, bool endless);
@@ -127,6 +149,7 @@ class Routes {
   Metrics& metrics_;
   const bool shared_store_;
   ProofPolicy proof_;
+  std::function<std::int64_t()> clock_;
   std::vector<std::unique_ptr<Boards::Reader>> readers_;  // one per worker
 };
 

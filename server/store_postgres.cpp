@@ -22,7 +22,7 @@
 namespace records {
 namespace {
 
-constexpr std::array<std::string_view, 5> kMigrations = {
+constexpr std::array<std::string_view, 6> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id BIGSERIAL PRIMARY KEY,
@@ -97,6 +97,20 @@ ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
     // keys two old names now share are reserved.
     R"sql(
 CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
+    // Daily boards: each player's best proven score of a UTC day, numbered
+    // from the same sequence as every other best. Read from here by every
+    // server, so nothing needs announcing.
+    R"sql(
+CREATE TABLE daily_bests (
+  day INTEGER NOT NULL,
+  user_id BIGINT NOT NULL REFERENCES users(id),
+  score BIGINT NOT NULL,
+  seq BIGINT NOT NULL,
+  run TEXT NOT NULL,
+  PRIMARY KEY (day, user_id)
+);
+CREATE INDEX daily_bests_rank ON daily_bests (day, score DESC, seq);
 )sql",
 };
 
@@ -234,9 +248,39 @@ const Statement kTokenIs = {"token_is",
                             "SELECT 1 FROM users WHERE id = $1 AND token_hash = $2 FOR SHARE", 2};
 const Statement kRetireNonce = {"retire_nonce",
                                 "DELETE FROM registration_nonces WHERE user_id = $1", 1};
+const Statement kUpsertDaily = {
+    "upsert_daily",
+    "INSERT INTO daily_bests (day, user_id, score, seq, run) VALUES ($1, $2, $3, "
+    "nextval('best_seq'), $4) ON CONFLICT (day, user_id) DO UPDATE SET score = excluded.score, "
+    "seq = excluded.seq, run = excluded.run WHERE excluded.score > daily_bests.score RETURNING seq",
+    4};
+const Statement kDailyTop = {
+    "daily_top",
+    "SELECT d.user_id, d.score, d.seq, u.name FROM daily_bests d JOIN users u ON u.id = "
+    "d.user_id WHERE d.day = $1 ORDER BY d.score DESC, d.seq LIMIT $2",
+    2};
+const Statement kDailyOwn = {"daily_own",
+                             "SELECT d.score, d.seq, d.run FROM daily_bests d JOIN users u ON "
+                             "u.id = d.user_id WHERE d.day = $1 AND u.name_key = $2",
+                             2};
+const Statement kDailyCounts = {
+    "daily_counts",
+    "SELECT count(*), count(*) FILTER (WHERE score > $2 OR (score = $2 AND seq < $3)) "
+    "FROM daily_bests WHERE day = $1",
+    3};
+const Statement kDailyAhead = {
+    "daily_ahead",
+    "SELECT d.user_id, d.score, d.seq, u.name FROM daily_bests d JOIN users u ON u.id = "
+    "d.user_id WHERE d.day = $1 AND (d.score > $2 OR (d.score = $2 AND d.seq < $3)) "
+    "ORDER BY d.score, d.seq DESC LIMIT $4",
+    4};
+const Statement kDailyFirstRun = {
+    "daily_first_run",
+    "SELECT run FROM daily_bests WHERE day = $1 ORDER BY score DESC, seq LIMIT 1", 1};
 const Statement* const kStatements[] = {
-    &kTokenIs,  &kRetireNonce, &kInsertUser,  &kUpsertLevel,  &kUpsertEndless, &kFindUser,
-    &kTopLevel, &kTopEndless,  &kInsertNonce, &kReplaceToken, &kFindLevelRun,  &kFindEndlessRun};
+    &kTokenIs,     &kRetireNonce, &kInsertUser,  &kUpsertLevel,  &kUpsertEndless, &kFindUser,
+    &kTopLevel,    &kTopEndless,  &kInsertNonce, &kReplaceToken, &kFindLevelRun,  &kFindEndlessRun,
+    &kUpsertDaily, &kDailyTop,    &kDailyOwn,    &kDailyCounts,  &kDailyAhead,    &kDailyFirstRun};
 
 std::int64_t integer(const PGresult* r, int row, int col) {
   return std::stoll(PQgetvalue(r, row, col));
@@ -736,6 +780,68 @@ class PostgresStore final : public RecordStore {
     if (PQntuples(r.get()) == 0) return found;
     found.applied = true;
     found.run = PQgetvalue(r.get(), 0, 0);
+    return found;
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const DailyBest& best) {
+    const std::string user = std::to_string(best.user_id);
+    PgResult t = run(conn, kTokenIs, std::array{user, best.token_hash});
+    if (!t || PQresultStatus(t.get()) != PGRES_TUPLES_OK) return pg_error(conn, "checking a token");
+    if (PQntuples(t.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}, true};
+    PgResult n = run(conn, kRetireNonce, std::array{user});
+    if (!n || PQresultStatus(n.get()) != PGRES_COMMAND_OK)
+      return pg_error(conn, "retiring a registration nonce");
+    PgResult r =
+        run(conn, kUpsertDaily,
+            std::array{std::to_string(best.day), user, std::to_string(best.score), best.run});
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+      return pg_error(conn, "saving a daily best");
+    if (PQntuples(r.get()) == 0) return WriteOutcome{false, best.user_id, 0, {}};
+    return WriteOutcome{true, best.user_id, integer(r.get(), 0, 0), {}};
+  }
+
+  static Result<WriteOutcome> apply_one(PGconn* conn, const FindDaily& find) {
+    WriteOutcome found;
+    found.applied = true;
+    const std::string day = std::to_string(find.day);
+    auto rows = [&](PgResult r, std::vector<RankedBest>& into) {
+      if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return false;
+      for (int i = 0; i < PQntuples(r.get()); ++i)
+        into.push_back({{integer(r.get(), i, 0), kEndlessBoard, integer(r.get(), i, 1),
+                         integer(r.get(), i, 2)},
+                        PQgetvalue(r.get(), i, 3)});
+      return true;
+    };
+    if (!rows(run(conn, kDailyTop, std::array{day, std::to_string(find.top)}), found.rows))
+      return pg_error(conn, "reading a daily board");
+    if (find.name_key.empty()) {
+      if (!find.run) return found;
+      PgResult r = run(conn, kDailyFirstRun, std::array{day});
+      if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return pg_error(conn, "reading a daily run");
+      if (PQntuples(r.get()) > 0) found.run = PQgetvalue(r.get(), 0, 0);
+      return found;
+    }
+    PgResult own = run(conn, kDailyOwn, std::array{day, find.name_key});
+    if (!own || PQresultStatus(own.get()) != PGRES_TUPLES_OK)
+      return pg_error(conn, "reading a daily best");
+    if (PQntuples(own.get()) == 0) return found;
+    const std::string score = PQgetvalue(own.get(), 0, 0), seq = PQgetvalue(own.get(), 0, 1);
+    if (find.run) found.run = PQgetvalue(own.get(), 0, 2);
+    PgResult counts = run(conn, kDailyCounts, std::array{day, score, seq});
+    if (!counts || PQresultStatus(counts.get()) != PGRES_TUPLES_OK)
+      return pg_error(conn, "ranking a daily best");
+    Place place;
+    place.value = std::stoll(score);
+    place.count = static_cast<std::size_t>(integer(counts.get(), 0, 0));
+    place.rank = static_cast<std::size_t>(integer(counts.get(), 0, 1)) + 1;
+    std::vector<RankedBest> ahead;
+    if (!rows(run(conn, kDailyAhead, std::array{day, score, seq, std::to_string(kPlacesAhead)}),
+              ahead))
+      return pg_error(conn, "reading the runs ahead");
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+      place.ahead.push_back({ahead[i].name, ahead[i].best.value, place.rank - 1 - i});
+    found.place = std::move(place);
     return found;
   }
 

@@ -18,7 +18,7 @@ namespace {
 
 // Schema history. Entry i moves the schema from version i to i + 1; entries
 // are never edited once released, only appended.
-constexpr std::array<std::string_view, 4> kMigrations = {
+constexpr std::array<std::string_view, 5> kMigrations = {
     R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
@@ -60,6 +60,18 @@ ALTER TABLE endless_bests ADD COLUMN run TEXT NOT NULL DEFAULT '';
     // keys two old names now share are reserved.
     R"sql(
 CREATE TABLE reserved_name_keys (name_key TEXT PRIMARY KEY);
+)sql",
+    // Daily boards: each player's best proven score of a UTC day.
+    R"sql(
+CREATE TABLE daily_bests (
+  day INTEGER NOT NULL,
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  score INTEGER NOT NULL,
+  seq INTEGER NOT NULL,
+  run TEXT NOT NULL,
+  PRIMARY KEY (day, user_id)
+);
+CREATE INDEX daily_bests_rank ON daily_bests (day, score DESC, seq);
 )sql",
 };
 
@@ -212,6 +224,11 @@ class SqliteStore final : public RecordStore {
             {run.integer(0), kEndlessBoard, run.integer(1), run.integer(2), run.integer(3) != 0});
       if (rc != SQLITE_DONE) return failure("reading endless bests");
     }
+    {
+      Run run(daily_last_seq_);
+      if (run.step() != SQLITE_ROW) return failure("reading the daily boards");
+      sink.daily_seq(run.integer(0));
+    }
     return Done{};
   }
 
@@ -356,6 +373,26 @@ class SqliteStore final : public RecordStore {
         {&retire_nonce_, "DELETE FROM registration_nonces WHERE user_id = ?1"},
         {&select_level_bests_, "SELECT user_id, level_index, tenths, seq, proven FROM level_bests"},
         {&select_endless_bests_, "SELECT user_id, score, seq, proven FROM endless_bests"},
+        {&upsert_daily_,
+         "INSERT INTO daily_bests (day, user_id, score, seq, run) VALUES (?1, ?2, ?3, ?4, ?5) "
+         "ON CONFLICT (day, user_id) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
+         "run = excluded.run WHERE excluded.score > daily_bests.score"},
+        {&daily_top_,
+         "SELECT d.user_id, d.score, d.seq, u.name FROM daily_bests d JOIN users u ON u.id = "
+         "d.user_id WHERE d.day = ?1 ORDER BY d.score DESC, d.seq LIMIT ?2"},
+        {&daily_own_,
+         "SELECT d.score, d.seq, d.run FROM daily_bests d JOIN users u ON u.id = d.user_id "
+         "WHERE d.day = ?1 AND u.name_key = ?2"},
+        {&daily_counts_,
+         "SELECT count(*), coalesce(sum(score > ?2 OR (score = ?2 AND seq < ?3)), 0) "
+         "FROM daily_bests WHERE day = ?1"},
+        {&daily_ahead_,
+         "SELECT d.user_id, d.score, d.seq, u.name FROM daily_bests d JOIN users u ON u.id = "
+         "d.user_id WHERE d.day = ?1 AND (d.score > ?2 OR (d.score = ?2 AND d.seq < ?3)) "
+         "ORDER BY d.score, d.seq DESC LIMIT ?4"},
+        {&daily_last_seq_, "SELECT coalesce(max(seq), 0) FROM daily_bests"},
+        {&daily_first_run_,
+         "SELECT run FROM daily_bests WHERE day = ?1 ORDER BY score DESC, seq LIMIT 1"},
     };
     for (const Item& item : items) {
       auto st = Statement::prepare(db_.get(), item.sql, "sqlite:" + path_);
@@ -448,6 +485,88 @@ class SqliteStore final : public RecordStore {
     return found;
   }
 
+  Result<WriteOutcome> apply_one(const DailyBest& best) {
+    {
+      Run run(token_is_);
+      run.bind(1, best.user_id).bind(2, best.token_hash);
+      int rc = run.step();
+      if (rc == SQLITE_DONE) return WriteOutcome{false, best.user_id, 0, {}, true};
+      if (rc != SQLITE_ROW) return failure("checking a token");
+    }
+    {
+      Run run(retire_nonce_);
+      run.bind(1, best.user_id);
+      if (run.step() != SQLITE_DONE) return failure("retiring a registration nonce");
+    }
+    Run run(upsert_daily_);
+    run.bind(1, best.day)
+        .bind(2, best.user_id)
+        .bind(3, best.score)
+        .bind(4, best.seq)
+        .bind(5, best.run);
+    if (run.step() != SQLITE_DONE) return failure("saving a daily best");
+    return WriteOutcome{sqlite3_changes(db_.get()) > 0, best.user_id, best.seq, {}};
+  }
+
+  Result<WriteOutcome> apply_one(const FindDaily& find) {
+    WriteOutcome found;
+    found.applied = true;
+    auto rows = [&](Run& run, std::vector<RankedBest>& into) {
+      int rc;
+      while ((rc = run.step()) == SQLITE_ROW)
+        into.push_back(
+            {{run.integer(0), kEndlessBoard, run.integer(1), run.integer(2)}, run.text(3)});
+      return rc == SQLITE_DONE;
+    };
+    {
+      Run run(daily_top_);
+      run.bind(1, find.day).bind(2, static_cast<std::int64_t>(find.top));
+      if (!rows(run, found.rows)) return failure("reading a daily board");
+    }
+    if (find.name_key.empty()) {
+      if (!find.run) return found;
+      Run run(daily_first_run_);
+      run.bind(1, find.day);
+      const int rc = run.step();
+      if (rc == SQLITE_ROW) found.run = run.text(0);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure("reading a daily run");
+      return found;
+    }
+    std::int64_t score = 0, seq = 0;
+    {
+      Run run(daily_own_);
+      run.bind(1, find.day).bind(2, find.name_key);
+      const int rc = run.step();
+      if (rc == SQLITE_DONE) return found;
+      if (rc != SQLITE_ROW) return failure("reading a daily best");
+      score = run.integer(0);
+      seq = run.integer(1);
+      if (find.run) found.run = run.text(2);
+    }
+    Place place;
+    place.value = score;
+    {
+      Run run(daily_counts_);
+      run.bind(1, find.day).bind(2, score).bind(3, seq);
+      if (run.step() != SQLITE_ROW) return failure("ranking a daily best");
+      place.count = static_cast<std::size_t>(run.integer(0));
+      place.rank = static_cast<std::size_t>(run.integer(1)) + 1;
+    }
+    std::vector<RankedBest> ahead;
+    {
+      Run run(daily_ahead_);
+      run.bind(1, find.day)
+          .bind(2, score)
+          .bind(3, seq)
+          .bind(4, static_cast<std::int64_t>(kPlacesAhead));
+      if (!rows(run, ahead)) return failure("reading the runs ahead");
+    }
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+      place.ahead.push_back({ahead[i].name, ahead[i].best.value, place.rank - 1 - i});
+    found.place = std::move(place);
+    return found;
+  }
+
   Result<WriteOutcome> apply_one(const Probe&) {
     Run run(probe_);
     if (run.step() != SQLITE_ROW) return failure("answering a probe");
@@ -464,6 +583,8 @@ class SqliteStore final : public RecordStore {
       select_endless_bests_, find_user_, probe_;
   Statement find_level_run_, find_endless_run_;
   Statement insert_nonce_, replace_token_, token_is_, retire_nonce_;
+  Statement upsert_daily_, daily_top_, daily_own_, daily_counts_, daily_ahead_, daily_first_run_,
+      daily_last_seq_;
 };
 
 }  // namespace

@@ -5,7 +5,8 @@ under qemu), must give the same hash of every frame.
 
   runs    RUNS --scenes DIR --sim ORBITHOP_SIM
           writes the runs: every level replay, 300 runs of random taps per
-          level and 20 endless runs of 300 planets played by the endless bot
+          level, 20 endless runs of 300 planets played by the endless bot and
+          the bot's daily runs of 300 planets on two days
   hashes  OUT --runs RUNS --scenes DIR --jobs N --runner RUNNER
           plays every run with RUNNER (a command line), N shards at once,
           and writes "NAME CHAIN" lines; exits 77 (skipped) when RUNNER's
@@ -14,6 +15,9 @@ under qemu), must give the same hash of every frame.
           every table must equal the first on every run; for the first run
           that differs, both runners replay it frame by frame to name the
           first frame whose state differs
+  daily   --scenes DIR --sim ORBITHOP_SIM --runner RUNNER
+          two game processes playing one day's daily course give the same
+          frame hashes; the next day's course gives others
 """
 import argparse
 import os
@@ -31,6 +35,7 @@ RANDOM_RUNS_PER_LEVEL = 300
 RANDOM_RUN_FRAMES = 300
 ENDLESS_RUNS = 20
 ENDLESS_PLANETS = 300
+DAILY_DATES = ("2027-01-03", "2027-01-04")
 START_CONTROL = "UI/start_to_play_btn"
 
 
@@ -75,11 +80,14 @@ def random_run(level, index):
     return " ".join([name, "LevelGameplayScene", "1", str(level), str(RANDOM_RUN_FRAMES)] + events)
 
 
-def endless_run(sim, scenes, seed):
+def endless_run(sim, scenes, seed, daily=None):
+    """The endless bot's run as its inputs: on the runtime's seed, or on a
+    day's daily course when `daily` names the date."""
     with tempfile.TemporaryDirectory() as tmp:
         out = Path(tmp) / "run.txt"
-        subprocess.run([sim, "autoplay", "--endless", "--planets", str(ENDLESS_PLANETS), "--seed",
-                        str(seed), "--scenes", scenes, "--inputs", str(out)],
+        course = ["--daily", daily] if daily else ["--seed", str(seed)]
+        subprocess.run([sim, "autoplay", "--endless", "--planets", str(ENDLESS_PLANETS)] + course +
+                       ["--scenes", scenes, "--inputs", str(out)],
                        check=True, stdout=subprocess.DEVNULL)
         return out.read_text().strip()
 
@@ -92,6 +100,7 @@ def make_runs(args):
     with ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
         lines += list(pool.map(lambda s: endless_run(args.sim, args.scenes, s),
                                range(1, ENDLESS_RUNS + 1)))
+        lines += list(pool.map(lambda d: endless_run(args.sim, args.scenes, 0, d), DAILY_DATES))
     Path(args.out).write_text("\n".join(lines) + "\n")
     print(f"{len(lines)} runs in {args.out}")
 
@@ -163,6 +172,36 @@ def compare(args):
     return 1 if failed else 0
 
 
+def frame_hashes(runner, run_line, scenes):
+    with tempfile.TemporaryDirectory() as tmp:
+        one = Path(tmp) / "run.txt"
+        one.write_text(run_line + "\n")
+        # "NAME @FRAME HASH": the frame and its hash, whatever the run's name.
+        return [line.split(maxsplit=1)[1]
+                for line in play(runner, str(one), scenes, ["--every", "1"]).splitlines()[1:]]
+
+
+def daily(args):
+    """Each game process draws the day's course from the date alone: two of
+    them, started apart, play the same frames; another day plays others."""
+    runner = shlex.split(args.runner)
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        first, second, next_day = pool.map(
+            lambda d: endless_run(args.sim, args.scenes, 0, d),
+            [DAILY_DATES[0], DAILY_DATES[0], DAILY_DATES[1]])
+    frames = [frame_hashes(runner, line, args.scenes) for line in (first, second, next_day)]
+    if not frames[0] or frames[0] != frames[1]:
+        apart = next((a.split()[0] for a, b in zip(frames[0], frames[1]) if a != b), "their count")
+        print(f"two processes on {DAILY_DATES[0]} part at frame {apart}")
+        return 1
+    if frames[2][:len(frames[0])] == frames[0][:len(frames[2])]:
+        print(f"{DAILY_DATES[0]} and {DAILY_DATES[1]} play the same frames")
+        return 1
+    print(f"{DAILY_DATES[0]}: two processes agree on all {len(frames[0])} frames of "
+          f"{ENDLESS_PLANETS} planets; {DAILY_DATES[1]} differs")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawTextHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -181,7 +220,13 @@ def main():
     p.add_argument("--runs", required=True)
     p.add_argument("--scenes", required=True)
     p.add_argument("--runner", action="append", default=[])
+    p = sub.add_parser("daily")
+    p.add_argument("--scenes", required=True)
+    p.add_argument("--sim", required=True)
+    p.add_argument("--runner", required=True)
     args = parser.parse_args()
+    if args.command == "daily":
+        return daily(args)
     if args.command == "runs":
         return make_runs(args)
     if args.command == "hashes":

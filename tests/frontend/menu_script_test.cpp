@@ -17,6 +17,7 @@
 #include "engine/reflection.h"
 #include "engine/settings_store.h"
 #include "frontend/scenes_fixture.h"
+#include "records/daily_course.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {
@@ -53,7 +54,7 @@ std::string menu_scene() {
   }
   json endless = plain("Endless", false);
   endless["children"] = {label("HolderName", kUntouched), label("HolderScore", kUntouched),
-                         label("MyBest", kUntouched)};
+                         label("MyBest", kUntouched), label("DailyWhen", kUntouched)};
   json level_select = plain("LevelSelect", false);
   level_select["children"] = slots;
   json menu = {{"name", "Menu"},
@@ -69,6 +70,7 @@ std::string menu_scene() {
                   {"endelss_mode_nebula", "EndlessNebula"},
                   {"level_mode_nebula", "LevelNebula"},
                   {"tiko_brum_for_endess", "Hero"},
+                  {"daily_when_txt", "Endless/DailyWhen"},
                   {"internet_lose_window", "NoNetwork"},
                   {"loading", "Loading"},
                   {"level_blocks", blocks},
@@ -267,6 +269,32 @@ TEST_F(MenuTest, PlayEndlessShowsLoadingAndLoadsEndlessMode) {
   EXPECT_TRUE(click().playing());
   f().frame();
   EXPECT_EQ(f().scene_name(), "EdlessModeGameplay");
+}
+
+TEST_F(MenuTest, TheDailyChoiceShowsTheDayAndFixesItsCourseWhenPressed) {
+  open();
+  int64_t now = 20821 * records::kSecondsPerDay + 86400 - 65;  // 2027-01-03 23:58:55 UTC
+  f().runtime().services().utc_clock = [&now] { return now; };
+  f().frame();
+  EXPECT_EQ(text("Endless/DailyWhen"), "2027-01-03  0 h 02 min left");
+  now += 64;
+  f().frame();
+  EXPECT_EQ(text("Endless/DailyWhen"), "2027-01-03  0 h 01 min left");
+
+  // Pressed a second before midnight, loaded after it: the day pressed.
+  menu().play_daily_run();
+  EXPECT_TRUE(f().active("Loading"));
+  now += 5;
+  f().frame();
+  EXPECT_EQ(f().scene_name(), "EdlessModeGameplay");
+  EXPECT_EQ(f().scene().seed(), records::daily_seed(20821));
+
+  // The ordinary choice keeps drawing its course as before.
+  open();
+  menu().play_edless_runner_mode();
+  f().frame();
+  EXPECT_EQ(f().scene_name(), "EdlessModeGameplay");
+  EXPECT_EQ(records::daily_day(f().scene().seed()), std::nullopt);
 }
 
 TEST_F(MenuTest, PageButtonsOpenTheBuildsAddressesUnchanged) {

@@ -415,12 +415,13 @@ TEST_P(RecordsServerTest, NamesFromBeforeKeepWorkingAndTheirLookAlikesStayTaken)
            token_hash("token" + std::to_string(id)) + "')";
   };
   const std::string nfc = "Am\xC3\xA9lie", nfd = "Ame\xCC\x81lie";
-  std::string downgrade =
-      std::string("DROP TABLE reserved_name_keys; DELETE FROM schema_version WHERE version = ") +
-      (sqlite ? "4" : "5") + "; INSERT INTO users (id, name, name_key, token_hash) VALUES " +
-      row(1, "anna", "anna") + ", " + row(2, "\xD0\xB0nna", "\xD0\xB0nna") + ", " +
-      row(3, nfc, "am\xC3\xA9lie") + ", " + row(4, nfd, "ame\xCC\x81lie") + ", " +
-      row(5, "Bob", "bob") + ";" + (sqlite ? "" : " SELECT setval('users_id_seq', 5);");
+  std::string downgrade = std::string("DROP TABLE daily_bests; DROP TABLE reserved_name_keys; ") +
+                          "DELETE FROM schema_version WHERE version >= " + (sqlite ? "4" : "5") +
+                          "; INSERT INTO users (id, name, name_key, token_hash) VALUES " +
+                          row(1, "anna", "anna") + ", " + row(2, "\xD0\xB0nna", "\xD0\xB0nna") +
+                          ", " + row(3, nfc, "am\xC3\xA9lie") + ", " +
+                          row(4, nfd, "ame\xCC\x81lie") + ", " + row(5, "Bob", "bob") + ";" +
+                          (sqlite ? "" : " SELECT setval('users_id_seq', 5);");
   ASSERT_EQ(run_sql_on(options_.db, downgrade), "");
   start();
 

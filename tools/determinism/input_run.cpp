@@ -6,6 +6,7 @@
 #include <charconv>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "engine/components/button.h"
 #include "engine/device.h"
@@ -18,6 +19,7 @@
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
 #include "engine/state_hash.h"
+#include "records/daily_course.h"
 #include "registry/game_types.h"
 #include "storage/stored_keys.h"
 
@@ -37,7 +39,13 @@ std::optional<InputRun> parse_input_run(const std::string& line, std::string& er
   std::istringstream in(line);
   InputRun run;
   std::string seed, level, frames;
-  if (!(in >> run.name >> run.scene >> seed >> level >> frames) || !number(seed, run.seed) ||
+  constexpr std::string_view kDaily = "daily:";
+  auto read_seed = [&] {
+    if (!seed.starts_with(kDaily)) return number(seed, run.seed);
+    run.daily_day = records::parse_date(std::string_view(seed).substr(kDaily.size()));
+    return run.daily_day.has_value();
+  };
+  if (!(in >> run.name >> run.scene >> seed >> level >> frames) || !read_seed() ||
       !number(level, run.level) || !number(frames, run.frames) || run.frames < 0) {
     error = "expected NAME SCENE SEED LEVEL FRAMES EVENT..., got '" + line + "'";
     return std::nullopt;
@@ -64,8 +72,10 @@ std::optional<InputRun> parse_input_run(const std::string& line, std::string& er
 }
 
 std::string format_input_run(const InputRun& run) {
-  std::string line = run.name + " " + run.scene + " " + std::to_string(run.seed) + " " +
-                     std::to_string(run.level) + " " + std::to_string(run.frames);
+  const std::string seed =
+      run.daily_day ? "daily:" + records::date_text(*run.daily_day) : std::to_string(run.seed);
+  std::string line = run.name + " " + run.scene + " " + seed + " " + std::to_string(run.level) +
+                     " " + std::to_string(run.frames);
   for (const InputEvent& e : run.events)
     line += e.press.empty() ? " t" + std::to_string(e.frame)
                             : " p" + std::to_string(e.frame) + ":" + e.press;
@@ -92,7 +102,9 @@ std::optional<RunHashes> play_input_run(const SceneCatalog& scenes, const InputR
 
   Game game(services, scenes);
   std::vector<SceneError> errors;
-  if (!game.load(run.scene, &errors)) {
+  const std::optional<uint64_t> scene_seed =
+      run.daily_day ? std::optional<uint64_t>(records::daily_seed(*run.daily_day)) : std::nullopt;
+  if (!game.load(run.scene, &errors, scene_seed)) {
     error = run.name + ": cannot load " + run.scene +
             (errors.empty() ? "" : ": " + errors.front().to_string());
     return std::nullopt;

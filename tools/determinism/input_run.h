@@ -5,6 +5,8 @@
 //
 // A run line, as the test's case file holds one per line:
 //   NAME SCENE SEED LEVEL FRAMES EVENT...
+// SEED is the runtime's seed, or daily:YYYY-MM-DD for a scene loaded on that
+// day's seed (the daily run, records/daily_course.h).
 // LEVEL is the stored "level_index" before the load (-1: none), FRAMES the
 // frames run after the load, and each EVENT is tF (frame F, counted from 0
 // after the load, has a tap) or pF:PATH (the Button on PATH is pressed just
@@ -31,6 +33,7 @@ struct InputEvent {
 struct InputRun {
   std::string name, scene;
   uint64_t seed = 1;
+  std::optional<int64_t> daily_day;
   int32_t level = -1;
   int64_t frames = 0;
   std::vector<InputEvent> events;  // in frame order

@@ -12,10 +12,11 @@
 #include "backends/offscreen/offscreen.h"
 #include "cli/command_line.h"
 #include "content/art/sprite_library.h"
-#include "endless_autoplay/contact_sheet.h"
 #include "endless_autopilot/endless_autopilot.h"
+#include "endless_autoplay/contact_sheet.h"
 #include "engine/art/png_writer.h"
 #include "headless/headless_runtime.h"
+#include "records/daily_course.h"
 #include "registry/game_types.h"
 #include "sim/sim_command.h"
 
@@ -49,7 +50,10 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
   runtime.frame_time = options.frame_time;
 
   std::vector<SceneError> errors;
-  if (!runtime.game().load(kEndlessScene, &errors)) {
+  const std::optional<uint64_t> scene_seed =
+      options.daily_day ? std::optional<uint64_t>(records::daily_seed(*options.daily_day))
+                        : std::nullopt;
+  if (!runtime.game().load(kEndlessScene, &errors, scene_seed)) {
     out << "endless autoplay: cannot load " << file.string() << "\n";
     for (const auto& e : errors) out << "  " << e.to_string() << "\n";
     return 2;
@@ -104,8 +108,13 @@ int run_endless_autoplay(const EndlessAutoplayOptions& options, std::ostream& ou
   }
   if (options.inputs) {
     std::ofstream line(*options.inputs);
-    line << "endless_s" << options.seed << " " << kEndlessScene << " " << options.seed << " -1 "
-         << runtime.scene().frame_count() << inputs << "\n";
+    if (options.daily_day) {
+      const std::string date = records::date_text(*options.daily_day);
+      line << "daily_" << date << " " << kEndlessScene << " daily:" << date;
+    } else {
+      line << "endless_s" << options.seed << " " << kEndlessScene << " " << options.seed;
+    }
+    line << " -1 " << runtime.scene().frame_count() << inputs << "\n";
     if (!line.flush()) out << "endless autoplay: cannot write " << options.inputs->string() << "\n";
   }
   const EndlessTally& t = bot.tally();
@@ -129,12 +138,13 @@ int autoplay_endless(const std::vector<std::string>& args) {
   cli::CommandLine line(program_name(endless_autoplay_command),
                         std::string("--endless ") + endless_autoplay_command.usage,
                         endless_autoplay_command.summary);
-  std::optional<std::string> planets_text, seed_text, scenes, records, data_dir, screenshots, sheet,
-      every_text, inputs;
+  std::optional<std::string> planets_text, seed_text, daily, scenes, records, data_dir, screenshots,
+      sheet, every_text, inputs;
   bool endless = false;
   line.flag("--endless", "the endless bot plays", endless);
   line.value("--planets", "N", "planets to reach (default 100)", planets_text);
   line.value("--seed", "N", kSeedHelp, seed_text);
+  line.value("--daily", "YYYY-MM-DD", "play that UTC day's daily course", daily);
   line.value("--scenes", "DIR", kScenesHelp, scenes);
   line.value("--records", "URL|none", kRecordsHelp, records);
   line.value("--data-dir", "DIR", kDataDirHelp, data_dir);
@@ -152,6 +162,8 @@ int autoplay_endless(const std::vector<std::string>& args) {
   if (every_text && !(every = cli::read_count(*every_text, 1, 1u << 20)))
     return line.fail("--sheet-every takes a whole number from 1, got '" + *every_text + "'");
   EndlessAutoplayOptions options;
+  if (daily && !(options.daily_day = orbit::records::parse_date(*daily)))
+    return line.fail("--daily takes a date as YYYY-MM-DD, got '" + *daily + "'");
   options.scenes_dir = scenes_dir(scenes);
   if (planets) options.planets = static_cast<int64_t>(std::min<uint64_t>(*planets, 1u << 30));
   if (seed) options.seed = *seed;
@@ -168,7 +180,8 @@ int autoplay_endless(const std::vector<std::string>& args) {
 
 const SimCommand endless_autoplay_command{
     "autoplay --endless",
-    "[--planets N] [--seed N] [--scenes DIR] [--records URL|none] [--data-dir DIR] "
+    "[--planets N] [--seed N] [--daily YYYY-MM-DD] [--scenes DIR] [--records URL|none] [--data-dir "
+    "DIR] "
     "[--screenshots DIR] [--contact-sheet FILE [--sheet-every N]] [--inputs FILE]",
     "let the endless bot play until it has reached N planets (default 100)", autoplay_endless};
 

@@ -17,6 +17,9 @@ struct EndlessAutoplayOptions {
   std::filesystem::path scenes_dir;
   int64_t planets = 100;
   uint64_t seed = 1;
+  // The UTC day whose daily course to play (records/daily_course.h); none:
+  // an ordinary endless run on the runtime's seed.
+  std::optional<int64_t> daily_day;
   float frame_time = 1.0f / 60.0f;
   // Frames allowed per planet before the run counts as stuck.
   uint64_t frames_per_planet = 600;

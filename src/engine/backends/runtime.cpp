@@ -70,6 +70,15 @@ Runtime::Runtime(RuntimeSpec spec) : log_(spec.echo_log), settings_(SettingsStor
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
+  if (spec.utc_time) {
+    services_.utc_clock = [at = *spec.utc_time] { return at; };
+  } else {
+    services_.utc_clock = [] {
+      return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
+    };
+  }
   use_settings_dir(spec.data_dir);
   use_records(spec.build.records_url);
   make_ad_provider = [this](AdMode mode, Services&) -> std::unique_ptr<AdProvider> {

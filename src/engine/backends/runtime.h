@@ -46,6 +46,9 @@ struct RuntimeSpec {
   AdMode ads = AdMode::never;
   // None: a new seed each run.
   std::optional<uint64_t> seed;
+  // Seconds since 1970-01-01 UTC the game's calendar stands at, fixed (a
+  // chosen day for tests and pictures). None: the system's clock.
+  std::optional<int64_t> utc_time;
   // Registers the game's component types next to the engine's.
   std::function<void(TypeRegistry&)> register_types;
   // Opens the sound output. None, or nullptr from it (error says why): the

@@ -43,8 +43,9 @@ bool Game::load(std::string_view scene_name, std::vector<SceneError>* errors,
   return true;
 }
 
-void Game::request_load(std::string scene_name) {
+void Game::request_load(std::string scene_name, std::optional<uint64_t> scene_seed) {
   pending_load_ = std::move(scene_name);
+  pending_seed_ = scene_seed;
 }
 
 bool Game::paused_for_ad() const {
@@ -91,8 +92,10 @@ void Game::run_frame(float dt, FrameInput input) {
   }
   if (pending_load_) {
     std::string name = std::move(*pending_load_);
+    const std::optional<uint64_t> seed = pending_seed_;
     pending_load_.reset();
-    load(name);
+    pending_seed_.reset();
+    load(name, nullptr, seed);
   }
   if (services_.ads) services_.ads->advance(dt);
 }

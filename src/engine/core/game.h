@@ -53,7 +53,7 @@ class Game : public SceneDirector {
   // load would draw: what a run's replay needs to rebuild that run's scene.
   bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr,
             std::optional<uint64_t> scene_seed = std::nullopt);
-  void request_load(std::string scene_name) override;
+  void request_load(std::string scene_name, std::optional<uint64_t> scene_seed) override;
 
   void run_frame(float dt, FrameInput input);
   // True while a full-screen advertisement holds the game: the next frame
@@ -78,6 +78,7 @@ class Game : public SceneDirector {
   SceneCatalog catalog_;
   std::unique_ptr<Scene> scene_;
   std::optional<std::string> pending_load_;
+  std::optional<uint64_t> pending_seed_;
   ControlRouter router_;
   DrawHook draw_;
   AdPressRouter ad_router_;

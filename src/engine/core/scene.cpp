@@ -193,8 +193,8 @@ void Scene::start_routine(Component& owner, std::unique_ptr<RequestRoutine> rout
   if (routine->advance()) routines_.push_back({Ref<Component>(owner), std::move(routine)});
 }
 
-void Scene::request_load(std::string scene_name) {
-  if (services_.director) services_.director->request_load(std::move(scene_name));
+void Scene::request_load(std::string scene_name, std::optional<uint64_t> scene_seed) {
+  if (services_.director) services_.director->request_load(std::move(scene_name), scene_seed);
 }
 
 // --- walks

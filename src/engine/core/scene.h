@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,7 +96,8 @@ class Scene {
   void start_routine(Component& owner, std::unique_ptr<RequestRoutine> routine);
   size_t pending_routines() const { return routines_.size(); }
   size_t pending_calls() const { return calls_.size(); }
-  void request_load(std::string scene_name);
+  // A seed given replaces the one the load would draw.
+  void request_load(std::string scene_name, std::optional<uint64_t> scene_seed = std::nullopt);
 
   // --- the frame's phases on this scene, called by Game in this order
   void begin_frame(float dt, const FrameInput& input);

@@ -47,8 +47,9 @@ struct FrameInput {
 class SceneDirector {
  public:
   virtual ~SceneDirector() = default;
-  // Loads the named scene at the end of the current frame.
-  virtual void request_load(std::string scene_name) = 0;
+  // Loads the named scene at the end of the current frame; a seed given
+  // replaces the one the load would draw (a course chosen by its seed).
+  virtual void request_load(std::string scene_name, std::optional<uint64_t> scene_seed) = 0;
 };
 
 struct Services {
@@ -71,6 +72,11 @@ struct Services {
   // up on for that; a test may hand the frames' own time. Nothing on the
   // simulation's path reads it: a frame's time is the frame's.
   std::function<double()> clock;
+  // Seconds since 1970-01-01 00:00 UTC, as the device's clock tells it: the
+  // calendar the daily run is chosen by. Read when the player picks a daily
+  // run, so a run's course is fixed before its scene loads; nothing on the
+  // simulation's path reads it. None: no calendar, no daily run.
+  std::function<int64_t()> utc_clock;
 };
 
 }  // namespace orbit

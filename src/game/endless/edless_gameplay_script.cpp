@@ -2,7 +2,9 @@
 // generation, camera and backdrop. See edless_gameplay_script.h.
 #include "endless/edless_gameplay_script.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "endless/edless_planet_script.h"
 #include "endless/eless_player_script.h"
@@ -14,6 +16,7 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/scene.h"
+#include "records/daily_course.h"
 
 namespace orbit {
 
@@ -74,6 +77,35 @@ void edless_gameplay_script::start() {
   run_log_.begin(records::RunMode::endless, 0, scene().seed(), scene().content_hash());
   rotate_speed = 1.0f;
   Camera_dir = MainCamera->transform().position();
+  if (const std::optional<int64_t> day = daily_day()) show_daily_titles(*day);
+}
+
+// The start screen and the planet count name the day; the board under it is
+// the day's (eless_player_script). A screen without these labels keeps its own.
+void edless_gameplay_script::show_daily_titles(int64_t day) {
+  auto label = [](SceneObject* at, std::string_view path) -> TextLabel* {
+    for (size_t from = 0; at && from <= path.size();) {
+      const size_t slash = std::min(path.find('/', from), path.size());
+      at = at->find_child(path.substr(from, slash - from));
+      from = slash + 1;
+    }
+    return at ? at->get<TextLabel>() : nullptr;
+  };
+  const std::string date = records::date_text(day);
+  if (TextLabel* title = label(canvas_intro.get(), "title")) title->set_text("DAILY");
+  if (TextLabel* subtitle = label(canvas_intro.get(), "subtitle"))
+    subtitle->set_text("Today's course: " + date);
+  if (TextLabel* board = label(canvas_intro.get(), "board/board_title"))
+    board->set_text("TODAY'S PILOTS");
+  if (TextLabel* caption = label(planet_indicator.get(), "caption")) caption->set_text(date);
+}
+
+std::optional<int64_t> edless_gameplay_script::daily_day() const {
+  return records::daily_day(scene().seed());
+}
+
+Random& edless_gameplay_script::course() {
+  return daily_course_ ? *daily_course_ : random();
 }
 
 std::string edless_gameplay_script::run_field() const {
@@ -120,6 +152,12 @@ void edless_gameplay_script::press_to_start() {
   canvas_intro->set_active(false);
 
   is_play = true;
+  if (daily_day()) {
+    // Every start of the day's run begins its course as the first did.
+    daily_course_.emplace(scene().seed());
+    is_left = false;
+    is_right = false;
+  }
   rotate_speed = kRunSpinSpeed;
   step = 0;
 
@@ -164,7 +202,7 @@ void edless_gameplay_script::place_left(Vec3 origin) {
   planet_pos_x = origin.x - kPlacementStep;
   planet->transform().set_position({planet_pos_x, origin.y, kPlanetZ});
   const Vec3 p = planet->transform().position();
-  aim_camera({p.x + kCameraSetBack, p.y, kCameraZ}, float(random().inclusive(70, 109)));
+  aim_camera({p.x + kCameraSetBack, p.y, kCameraZ}, float(course().inclusive(70, 109)));
   is_left = true;
 }
 
@@ -173,7 +211,7 @@ void edless_gameplay_script::place_right(Vec3 origin) {
   planet->transform().set_position({planet_pos_x, origin.y, kPlanetZ});
   const Vec3 p = planet->transform().position();
   // -70 included down to -110 excluded: -70 ... -109.
-  aim_camera({p.x - kCameraSetBack, p.y, kCameraZ}, float(random().range(-70, -110)));
+  aim_camera({p.x - kCameraSetBack, p.y, kCameraZ}, float(course().range(-70, -110)));
   is_right = true;
 }
 
@@ -186,7 +224,7 @@ void edless_gameplay_script::PlanetGeneration() {
     if (rotate_speed > 6.0f && rotate_speed <= 7.0f) anim_speed = 0.9f;
     if (rotate_speed > 7.0f && rotate_speed <= 8.0f) anim_speed = 1.1f;
 
-    const int32_t kind = random().inclusive(1, 3);
+    const int32_t kind = course().inclusive(1, 3);
     const TemplateRef& kind_template = kind == 3   ? big_planet
                                        : kind == 2 ? medium_planet
                                                    : small_planet;
@@ -208,17 +246,17 @@ void edless_gameplay_script::PlanetGeneration() {
       return;
     }
     const Vec3 origin = placement_origin();
-    const int32_t direction = random().inclusive(0, 9);
+    const int32_t direction = course().inclusive(0, 9);
     if (direction <= 6) {
       is_right = false;
       planet_pos_x = origin.x;
       planet->transform().set_position({planet_pos_x, origin.y + kPlacementStep, kPlanetZ});
       const Vec3 p = planet->transform().position();
-      aim_camera({p.x, p.y - kCameraSetBack, kCameraZ}, float(random().inclusive(-15, 14)));
+      aim_camera({p.x, p.y - kCameraSetBack, kCameraZ}, float(course().inclusive(-15, 14)));
     } else {
       // A sideways step never reverses an earlier one: the locks win over
       // the draw, and a chosen step is applied again by its own lock.
-      const int32_t side = random().inclusive(0, 9);
+      const int32_t side = course().inclusive(0, 9);
       if (side <= 5) {
         if (!is_right) place_left(origin);
       } else {
@@ -231,7 +269,7 @@ void edless_gameplay_script::PlanetGeneration() {
   }
 
   if (step == 2) {
-    const int32_t spin = random().inclusive(0, 9);
+    const int32_t spin = course().inclusive(0, 9);
     if (edless_planet_script* made = planet ? planet->get<edless_planet_script>() : nullptr) {
       made->rotate_speed = spin <= 5 ? -rotate_speed : rotate_speed;
       made->anim_speed = anim_speed;

@@ -7,13 +7,20 @@
 // the new planet from `old_planet`; when that planet has already removed
 // itself, the position it had when it was placed is used, so the course never
 // jumps back to the origin.
+//
+// A daily run (the scene's seed is a day's, records/daily_course.h) draws its
+// course from a generator of its own, started afresh from the seed at every
+// start: every run of the day meets the same planets whatever the other
+// draws of the scene (the hero's blinks) and whenever the taps come.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/random.h"
 #include "engine/reflection.h"
 #include "records/run_field.h"
 
@@ -71,6 +78,8 @@ class edless_gameplay_script : public Behaviour {
   // The scene's input from its load up to this frame, sent with a best as
   // its proof; empty past the bounds of a run.
   std::string run_field() const;
+  // The UTC day whose course this scene plays; none in an ordinary run.
+  std::optional<int64_t> daily_day() const;
 
   std::string validate() const override;
   void start() override;
@@ -82,8 +91,13 @@ class edless_gameplay_script : public Behaviour {
   void place_right(Vec3 origin);
   void aim_camera(Vec3 target, float roll_degrees);
   Vec3 placement_origin() const;
+  void show_daily_titles(int64_t day);
+  // Where the course's draws come from: the day's own generator in a daily
+  // run, else the scene's.
+  Random& course();
 
   records::RunLog run_log_;
+  std::optional<Random> daily_course_;
 };
 
 }  // namespace orbit

@@ -4,7 +4,8 @@
 // accepted rating reply becomes `response` and the board (DrawRaitings); a
 // failed fetch is logged and, before any reply came, leaves the board saying
 // it is offline; a submission's answer, either way, fetches the board again.
-// Both belong to the endless scene and are abandoned with it.
+// A daily run does the same with the day's board (records/daily_course.h).
+// All belong to the endless scene and are abandoned with it.
 #include <memory>
 
 #include "endless/edless_gameplay_script.h"
@@ -20,6 +21,19 @@ void eless_player_script::submit_edless_record(int32_t score) {
   settings().set_string(keys::edless_record_run, run ? run->run_field() : std::string());
   ++submissions_started_;
   start_routine(std::make_unique<records::insert_edless_record>(*this, score));
+}
+
+void eless_player_script::submit_daily_record(int64_t day, int32_t score) {
+  const edless_gameplay_script* run = controller();
+  if (!run || settings().get_string(keys::username).empty()) return;
+  ++submissions_started_;
+  start_routine(std::make_unique<records::InsertDailyRecord>(*this, day, score, run->run_field()));
+}
+
+void eless_player_script::fetch_daily_board(int64_t day) {
+  start_routine(std::make_unique<records::GetDailyRecords>(*this, day));
+  if (!settings().get_string(keys::username).empty())
+    start_routine(std::make_unique<records::GetDailyPlace>(*this, day));
 }
 
 void eless_player_script::fetch_edless_board() {

@@ -176,7 +176,24 @@ void eless_player_script::on_contact_begin(const Collision& other) {
   show_count();
 }
 
+std::optional<int64_t> eless_player_script::daily_day() const {
+  const edless_gameplay_script* run = controller();
+  return run ? run->daily_day() : std::nullopt;
+}
+
+void eless_player_script::keep_daily_best(int64_t day) {
+  const bool same_day = settings().get_int(keys::daily_record_day) == day;
+  if (same_day && planet_count <= settings().get_int(keys::daily_record)) return;
+  settings().set_int(keys::daily_record_day, static_cast<int32_t>(day));
+  settings().set_int(keys::daily_record, planet_count);
+  submit_daily_record(day, planet_count);
+}
+
 void eless_player_script::RecordManagment() {
+  if (const std::optional<int64_t> day = daily_day()) {
+    keep_daily_best(*day);
+    return;
+  }
   if (planet_count > settings().get_int(keys::edless_record)) {
     insert_record();
     settings().set_int(keys::edless_record, planet_count);
@@ -188,7 +205,11 @@ void eless_player_script::insert_record() {
 }
 
 void eless_player_script::get_records() {
-  fetch_edless_board();
+  if (const std::optional<int64_t> day = daily_day()) {
+    fetch_daily_board(*day);
+  } else {
+    fetch_edless_board();
+  }
 }
 
 void eless_player_script::DrawRaitings() {

@@ -3,7 +3,8 @@
 // 1.1 s adrift during a run, blinks now and then while it has no planet.
 // It also keeps the endless best (local part here, exchanges with the
 // records server in eless_player_records.cpp), draws the endless board and
-// shows an interstitial after every third loss adrift.
+// shows an interstitial after every third loss adrift. In a daily run the
+// best and the board are the day's (records/daily_course.h).
 //
 // Every contact of its solid collider counts as a landing, whatever it
 // touched; the planet decides on its own whether it holds the hero.
@@ -92,6 +93,12 @@ class eless_player_script : public Behaviour {
   // The exchanges with the records server (eless_player_records.cpp).
   void submit_edless_record(int32_t score);
   void fetch_edless_board();
+  void submit_daily_record(int64_t day, int32_t score);
+  void fetch_daily_board(int64_t day);
+  // The day of a daily run's scene; none in an ordinary endless run.
+  std::optional<int64_t> daily_day() const;
+  // A daily run's score against the day's own best, never the endless one.
+  void keep_daily_best(int64_t day);
 
   int32_t submissions_started_ = 0;
 };

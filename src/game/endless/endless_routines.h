@@ -1,5 +1,6 @@
-// The endless hero's two records exchanges, as request routines bound to it
-// (records/routines.h says how routines run and are owned).
+// The endless hero's records exchanges, the endless board's and the daily
+// board's, as request routines bound to it (records/routines.h says how
+// routines run and are owned).
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,50 @@ class GetEndlessPlace final : public OwnedExchangeRoutine<eless_player_script> {
  private:
   std::unique_ptr<WebRequest> build_request() override;
   void success_action(const WebRequest& reply) override;
+};
+
+// Submission of a daily run's score for its day. Either answer fetches the
+// day's board again; a refusal for good is logged with the server's line
+// and settles the best, any other failure leaves it pending
+// (records/pending_submissions.h), to be sent again at the next start.
+class InsertDailyRecord final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  InsertDailyRecord(eless_player_script& owner, int64_t day, int32_t score, std::string run);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
+
+  int64_t day_;
+  int32_t score_;
+  std::string run_;
+};
+
+// The day's board (the reply reads as the endless board's) and the
+// player's place on it, drawn as the endless ones are.
+class GetDailyRecords final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  GetDailyRecords(eless_player_script& owner, int64_t day);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+  void failure_action(const WebRequest& failed) override;
+
+  int64_t day_;
+  uint64_t fetch_;
+};
+
+class GetDailyPlace final : public OwnedExchangeRoutine<eless_player_script> {
+ public:
+  GetDailyPlace(eless_player_script& owner, int64_t day);
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override;
+  void success_action(const WebRequest& reply) override;
+
+  int64_t day_;
 };
 
 }  // namespace orbit::records

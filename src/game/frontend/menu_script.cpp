@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/settings_store.h"
+#include "records/daily_course.h"
 #include "records/pending_submissions.h"
 #include "records/wire.h"
 #include "storage/stored_keys.h"
@@ -33,6 +34,7 @@ void menu_script::describe(Reflector<menu_script>& r) {
       .field("endelss_mode_nebula", &menu_script::endelss_mode_nebula)
       .field("level_mode_nebula", &menu_script::level_mode_nebula)
       .field("tiko_brum_for_endess", &menu_script::tiko_brum_for_endess)
+      .field("daily_when_txt", &menu_script::daily_when_txt)
       .field("internet_lose_window", &menu_script::internet_lose_window)
       .private_field("advesrtise_time", &menu_script::advesrtise_time)
       .field("loading", &menu_script::loading)
@@ -45,6 +47,7 @@ void menu_script::describe(Reflector<menu_script>& r) {
       .operation("edless_runner_mode_btn", &menu_script::edless_runner_mode_btn)
       .operation("Back_for_edless_runner_mode_btn", &menu_script::Back_for_edless_runner_mode_btn)
       .operation("play_edless_runner_mode", &menu_script::play_edless_runner_mode)
+      .operation("play_daily_run", &menu_script::play_daily_run)
       .operation("level_btn", &menu_script::level_btn)
       .operation("FacebookBtn", &menu_script::FacebookBtn)
       .operation("instagramBtn", &menu_script::instagramBtn)
@@ -107,6 +110,7 @@ void menu_script::start() {
   RequestInterstitial();
   if (my_edless_record_txt)
     my_edless_record_txt->set_text(records::format_whole(settings().get_int(keys::edless_record)));
+  show_daily_when();
 }
 
 void menu_script::frame() {
@@ -120,6 +124,14 @@ void menu_script::frame() {
     advesrtise_time = kAfterAdAttempt;
   }
   if (!device().network_reachable()) set_active(internet_lose_window, true);
+  show_daily_when();
+}
+
+void menu_script::show_daily_when() {
+  if (!daily_when_txt || !services().utc_clock) return;
+  const int64_t now = services().utc_clock();
+  daily_when_txt->set_text(records::date_text(records::utc_day(now)) + "  " +
+                           records::time_left_text(records::seconds_until_next_day(now)));
 }
 
 // --- slots
@@ -190,6 +202,17 @@ void menu_script::play_edless_runner_mode() {
   set_active(loading, true);
   scene().request_load("EdlessModeGameplay");
   click();
+}
+
+void menu_script::play_daily_run() {
+  click();
+  if (!services().utc_clock) {
+    log().write("play_daily_run: this device gives the game no calendar; no daily run");
+    return;
+  }
+  set_active(loading, true);
+  const int64_t day = records::utc_day(services().utc_clock());
+  scene().request_load("EdlessModeGameplay", records::daily_seed(day));
 }
 
 // --- the maker's pages

@@ -9,6 +9,12 @@
 // The slot display only ever opens slots and sets labels; it never locks a
 // slot or clears a label, so whatever the scene shows stays for levels
 // without a record. The endless-board exchange lives in menu_records.cpp.
+//
+// The endless panel also offers the day's run (records/daily_course.h): its
+// label shows the UTC date and the time left until the next course, from the
+// device's clock, and the press fixes the course: the endless scene is
+// loaded with that day's seed, so a run begun before midnight stays the
+// day's it began on.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +51,8 @@ class menu_script : public Behaviour {
   Ref<SceneObject> endelss_mode_nebula;
   Ref<SceneObject> level_mode_nebula;
   Ref<SceneObject> tiko_brum_for_endess;
+  // The daily choice's date and time left; none: the panel shows no day.
+  Ref<TextLabel> daily_when_txt;
   // Not reflected: an advertisement is no value a scene or script can hold.
   ads::InterstitialSlot interstitial;
   Ref<SceneObject> internet_lose_window;
@@ -60,6 +68,7 @@ class menu_script : public Behaviour {
   void edless_runner_mode_btn();
   void Back_for_edless_runner_mode_btn();
   void play_edless_runner_mode();
+  void play_daily_run();
   void level_btn(int32_t level_index);
   void FacebookBtn();
   void instagramBtn();
@@ -80,6 +89,7 @@ class menu_script : public Behaviour {
 
  private:
   void click();
+  void show_daily_when();
   // The endless rating exchange, owned by this menu (menu_records.cpp).
   void fetch_endless_board();
 };

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/services.h"
 #include "engine/settings_store.h"
+#include "records/daily_course.h"
 #include "records/exchange_routine.h"
 #include "records/submission.h"
 #include "records/wire.h"
@@ -64,6 +65,36 @@ class ResubmitEndlessRecord final : public ExchangeRoutine {
   int32_t score_ = 0;
 };
 
+// The day's best of a daily run; a board closed meanwhile refuses it for
+// good, which settles it too.
+class ResubmitDailyRecord final : public ExchangeRoutine {
+ public:
+  explicit ResubmitDailyRecord(Behaviour& owner) : ExchangeRoutine(owner, Method::post) {}
+
+ private:
+  std::unique_ptr<WebRequest> build_request() override {
+    day_ = settings().get_int(keys::daily_record_day);
+    score_ = settings().get_int(keys::daily_record);
+    return http().post_form(
+        exchange_address(services().build.records_url, kInsertDailyRecordScript),
+        daily_record_form(settings(), date_text(day_), score_,
+                          settings().get_string(keys::daily_record_run)));
+  }
+  void success_action(const WebRequest&) override {
+    settle_daily_record(settings(), day_, score_);
+    log().write("insert daily record");
+  }
+  void failure_action(const WebRequest& failed) override {
+    if (!refused_for_good(failed)) return ExchangeRoutine::failure_action(failed);
+    settle_daily_record(settings(), day_, score_);
+    log().write("insert daily record: refused (" + std::to_string(failed.status()) +
+                "): " + failed.text());
+  }
+
+  int64_t day_ = 0;
+  int32_t score_ = 0;
+};
+
 }  // namespace
 
 void resubmit_pending_records(Behaviour& owner) {
@@ -77,6 +108,8 @@ void resubmit_pending_records(Behaviour& owner) {
   if (settings.get_int(keys::edless_record_pending) != 0 &&
       settings.get_int(keys::edless_record) > 0)
     owner.start_routine(std::make_unique<ResubmitEndlessRecord>(owner));
+  if (settings.get_int(keys::daily_record_pending) != 0 && settings.get_int(keys::daily_record) > 0)
+    owner.start_routine(std::make_unique<ResubmitDailyRecord>(owner));
 }
 
 }  // namespace orbit::records

@@ -17,8 +17,10 @@ class Behaviour;
 
 namespace orbit::records {
 
-// Starts one submission for every level whose flag is up and one for the
-// endless best if its flag is up; `owner` is the starting scene's script.
+// Starts one submission for every level whose flag is up, one for the
+// endless best and one for the day's best of a daily run (its own day's,
+// whichever day it is now) if their flags are up; `owner` is the starting
+// scene's script.
 void resubmit_pending_records(Behaviour& owner);
 
 }  // namespace orbit::records

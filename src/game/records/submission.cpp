@@ -28,6 +28,15 @@ std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_
   return form;
 }
 
+std::vector<FormField> daily_record_form(const SettingsStore& settings, const std::string& date,
+                                         int32_t score, const std::string& run) {
+  return {{kUsernameField, settings.get_string(keys::username)},
+          {kDailyDateField, date},
+          {kDailyRecordField, format_whole(score)},
+          {kTokenField, settings.get_string(keys::user_token)},
+          {kRunField, run}};
+}
+
 bool refused_for_good(const WebRequest& failed) {
   if (failed.network_error()) return false;
   const long status = failed.status();
@@ -84,6 +93,19 @@ void settle_endless_record(SettingsStore& settings, int32_t sent_score) {
     settings.set_int(keys::edless_record_pending, 0);
     settings.set_string(keys::edless_record_run, "");
   }
+}
+
+void mark_daily_record_pending(SettingsStore& settings, const std::string& run) {
+  settings.set_string(keys::daily_record_run, run);
+  settings.set_int(keys::daily_record_pending, 1);
+}
+
+void settle_daily_record(SettingsStore& settings, int64_t day, int32_t sent_score) {
+  if (settings.get_int(keys::daily_record_day) != day ||
+      settings.get_int(keys::daily_record) != sent_score)
+    return;
+  settings.set_int(keys::daily_record_pending, 0);
+  settings.set_string(keys::daily_record_run, "");
 }
 
 }  // namespace orbit::records

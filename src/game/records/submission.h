@@ -32,6 +32,10 @@ std::vector<FormField> level_record_form(const SettingsStore& settings, const st
 // "username", "edless_record", "token", then "run" when there is one.
 std::vector<FormField> endless_record_form(const SettingsStore& settings, int32_t score,
                                            const std::string& run);
+// "username", "daily_date", "daily_record", "token", "run": a daily best is
+// never sent without the run that proves it.
+std::vector<FormField> daily_record_form(const SettingsStore& settings, const std::string& date,
+                                         int32_t score, const std::string& run);
 
 // A refusal that no later try can change: any 4xx but 408 (timeout) and 429
 // (too many requests), which ask for a later try.
@@ -48,5 +52,9 @@ void mark_level_record_pending(SettingsStore& settings, int32_t level);
 void settle_level_record(SettingsStore& settings, int32_t level, const std::string& sent_record);
 void mark_endless_record_pending(SettingsStore& settings);
 void settle_endless_record(SettingsStore& settings, int32_t sent_score);
+// The day's best (keys::daily_record_day, keys::daily_record) goes out with
+// `run`, kept with it until the server decided on `sent_score` of `day`.
+void mark_daily_record_pending(SettingsStore& settings, const std::string& run);
+void settle_daily_record(SettingsStore& settings, int64_t day, int32_t sent_score);
 
 }  // namespace orbit::records

@@ -1,6 +1,8 @@
 // Addresses, number formats and reply splitting of the records exchanges.
 #include "records/wire.h"
 
+#include "engine/http.h"
+
 namespace orbit::records {
 
 std::string exchange_address(std::string_view base, std::string_view script) {
@@ -12,6 +14,17 @@ std::string exchange_address(std::string_view base, std::string_view script) {
 
 std::string level_rating_address(std::string_view base, int32_t level_index) {
   return exchange_address(base, kLevelRatingScript) + "?level_index=" + format_whole(level_index);
+}
+
+std::string daily_rating_address(std::string_view base, std::string_view date) {
+  return exchange_address(base, kDailyRatingScript) + "?" +
+         url_encode_form({{kDailyDateField, std::string(date)}});
+}
+
+std::string daily_place_address(std::string_view base, std::string_view date,
+                                const std::string& username) {
+  return exchange_address(base, kDailyPlaceScript) + "?" +
+         url_encode_form({{kDailyDateField, std::string(date)}, {kUsernameField, username}});
 }
 
 std::vector<std::string> split_reply(std::string_view text) {

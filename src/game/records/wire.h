@@ -24,6 +24,11 @@ inline constexpr std::string_view kInsertLevelRecordScript = "insert_level_recor
 inline constexpr std::string_view kLevelRatingScript = "get_level_raiting.php";
 inline constexpr std::string_view kInsertEndlessRecordScript = "insert_edless_record.php";
 inline constexpr std::string_view kEndlessRatingScript = "get_edless_raiting.php";
+// The daily run's board (records/daily_course.h): one a UTC day.
+inline constexpr std::string_view kInsertDailyRecordScript = "insert_daily_record.php";
+inline constexpr std::string_view kDailyRatingScript = "get_daily_raiting.php";
+inline constexpr std::string_view kDailyPlaceScript = "get_daily_place.php";
+inline constexpr std::string_view kDailyRunScript = "get_daily_run.php";
 
 // Form field names, as the server reads them.
 inline constexpr const char* kUsernameField = "username";
@@ -32,6 +37,8 @@ inline constexpr const char* kRecordField = "record";
 inline constexpr const char* kLevelIndexField = "level_index";
 inline constexpr const char* kEndlessRecordField = "edless_record";
 inline constexpr const char* kTokenField = "token";
+inline constexpr const char* kDailyDateField = "daily_date";  // "2027-01-03"
+inline constexpr const char* kDailyRecordField = "daily_record";
 // Sent with a registration, after "active_index": the same random text for
 // every try of one registration, so that a server which completed a try
 // whose reply never arrived can answer the next try of it; a server that
@@ -42,6 +49,11 @@ inline constexpr const char* kRegistrationNonceField = "registration_nonce";
 std::string exchange_address(std::string_view base, std::string_view script);
 // The level rating's address, with "?level_index=" and the index in decimal.
 std::string level_rating_address(std::string_view base, int32_t level_index);
+// The daily board's address, with "?daily_date=" and the date; and the
+// player's place on it, with "&username=" too.
+std::string daily_rating_address(std::string_view base, std::string_view date);
+std::string daily_place_address(std::string_view base, std::string_view date,
+                                const std::string& username);
 
 // The number formats of the wire are the game's own (records/number_format.h).
 using orbit::format_tenths;

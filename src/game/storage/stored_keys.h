@@ -17,6 +17,13 @@ inline constexpr const char* user_token = "user_token";
 inline constexpr const char* edless_record_pending = "edless_record_pending";
 // string: the run that made the endless best, as for level_record_run.
 inline constexpr const char* edless_record_run = "edless_record_run";
+// int: the UTC day (records/daily_course.h) of the best daily run kept, and
+// int: that run's score. A best of an earlier day is no best of today's.
+inline constexpr const char* daily_record_day = "daily_record_day";
+inline constexpr const char* daily_record = "daily_record";
+// int: 1 while that best waits to be sent again, and string: its run.
+inline constexpr const char* daily_record_pending = "daily_record_pending";
+inline constexpr const char* daily_record_run = "daily_record_run";
 // int: 1 while the player has muted every sound (menu settings).
 inline constexpr const char* sound_muted = "sound_muted";
 // float: master volume 0-1 (menu settings). Absent means full volume, so

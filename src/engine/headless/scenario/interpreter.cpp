@@ -105,6 +105,10 @@ std::string Interpreter::execute(const CommandBody& body) {
             runtime_.services().seed = c.seed;
             return "";
           },
+          [&](const UtcClockCommand& c) -> std::string {
+            runtime_.services().utc_clock = [at = c.seconds] { return at; };
+            return "";
+          },
           [&](const DtCommand& c) -> std::string {
             runtime_.frame_time = c.seconds;
             return "";

@@ -303,6 +303,17 @@ const std::vector<std::pair<std::string, Parser>>& parsers() {
          }
          return CommandBody(DtCommand{static_cast<float>(l.number)});
        }},
+      {"utc-clock",
+       [](Args& a, LineReader&) -> std::optional<CommandBody> {
+         int64_t v = 0;
+         if (!a.count(1, 1, "utc-clock SECONDS")) return std::nullopt;
+         if (a[0].quoted || !whole_number(a[0].text, 0, INT64_MAX, v)) {
+           a.fail("the clock must be a whole number of seconds since 1970, got '" + a[0].text +
+                  "'");
+           return std::nullopt;
+         }
+         return CommandBody(UtcClockCommand{v});
+       }},
       {"data-dir",
        [](Args& a, LineReader&) -> std::optional<CommandBody> {
          if (!a.count(1, 1, "data-dir DIR|memory")) return std::nullopt;

@@ -61,6 +61,10 @@ struct SeedCommand {
 struct DtCommand {
   float seconds;
 };
+// The calendar the game is handed (Services::utc_clock), held still.
+struct UtcClockCommand {
+  int64_t seconds;  // since 1970-01-01 UTC
+};
 struct DataDirCommand {
   std::optional<std::string> dir;  // none: a fresh in-memory store
 };
@@ -136,10 +140,11 @@ struct ScreenshotCommand {
 };
 
 using CommandBody =
-    std::variant<SeedCommand, DtCommand, DataDirCommand, PrefCommand, RecordsCommand,
-                 OfflineCommand, AdsCommand, LoadCommand, FramesCommand, TapCommand, ClickCommand,
-                 TypeCommand, CallCommand, SetCommand, ExpectCommand, UntilCommand, PrintCommand,
-                 ExpectLogCommand, ExpectPrefCommand, ExpectSceneCommand, ScreenshotCommand>;
+    std::variant<SeedCommand, DtCommand, UtcClockCommand, DataDirCommand, PrefCommand,
+                 RecordsCommand, OfflineCommand, AdsCommand, LoadCommand, FramesCommand, TapCommand,
+                 ClickCommand, TypeCommand, CallCommand, SetCommand, ExpectCommand, UntilCommand,
+                 PrintCommand, ExpectLogCommand, ExpectPrefCommand, ExpectSceneCommand,
+                 ScreenshotCommand>;
 
 struct Command {
   int line = 0;
