@@ -9,7 +9,7 @@ visit on a throttled CPU and a slow network, and the bytes it moved.
 Serves the page as `make web-run` does (scripts/serve-web, gzip), in a
 network namespace of its own.
 usage: phone_frames.py WEB_DIR RECORDS_BINARY [--repeats N] [--rates 1,4,6]
-                       [--runs level15,endless100,first]
+                       [--runs level15,endless100,first] [--shots DIR]
 (On a machine without a GPU the browser draws in software, in its GPU
 process, which the CPU throttle does not slow: the gaps between passes
 show that drawing, the passes the game's own work.)"""
@@ -50,8 +50,10 @@ def phone(cdp, rate):
     return browser
 
 
-def run(cdp, servers, rate, what):
-    """One run; returns (pass ms list, gap ms list, seconds)."""
+def run(cdp, servers, rate, what, shot=None):
+    """One run; returns (pass ms list, gap ms list, seconds). `shot`: a file
+    for a picture of the page halfway through the run (at one pixel per
+    CSS pixel)."""
     browser = phone(cdp, rate)
     try:
         query = "autoplay=level:15" if what == "level15" else "autoplay=endless"
@@ -66,6 +68,11 @@ def run(cdp, servers, rate, what):
                     ".includes('\"level_14_record\"'); } catch (e) { return false; } })()")
         else:
             done = "(Module.orbitPlanets || 0) >= 100"
+        if shot:
+            halfway = ("(Module.orbitSceneFrames || 0) >= 900" if what == "level15"
+                       else "(Module.orbitPlanets || 0) >= 50")
+            browser.wait_for(lambda: browser.evaluate(halfway), 1800, what + ", halfway")
+            browser.screenshot(shot, css_pixels=True)
         browser.wait_for(lambda: browser.evaluate(done), 1800, what)
         seconds = time.time() - began
         log = browser.evaluate("Module.orbitFrameLog")
@@ -144,6 +151,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=1)
     parser.add_argument("--rates", default=",".join(str(r) for r in RATES))
     parser.add_argument("--runs", default="level15,endless100,first")
+    parser.add_argument("--shots", help="a folder for a picture of each run's first repeat")
     args = parser.parse_args()
     web_dir, records_bin, repeats = args.web_dir, args.records_bin, args.repeats
     rates = [int(r) for r in args.rates.split(",")]
@@ -155,7 +163,12 @@ def main():
         servers.start(page_log)
         print(f"load before: {loadavg()}  (nproc {os.cpu_count()})")
         for what in [r for r in runs if r in ("level15", "endless100")]:
-            results = {rate: [run(cdp, servers, rate, what) for _ in range(repeats)]
+            def shot(rate, repeat):
+                if not args.shots or repeat:
+                    return None
+                os.makedirs(args.shots, exist_ok=True)
+                return os.path.join(args.shots, f"web_phone_{what}_{rate}x.png")
+            results = {rate: [run(cdp, servers, rate, what, shot(rate, i)) for i in range(repeats)]
                        for rate in rates}
             for kind, index in (("pass", 0), ("gap", 1)):
                 print(f"\n{what}, {kind} ms (phone 390x844 @3, {repeats} run(s) each;"

@@ -21,10 +21,10 @@ bool same_color(SDL_Color a, SDL_Color b) {
 }  // namespace
 
 bool same_picture(const SpriteCopy& a, const SpriteCopy& b) {
-  return a.texture == b.texture && a.src_w == b.src_w && a.src_h == b.src_h && a.flip == b.flip &&
-         same_color(a.look, b.look) && near(a.dst.x, b.dst.x) && near(a.dst.y, b.dst.y) &&
-         near(a.dst.w, b.dst.w) && near(a.dst.h, b.dst.h) &&
-         std::fabs(std::remainder(a.angle - b.angle, 360.0)) <= kSameTurn;
+  return a.texture == b.texture && a.src_x == b.src_x && a.src_y == b.src_y && a.src_w == b.src_w &&
+         a.src_h == b.src_h && a.flip == b.flip && same_color(a.look, b.look) &&
+         near(a.dst.x, b.dst.x) && near(a.dst.y, b.dst.y) && near(a.dst.w, b.dst.w) &&
+         near(a.dst.h, b.dst.h) && std::fabs(std::remainder(a.angle - b.angle, 360.0)) <= kSameTurn;
 }
 
 bool same_picture(const Layer& a, const Layer& b) {

@@ -31,7 +31,9 @@ namespace orbit::render {
 // One copy of a sprite as the world pass draws it, in output pixels.
 struct SpriteCopy {
   SDL_Texture* texture = nullptr;
-  const Image* image = nullptr;  // the texture's pixels
+  const Image* image = nullptr;  // the frame's pixels
+  // Where the frame lies in the texture (an atlas page holds many).
+  int src_x = 0, src_y = 0;
   int src_w = 0, src_h = 0;
   SDL_FRect dst{0, 0, 0, 0};
   double angle = 0;                    // degrees clockwise, as SDL takes it

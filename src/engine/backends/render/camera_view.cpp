@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "backends/render/component_kind.h"
 #include "engine/components/camera.h"
 #include "engine/scene.h"
 
@@ -11,7 +12,7 @@ namespace orbit::render {
 Camera* drawing_camera(const std::vector<Component*>& walk_order) {
   Camera* best = nullptr;
   for (Component* c : walk_order) {
-    auto* cam = dynamic_cast<Camera*>(c);
+    auto* cam = component_as<Camera>(c);
     if (cam && cam->active_and_enabled() && (!best || cam->depth() > best->depth())) best = cam;
   }
   return best;

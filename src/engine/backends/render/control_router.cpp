@@ -1,6 +1,7 @@
 // Press routing; see control_router.h.
 #include "backends/render/control_router.h"
 
+#include "backends/render/component_kind.h"
 #include "backends/render/ui_layout.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
@@ -13,7 +14,7 @@ namespace {
 void set_focus(Scene& scene, TextField* keep) {
   auto order = scene.walk_order();
   for (Component* c : *order)
-    if (auto* f = dynamic_cast<TextField*>(c); f && f != keep) f->set_focused(false);
+    if (auto* f = component_as<TextField>(c); f && f != keep) f->set_focused(false);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ Game::ControlRouter make_control_router(const Viewport& viewport) {
 TextField* focused_field(Scene& scene) {
   auto order = scene.walk_order();
   for (Component* c : *order)
-    if (auto* f = dynamic_cast<TextField*>(c); f && f->focused() && f->active_and_enabled())
+    if (auto* f = component_as<TextField>(c); f && f->focused() && f->active_and_enabled())
       return f;
   return nullptr;
 }

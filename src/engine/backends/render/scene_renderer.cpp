@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/render/camera_view.h"
+#include "backends/render/component_kind.h"
 #include "backends/render/composite.h"
 #include "backends/render/half_size.h"
 #include "backends/render/storage_notice_overlay.h"
@@ -303,8 +304,11 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
   SpriteCopy copy;
   copy.texture = tex;
   copy.image = &e->image(frame);
-  copy.src_w = e->sprite->width();
-  copy.src_h = e->sprite->height();
+  const SDL_Rect source = e->source(frame);
+  copy.src_x = source.x;
+  copy.src_y = source.y;
+  copy.src_w = source.w;
+  copy.src_h = source.h;
   copy.flip = (wp.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (wp.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
   copy.angle = -(wp.angle - view.roll_degrees());
   copy.look = {byte(tint.x), byte(tint.y), byte(tint.z), byte(alpha)};
@@ -324,12 +328,12 @@ Layer SceneRenderer::sprite_layer(const SpriteRenderer& sr, const WorldView& vie
 
 void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rect* clip) {
   const SDL_FRect dst{copy.dst.x - offset.x, copy.dst.y - offset.y, copy.dst.w, copy.dst.h};
+  const SDL_Rect src{copy.src_x, copy.src_y, copy.src_w, copy.src_h};
   if (std::fabs(std::remainder(copy.angle, 360.0)) < 0.01 && !copy.flip) {
     look(copy.texture, copy.look);
     count(dst);
-    if (!software_ ||
-        !scaled_.copy(copy.texture, {0, 0, copy.src_w, copy.src_h}, truncated(dst), clip))
-      SDL_RenderCopyF(renderer_, copy.texture, nullptr, &dst);
+    if (!software_ || !scaled_.copy(copy.texture, src, truncated(dst), clip))
+      SDL_RenderCopyF(renderer_, copy.texture, &src, &dst);
   } else if (software_ && offset.x == 0 && offset.y == 0 && clip && composite_turned(copy, *clip)) {
     return;  // one bilinear sample a pixel, as the backdrop is drawn
   } else if (software_ && dst.w > static_cast<float>(copy.src_w)) {
@@ -337,7 +341,7 @@ void SceneRenderer::draw_copy(const SpriteCopy& copy, Vec2 offset, const SDL_Rec
   } else {
     look(copy.texture, copy.look);
     count(dst);
-    SDL_RenderCopyExF(renderer_, copy.texture, nullptr, &dst, copy.angle, nullptr,
+    SDL_RenderCopyExF(renderer_, copy.texture, &src, &dst, copy.angle, nullptr,
                       static_cast<SDL_RendererFlip>(copy.flip));
   }
 }
@@ -509,7 +513,12 @@ void SceneRenderer::draw_backdrop(const std::vector<Layer>& layers, SDL_Color ba
     count(r);
     SDL_RenderFillRect(renderer_, &r);
   };
-  const size_t kept = targets_ ? backdrop_.settle(layers) : 0;
+  // Only the software renderer keeps the picture: there every layer costs a
+  // screen of pixel work. A GPU draws a few full-screen layers for little,
+  // while each redraw of the kept texture switches the render target, which
+  // stalls until the GPU has caught up (in a browser, a round trip to its GPU
+  // process): that stall was the costliest call of a moving level's frame.
+  const size_t kept = targets_ && software_ ? backdrop_.settle(layers) : 0;
   bool from_kept = kept > 0 && backdrop_.holds(background, area.w, area.h, layers, kept);
   if (kept > 0 && !from_kept) {
     // Drawn again: the texture's own pixels count, as the screen's do.
@@ -588,14 +597,14 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
   size_t sequence = 0;
   for (Component* c : *order) {
     ++sequence;
-    if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
+    if (auto* sr = component_as<SpriteRenderer>(c)) {
       if (sr->active_and_enabled() && sr->alpha() > 0)
         items.push_back({sr->sorting_order(), sequence, Kind::Sprite, c});
-    } else if (auto* pe = dynamic_cast<ParticleEmitter*>(c)) {
+    } else if (auto* pe = component_as<ParticleEmitter>(c)) {
       // Switched off emitters still show what they emitted until it fades.
       if (!pe->object().removed() && pe->live_count(now) > 0)
         items.push_back({pe->sorting_order(), sequence, Kind::Particles, c});
-    } else if (auto* tl = dynamic_cast<TextLabel*>(c)) {
+    } else if (auto* tl = component_as<TextLabel>(c)) {
       if (tl->active_and_enabled() && !tl->text().empty() && !tl->object().get<UiRect>())
         items.push_back({tl->sorting_order(), sequence, Kind::Label, c});
     }
@@ -631,6 +640,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
         const SpriteTextures::Entry* e = sprites_.find(pe.sprite().name);
         SDL_Texture* tex = e ? e->frame(0) : nullptr;
         if (!tex) break;
+        const SDL_Rect src = e->source(0);
         SDL_SetTextureBlendMode(tex, pe.additive() ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
         const Vec3 color = pe.color();
         pe.each_live(now, [&](const ParticleEmitter::Look& look) {
@@ -640,7 +650,7 @@ void SceneRenderer::draw_world(Scene& scene, const Viewport& viewport) {
           modulate(tex, color, look.alpha);
           const SDL_FRect dst{c.x - s * 0.5f, c.y - s * 0.5f, s, s};
           count(dst);
-          SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+          SDL_RenderCopyF(renderer_, tex, &src, &dst);
         });
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         break;
@@ -785,6 +795,7 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   const SpriteTextures::Entry* e = sprites_.find(sprite);
   SDL_Texture* tex = e ? e->frame(frame < 0 ? 0 : frame) : nullptr;
   if (!tex || alpha <= 0 || area.w <= 0 || area.h <= 0) return;
+  const SDL_Rect whole = e->source(frame < 0 ? 0 : frame);
   modulate(tex, tint, alpha);
   const SliceInsets& in = e->sprite->slice;
   SDL_Rect clip;
@@ -794,12 +805,11 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   if (in.empty()) {
     const SDL_FRect dst{area.x, area.y, area.w, area.h};
     count(dst);
-    if (rotation == 0 && software_ && scaled_.copy(tex, {0, 0, sw, sh}, truncated(dst), clipped))
-      return;
+    if (rotation == 0 && software_ && scaled_.copy(tex, whole, truncated(dst), clipped)) return;
     if (rotation == 0)
-      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+      SDL_RenderCopyF(renderer_, tex, &whole, &dst);
     else
-      SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -rotation, nullptr, SDL_FLIP_NONE);
+      SDL_RenderCopyExF(renderer_, tex, &whole, &dst, -rotation, nullptr, SDL_FLIP_NONE);
     return;
   }
   // Nine slices: corners keep their size (shrunk together when the
@@ -831,7 +841,8 @@ void SceneRenderer::draw_image(const std::string& sprite, int frame, const Rect&
   const int sy[4] = {0, in.top, sh - in.bottom, sh};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
-      const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+      const SDL_Rect src{whole.x + sx[col], whole.y + sy[row], sx[col + 1] - sx[col],
+                         sy[row + 1] - sy[row]};
       const SDL_Rect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
       if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
       count(dst);

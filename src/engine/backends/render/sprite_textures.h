@@ -1,11 +1,18 @@
 // The generated sprites as textures of one SDL renderer, uploaded on first
 // use (so a scene pays only for what it shows) and kept for the renderer's
 // life. A name no recipe knows costs one log line and then draws nothing.
+//
+// On a GPU renderer the frames share a few large atlas pages (sprite_atlas.h),
+// so that sprites drawn one after another use one texture and SDL sends them
+// as one draw call; each frame then is a rectangle of its page. The software
+// renderer keeps a texture per frame: there a copy costs its pixels, not its
+// call, and its fast paths want whole textures.
 #pragma once
 
 #include <SDL.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +26,8 @@ class Log;
 
 namespace orbit::render {
 
+class SpriteAtlas;
+
 class SpriteTextures {
  public:
   // `library` and `log` (when given) must outlive this.
@@ -30,9 +39,12 @@ class SpriteTextures {
   struct Entry {
     const Sprite* sprite = nullptr;
     std::vector<SDL_Texture*> frames;
-    bool opaque = true;  // every pixel of every frame has full alpha
+    std::vector<SDL_Rect> sources;  // where each frame lies in its texture
+    bool opaque = true;             // every pixel of every frame has full alpha
     // The frame's texture; frames past the end wrap round.
     SDL_Texture* frame(int index) const;
+    // The frame's rectangle in that texture.
+    SDL_Rect source(int index) const;
     // That frame's pixels, as the library made them.
     const Image& image(int index) const;
   };
@@ -42,11 +54,17 @@ class SpriteTextures {
   bool exists(std::string_view name) const { return library_.knows(name); }
   // Destroys every uploaded texture: the next find() uploads again.
   void forget_all();
+  // Whether frames go into atlas pages (the default on a GPU renderer, and
+  // only for one: the software renderer's own paths want a texture per
+  // frame); switching forgets what was uploaded.
+  void use_atlas(bool atlas);
+  bool atlas() const { return atlas_ != nullptr; }
 
  private:
   SDL_Renderer* renderer_;
   const SpriteSource& library_;
   Log* log_;
+  std::unique_ptr<SpriteAtlas> atlas_;
   std::map<std::string, Entry, std::less<>> entries_;
   std::set<std::string, std::less<>> missing_;
 };

@@ -61,8 +61,7 @@ TTF_Font* TextRenderer::font(int pixels, bool bold) {
 
 const TextRenderer::Line* TextRenderer::line(const std::string& text, int pixels, bool bold) {
   if (text.empty()) return nullptr;
-  Key key{text, pixels, bold};
-  auto it = lines_.find(key);
+  auto it = lines_.find(KeyView{text, pixels, bold});
   if (it != lines_.end()) {
     it->second.used = frame_;
     return it->second.line.texture ? &it->second.line : nullptr;
@@ -81,14 +80,20 @@ const TextRenderer::Line* TextRenderer::line(const std::string& text, int pixels
       }
     }
   }
-  auto [at, added] = lines_.emplace(std::move(key), cached);
+  auto [at, added] = lines_.emplace(Key{text, pixels, bold}, cached);
   return at->second.line.texture ? &at->second.line : nullptr;
 }
 
 int TextRenderer::measure(const std::string& text, int pixels, bool bold) {
+  if (text.empty()) return 0;
+  if (auto it = widths_.find(KeyView{text, pixels, bold}); it != widths_.end()) {
+    it->second.used = frame_;
+    return it->second.width;
+  }
   TTF_Font* f = font(pixels, bold);
   int w = 0, h = 0;
-  if (!f || text.empty() || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
+  if (!f || TTF_SizeUTF8(f, text.c_str(), &w, &h) != 0) return 0;
+  widths_.emplace(Key{text, pixels, bold}, Width{w, frame_});
   return w;
 }
 
@@ -100,6 +105,11 @@ int TextRenderer::line_skip(int pixels, bool bold) {
 std::vector<std::string> TextRenderer::wrap(const std::string& text, int pixels, bool bold,
                                             float max_width) {
   std::vector<std::string> out;
+  // Most labels are one line that fits.
+  if (text.find('\n') == std::string::npos && measure(text, pixels, bold) <= max_width) {
+    out.push_back(text);
+    return out;
+  }
   size_t start = 0;
   while (start <= text.size()) {
     const size_t end = std::min(text.find('\n', start), text.size());
@@ -138,6 +148,9 @@ void TextRenderer::forget_lines() {
 
 void TextRenderer::end_frame() {
   ++frame_;
+  if (widths_.size() > kCacheSoftLimit)
+    std::erase_if(widths_,
+                  [&](const auto& kept) { return frame_ - kept.second.used > kKeepFrames; });
   if (lines_.size() <= kCacheSoftLimit) return;
   for (auto it = lines_.begin(); it != lines_.end();) {
     if (frame_ - it->second.used > kKeepFrames) {

@@ -5,8 +5,9 @@
 // alpha modulation), so a label that only changes colour or fades costs no
 // new texture. Textures are kept per text, pixel size and weight, and those
 // unused for a while are dropped, so a score that changes every frame does
-// not grow the cache without bound. A missing font file costs one log line;
-// text then simply is not drawn.
+// not grow the cache without bound; the widths the word wrap measures are
+// kept the same way. A missing font file costs one log line; text then
+// simply is not drawn.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +66,16 @@ class TextRenderer {
     uint64_t used = 0;
   };
   using Key = std::tuple<std::string, int, bool>;
+  // Looked up without copying the text: every label is looked up every frame.
+  using KeyView = std::tuple<std::string_view, int, bool>;
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return KeyView(std::get<0>(a), std::get<1>(a), std::get<2>(a)) <
+             KeyView(std::get<0>(b), std::get<1>(b), std::get<2>(b));
+    }
+  };
 
   SDL_Renderer* renderer_;
   std::string regular_path_;
@@ -72,7 +84,15 @@ class TextRenderer {
   bool ttf_ready_ = false;
   bool reported_ = false;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-  std::map<Key, CachedLine> lines_;
+  std::map<Key, CachedLine, KeyLess> lines_;
+  // Widths measured, kept like the lines: the layout measures every label
+  // every frame to wrap it, and shaping the text again each time was a
+  // good part of a frame in the browser.
+  struct Width {
+    int width = 0;
+    uint64_t used = 0;
+  };
+  std::map<Key, Width, KeyLess> widths_;
   uint64_t frame_ = 0;
 };
 

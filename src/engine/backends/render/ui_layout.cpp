@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "backends/render/component_kind.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
 #include "engine/components/text_field.h"
@@ -44,7 +45,7 @@ class Builder {
     size_t n = 0;
     for (Component* c : *order) {
       ++n;
-      auto* rect = dynamic_cast<UiRect*>(c);
+      auto* rect = component_as<UiRect>(c);
       if (!rect || !rect->active_and_enabled()) continue;
       const SceneObject& o = rect->object();
       if (index_of.count(&o)) continue;  // one rectangle an object

@@ -11,7 +11,7 @@
 
 namespace orbit {
 
-class Camera : public Component {
+class Camera final : public Component {
  public:
   unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "Camera";

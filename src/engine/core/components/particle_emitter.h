@@ -25,7 +25,7 @@
 
 namespace orbit {
 
-class ParticleEmitter : public Component {
+class ParticleEmitter final : public Component {
  public:
   unsigned step_hooks() const override { return kFrame; }
   static constexpr const char* type_name = "ParticleEmitter";

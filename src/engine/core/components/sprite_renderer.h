@@ -10,7 +10,7 @@
 
 namespace orbit {
 
-class SpriteRenderer : public Component {
+class SpriteRenderer final : public Component {
  public:
   unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "SpriteRenderer";

@@ -13,7 +13,7 @@
 
 namespace orbit {
 
-class TextField : public Component {
+class TextField final : public Component {
  public:
   unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "TextField";

@@ -13,7 +13,7 @@
 
 namespace orbit {
 
-class TextLabel : public Component {
+class TextLabel final : public Component {
  public:
   unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "TextLabel";

@@ -22,7 +22,7 @@
 
 namespace orbit {
 
-class UiRect : public Component {
+class UiRect final : public Component {
  public:
   unsigned step_hooks() const override { return kNoSteps; }
   static constexpr const char* type_name = "UiRect";
