@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "proof/run_replay.h"
 #include "engine/engine_types.h"
 #include "engine/reflection.h"
-#include "registry/game_types.h"
+#include "proof/run_replay.h"
 #include "records/run_field.h"
+#include "registry/game_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orbit;

@@ -33,7 +33,6 @@
 #include "engine/settings_store.h"
 #include "headless/headless_runtime.h"
 #include "proof/run_replay.h"
-#include "support/game_types.h"
 #include "records/number_format.h"
 #include "records/run_field.h"
 #include "records_server.h"
@@ -43,6 +42,7 @@
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "storage/stored_keys.h"
+#include "support/game_types.h"
 
 namespace {
 
@@ -122,7 +122,8 @@ int main() {
   std::printf("load average at start: %s (%u cores)\n", load_average().c_str(),
               std::thread::hardware_concurrency());
   std::string error;
-  auto replayer = proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error);
+  auto replayer =
+      proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error);
   if (!replayer) {
     std::fprintf(stderr, "proof_bench: %s\n", error.c_str());
     return 1;

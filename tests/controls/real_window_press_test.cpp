@@ -36,14 +36,23 @@
 #include "engine/scene.h"
 #include "engine/scene_catalog.h"
 #include "engine/settings_store.h"
+#include "level/level_ghost.h"
+#include "levels/played_runs.h"
+#include "race/level_race.h"
+#include "records/number_format.h"
+#include "records/records_fixtures.h"
 #include "registry/game_types.h"
+#include "support/records_server_process.h"
 
 extern char** environ;
 
 namespace orbit {
 namespace {
 
-constexpr int kWidth = 540, kHeight = 960;
+// Small enough that the window opens at this size on the X server's
+// 1024x1024 screen: a window shrunk to fit would draw every control
+// elsewhere than where the clicks are aimed.
+constexpr int kWidth = 432, kHeight = 768;
 // Frames a control must stand still before it is clicked: what the game
 // draws in half a second settles any panel that slides or grows in.
 constexpr int kSteadyFrames = 30;
@@ -81,12 +90,16 @@ struct Press {
   // clicked one after another in a single xdotool run, a fifth of a second
   // apart, however busy the machine is between two runs.
   std::vector<std::string> burst = {};
+  // Clicked only once this holds too (what the control offers has come).
+  std::function<bool(Scene&)> ready = nullptr;
 };
 
 // How a run goes besides its presses: the advertising and a stored volume.
 struct RunOptions {
   AdMode ads = AdMode::never;
   std::optional<float> volume;
+  std::string username = "anna";
+  std::string records_url;  // none: every exchange fails
 };
 
 // Opens the game in a window at `scene`, clicks each press in turn where
@@ -103,12 +116,12 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
   {
     Log log;
     SettingsStore store = SettingsStore::open(data / "settings.json", log);
-    store.set_string("username", "anna");
+    store.set_string("username", run.username);
     if (run.volume) store.set_float("sound_volume", *run.volume);
   }
   RuntimeSpec spec;
   spec.data_dir = data;
-  spec.build.records_url = "";
+  spec.build.records_url = run.records_url;
   spec.register_types = register_game_types;
   spec.ads = run.ads;
   std::string error;
@@ -156,7 +169,8 @@ std::filesystem::path play(const std::string& scene, const std::vector<Press>& p
       const Press& press = presses[next];
       const auto at =
           now && now->name() == press.scene ? centre_of(*now, press.control) : std::nullopt;
-      steady = at && at == seen ? steady + 1 : 0;
+      const bool ready = !press.ready || (now && press.ready(*now));
+      steady = at && at == seen && ready ? steady + 1 : 0;
       seen = at;
       if (steady >= kSteadyFrames) {
         std::vector<std::string> args = {"xdotool", "search", "--name", "^Orbit Hop$"};
@@ -280,6 +294,54 @@ TEST(RealWindow, PressesOnMenuButtonsWhileAnAdIsDueAreNeverTakenByTheAd) {
   Cleanup cleanup{data};
   ASSERT_FALSE(data.empty());
   EXPECT_NEAR(stored_float(data, "sound_volume"), 0.9f, 1e-6) << "a press was taken by the ad";
+}
+
+// bob, with no place on level 1's board, races the proven best of anna's
+// that tops it: the offer's control clicked on the idle screen once it
+// names her, and the ghost rebuilt from her taps is the one her own game
+// recorded.
+TEST(RealWindow, TheRaceOfferRebuildsTheGhostOfTheRunOnTheBoard) {
+  std::vector<records::RunEvent> events;
+  ASSERT_TRUE(played::win_from(0, events));
+  played::Session anna(0);
+  anna.play(events, events.back().frame);
+  ASSERT_TRUE(anna.run_until([&] { return anna.won(); }, 3 * played::kSecond));
+  const ghost::Run* own = anna.scene().find_path("Ghost")->get<level_ghost>()->best();
+  ASSERT_TRUE(own);
+
+  testing::RecordsServerProcess server({"--rate-limit", "0"},
+                                       testing::RecordsServerProcess::Proof::required);
+  ASSERT_FALSE(server.base().empty()) << server.output();
+  records::testing::Seeder seeder(server.base());
+  ASSERT_EQ(seeder.level_record("anna", seeder.register_player("anna"),
+                                format_tenths(anna.stored_best(0)), 0, anna.stored_run(0)),
+            200);
+
+  const std::string offered = "RACE anna (" + format_tenths(anna.stored_best(0)) + ")";
+  auto race_of = [](Scene& scene) { return scene.find_path("Race")->get<level_race>(); };
+  std::optional<ghost::Run> raced;
+  std::string said;
+  RunOptions run;
+  run.username = "bob";
+  run.records_url = server.base();
+  Press offer{"LevelGameplayScene", "UI/race_btn"};
+  offer.ready = [&](Scene& scene) { return race_of(scene)->offer_text == offered; };
+  const auto data = play(
+      "LevelGameplayScene", {offer},
+      [&](Game& game, SettingsStore&) {
+        Scene* scene = game.scene();
+        const ghost::Run* g =
+            scene ? scene->find_path("Ghost")->get<level_ghost>()->raced() : nullptr;
+        if (g) raced = *g;
+        if (scene) said = race_of(*scene)->offer_text;
+        return g != nullptr;
+      },
+      run);
+  Cleanup cleanup{data};
+  ASSERT_FALSE(data.empty());
+  ASSERT_TRUE(raced) << "the offer says: " << said;
+  EXPECT_EQ(*raced, *own);
+  EXPECT_FALSE(std::filesystem::exists(ghost::file_path(data, 0)));
 }
 
 // A window asked taller than the screen opens smaller, and says so in one

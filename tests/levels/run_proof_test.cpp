@@ -2,12 +2,18 @@
 // run the game stores with a best gives that best's time to the bit, on a
 // fresh start, after two lost runs (the third start of the level) and after
 // NEXT; an endless run gives its score; and a run changed in any way that
-// matters is refused or gives another time.
+// matters is refused or gives another time. Asked for it, the replay hands
+// back the ghost the player's own game recorded, also when stepped by
+// slices or rebuilt on a thread beside a player's run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bodies/player_script.h"
@@ -19,15 +25,17 @@
 #include "headless/headless_runtime.h"
 #include "level/gameplay_script.h"
 #include "level/gameplay_validation.h"
+#include "level/level_ghost.h"
 #include "levels/played_runs.h"
+#include "proof/ghost_rebuild.h"
 #include "proof/run_replay.h"
-#include "support/game_types.h"
 #include "records/run_field.h"
 #include "registry/game_types.h"
 #include "solver/level_autoplay.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 #include "storage/stored_keys.h"
+#include "support/game_types.h"
 
 namespace orbit {
 namespace {
@@ -44,6 +52,10 @@ std::unique_ptr<proof::RunReplayer> replayer() {
   return r;
 }
 
+const ghost::Run* own_ghost(Scene& scene) {
+  return scene.find_path("Ghost")->get<level_ghost>()->best();
+}
+
 // The stored run of `level` in `s`, replayed: the same level and time.
 void expect_proves(Session& s, int32_t level) {
   std::string why;
@@ -54,6 +66,60 @@ void expect_proves(Session& s, int32_t level) {
   ASSERT_TRUE(replayed) << why;
   EXPECT_EQ(replayed->level, level);
   EXPECT_EQ(replayed->time, s.stored_best(level)) << "the stored best, to the bit";
+  EXPECT_FALSE(replayed->ghost) << "poses only when asked for";
+
+  // Stepped by slices and tracked: the same outcome, and the very ghost the
+  // player's own game recorded of the run.
+  ASSERT_TRUE(r->begin(*run, why, proof::Track::ghost)) << why;
+  while (!r->step(97)) {
+  }
+  const auto stepped = r->finish(why);
+  ASSERT_TRUE(stepped) << why;
+  EXPECT_EQ(stepped->time, replayed->time);
+  const ghost::Run* own = own_ghost(s.scene());
+  ASSERT_TRUE(own);
+  ASSERT_TRUE(stepped->ghost);
+  EXPECT_EQ(*stepped->ghost, *own);
+}
+
+TEST(RunProof, AGhostRebuiltOffTheFrameLeavesThePlayersOwnRunAsItWas) {
+  std::vector<RunEvent> events;
+  ASSERT_TRUE(win_from(0, events));
+  Session s(0);
+  s.play(events, events.back().frame);
+  ASSERT_TRUE(s.run_until([&] { return s.won(); }, 3 * kSecond));
+  std::string why;
+  const auto run = records::parse_run(s.stored_run(0), why);
+  ASSERT_TRUE(run) << why;
+  auto catalog = SceneCatalog::open(ORBIT_SCENES_DIR, why);
+  ASSERT_TRUE(catalog) << why;
+
+  proof::GhostRebuild rebuild(*catalog, testing_support::game_types(), *run);
+  // While the rebuild plays on its own thread, the same taps here win in
+  // the same time to the bit.
+  Session again(0);
+  again.play(events, events.back().frame);
+  ASSERT_TRUE(again.run_until([&] { return again.won(); }, 3 * kSecond));
+  EXPECT_EQ(again.stored_best(0), s.stored_best(0));
+  std::optional<proof::GhostRebuild::Outcome> outcome;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(outcome = rebuild.poll()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->ghost) << outcome->why;
+  EXPECT_EQ(*outcome->ghost, *own_ghost(s.scene()));
+
+  // A run on other content comes back with its reason; one given up half
+  // way stops without waiting for its end.
+  records::Run other = *run;
+  other.content ^= 1;
+  proof::GhostRebuild refused(*catalog, testing_support::game_types(), other);
+  while (!(outcome = refused.poll()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(outcome);
+  EXPECT_FALSE(outcome->ghost);
+  EXPECT_NE(outcome->why.find("other level content"), std::string::npos) << outcome->why;
+  { proof::GhostRebuild dropped(*catalog, testing_support::game_types(), *run); }
 }
 
 TEST(RunProof, AFirstRunWinsAgainWithItsTime) {
@@ -198,6 +264,19 @@ TEST(RunProof, AnEndlessRunGivesItsScoreAndNotOneMore) {
   const auto replayed = r->replay(*run, why);
   ASSERT_TRUE(replayed) << why;
   EXPECT_EQ(replayed->score, best);
+
+  // Tracked: the hero's pose in every frame from the last start press to
+  // the end, for an endless ghost.
+  const auto tracked = r->replay(*run, why, proof::Track::ghost);
+  ASSERT_TRUE(tracked) << why;
+  EXPECT_EQ(tracked->score, best);
+  ASSERT_TRUE(tracked->ghost);
+  int32_t last_start = 0;
+  for (const RunEvent& e : run->events)
+    if (e.kind == RunEvent::Kind::start) last_start = e.frame;
+  ASSERT_GT(last_start, 0);
+  EXPECT_EQ(tracked->ghost->poses.size(),
+            std::min<size_t>(ghost::kMaxFrames, static_cast<size_t>(run->end - last_start + 1)));
 
   // Its planets come from its seed: another seed builds another course.
   records::Run reseeded = *run;

@@ -13,6 +13,7 @@
 #include "backends/http_curl.h"
 #include "engine/http.h"
 #include "engine/log.h"
+#include "records/run_field.h"
 #include "records/wire.h"
 #include "support/loopback_server.h"
 #include "support/scene_fixture.h"
@@ -49,13 +50,16 @@ class Seeder {
     auto reply = post(kRegistrationScript, {{kUsernameField, name}, {kActiveIndexField, "0"}});
     return reply->status() == 200 ? reply->text() : std::string();
   }
+  // With `run`, the record carries it (records/run_field.h), as the game
+  // sends a best.
   long level_record(const std::string& name, const std::string& token, const std::string& record,
-                    int level) {
-    return post(kInsertLevelRecordScript, {{kUsernameField, name},
-                                           {kRecordField, record},
-                                           {kLevelIndexField, std::to_string(level)},
-                                           {kTokenField, token}})
-        ->status();
+                    int level, const std::string& run = "") {
+    std::vector<FormField> form = {{kUsernameField, name},
+                                   {kRecordField, record},
+                                   {kLevelIndexField, std::to_string(level)},
+                                   {kTokenField, token}};
+    if (!run.empty()) form.push_back({kRunField, run});
+    return post(kInsertLevelRecordScript, std::move(form))->status();
   }
   long endless_record(const std::string& name, const std::string& token, int score) {
     return post(kInsertEndlessRecordScript, {{kUsernameField, name},

@@ -777,7 +777,12 @@ def ghost():
             {"name": "look", "active": False, "position": [0, -9999, 0], "components": [
                 {"type": "SpriteRenderer", "sprite": "hero",
                  "size": [round(ROUND_SIDE["hero"] * HERO_RADIUS * 1.05, 3)] * 2, "sorting_order": 9,
-                 "tint": GHOST_TINT, "alpha": 0.45}]}]}]}
+                 "tint": GHOST_TINT, "alpha": 0.45}]}]},
+        # The offer to race a board entry's run, whose ghost it hands to
+        # the one above.
+        {"name": "Race", "components": [
+            {"type": "level_race", "game": "GamePlayscript", "ghost": "Ghost",
+             "offer": "UI/race_btn", "offer_txt": "UI/race_btn/text"}]}]}
 
 
 # ---------------------------------------------------------------------------
@@ -859,6 +864,13 @@ def ui():
                     rect([0.5, 1], [0, 110], [1000, 110], pivot=[0.5, 0]),
                     label("", 84, GOLD, True)]}),
             button("next_btn", [0.5, 0], [0, 360], [560, 180], "Next", "NEXT", "icon_next", active=False),
+            # Between runs, under PLAY or NEXT: race the run just ahead on
+            # the board (level_race shows it and sets its text).
+            {"name": "race_btn", "active": False, "components": [
+                rect([0.5, 0], [0, 150], [900, 110], background="ui_panel", color=GHOST_TINT,
+                     sorting_order=30),
+                {"type": "Button", "target": "Race", "component": "level_race", "operation": "race"}],
+             "children": [text_object("text", [0.5, 0.5], [0, 0], [860, 80], "", 40, CREAM, True)]},
             button("finish_btn", [0.5, 0], [0, 360], [560, 180], "menu_btn", "FINISH", "icon_home", active=False),
             # During a run: time, planets left, best time, and the fuse.
             {"name": "gamepay_indicators", "active": False, "children": [

@@ -54,6 +54,7 @@ class Game : public SceneDirector {
   bool load(std::string_view scene_name, std::vector<SceneError>* errors = nullptr,
             std::optional<uint64_t> scene_seed = std::nullopt);
   void request_load(std::string scene_name, std::optional<uint64_t> scene_seed) override;
+  const SceneCatalog* scene_catalog() const override { return &catalog_; }
 
   void run_frame(float dt, FrameInput input);
   // True while a full-screen advertisement holds the game: the next frame

@@ -22,6 +22,7 @@ class AdProvider;
 class AudioOutput;
 class Haptics;
 class StorageNotice;
+class SceneCatalog;
 
 // Addresses and identifiers fixed at build time and overridable at start.
 struct BuildSettings {
@@ -50,6 +51,9 @@ class SceneDirector {
   // Loads the named scene at the end of the current frame; a seed given
   // replaces the one the load would draw (a course chosen by its seed).
   virtual void request_load(std::string scene_name, std::optional<uint64_t> scene_seed) = 0;
+  // The scenes it loads from, for code that builds a game of its own on
+  // them (a replay); none where the director has no catalog.
+  virtual const SceneCatalog* scene_catalog() const { return nullptr; }
 };
 
 struct Services {

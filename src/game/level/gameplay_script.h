@@ -184,6 +184,11 @@ class gameplay_script : public Behaviour, public LevelController {
   void frame() override;
   void physics_step() override;
 
+  // Fetches the level's board and the player's place on it (a request
+  // routine of the records client, gameplay_records.cpp); also asked for by
+  // the race offer on the idle screen, before any run has fetched it.
+  void fetch_level_board(int32_t level);
+
  private:
   using MarkerList = std::vector<Ref<SceneObject>>;
 
@@ -204,7 +209,6 @@ class gameplay_script : public Behaviour, public LevelController {
   // fetching the level's board, each a request routine of the records
   // client started here (gameplay_records.cpp).
   void submit_record(int32_t level, float time);
-  void fetch_level_board(int32_t level);
 
   SceneFaults faults_;
   // The scene's input from its load, sent with a best as its proof.

@@ -78,9 +78,9 @@ void level_ghost::frame() {
       recording_.poses.push_back({at.x, at.y, at.z, t.rotation().z_degrees()});
       if (playing && tapped()) recording_.taps.push_back(run_frame);
     }
-    if (showing_ && best_ && !best_->poses.empty()) {
-      const size_t k = std::min(static_cast<size_t>(run_frame), best_->poses.size() - 1);
-      const ghost::Pose& p = best_->poses[k];
+    if (showing_ && shown_ && !shown_->poses.empty()) {
+      const size_t k = std::min(static_cast<size_t>(run_frame), shown_->poses.size() - 1);
+      const ghost::Pose& p = shown_->poses[k];
       look->transform().set_world_pose({p.x, p.y, p.z}, Quat::from_z_degrees(p.degrees));
     }
     ++run_frame;
@@ -101,11 +101,30 @@ void level_ghost::begin_run(const gameplay_script& g) {
   best_before_ = settings().get_float(keys::level_record(g.level_index));
   if (best_gap_txt) best_gap_txt->set_text("");
   load_best(g.level_index);
-  show(best_ && storage::read_ghost_enabled(settings()));
+  if (raced_ && raced_->level == g.level_index) {
+    shown_ = &*raced_;
+    show(true);
+  } else {
+    shown_ = best_ ? &*best_ : nullptr;
+    show(shown_ && storage::read_ghost_enabled(settings()));
+  }
+}
+
+void level_ghost::race(ghost::Run run) {
+  raced_ = std::move(run);
+}
+
+void level_ghost::clear_race() {
+  if (raced_ && shown_ == &*raced_) {
+    shown_ = nullptr;
+    show(false);
+  }
+  raced_.reset();
 }
 
 void level_ghost::end_run(const gameplay_script& g) {
   show(false);
+  shown_ = nullptr;
   run_frame = -1;
   const int32_t level = recording_.level;
   const bool won = level >= 0 && level < level_table::kLevelCount && g.level_index == level &&

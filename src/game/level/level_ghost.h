@@ -18,6 +18,11 @@
 //
 // With a settings store in memory (headless runs) the best is kept in
 // memory for the scene's life and no file is written.
+//
+// A run of someone else's (a board entry's, rebuilt by the race) can stand
+// in for the best: while it is set, runs of its level show it instead,
+// whatever the ghost setting says (racing it is the player's own choice),
+// and it is never written to the level's file.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +70,10 @@ class level_ghost : public Behaviour {
   void flush_files();
   // The level's ghost (after a run start has loaded it), or none.
   const ghost::Run* best() const { return best_ ? &*best_ : nullptr; }
+  // The run to race instead of the best, until cleared.
+  void race(ghost::Run run);
+  void clear_race();
+  const ghost::Run* raced() const { return raced_ ? &*raced_ : nullptr; }
 
   std::string validate() const override;
   void frame() override;
@@ -78,6 +87,8 @@ class level_ghost : public Behaviour {
 
   ghost::Run recording_;
   std::optional<ghost::Run> best_;
+  std::optional<ghost::Run> raced_;
+  const ghost::Run* shown_ = nullptr;  // best_ or raced_, during a run
   int32_t best_level_ = -1;
   float best_before_ = 0;
   bool was_playing_ = false;

@@ -207,8 +207,8 @@ bool RunReplayer::step(int32_t frames) {
         }
       }
       if (!pressed) {
-        r.refused = std::string("the run presses the ") + kind_name(e.kind) +
-                    " control in frame " + std::to_string(frame) + ", where it is not on screen";
+        r.refused = std::string("the run presses the ") + kind_name(e.kind) + " control in frame " +
+                    std::to_string(frame) + ", where it is not on screen";
         return true;
       }
       started = started || e.kind == RunEvent::Kind::start;

@@ -24,12 +24,15 @@ bool BoardStatus::answered(uint64_t fetch, const Boards& boards) {
   if (fetch < drawn_) return false;
   drawn_ = fetch;
   any_answer_ = true;
+  offline_ = false;
   mark(boards, UiVerticalLayout::Rows::loaded);
   return true;
 }
 
 void BoardStatus::failed(const Boards& boards) {
-  if (!any_answer_) mark(boards, UiVerticalLayout::Rows::offline);
+  if (any_answer_) return;
+  offline_ = true;
+  mark(boards, UiVerticalLayout::Rows::offline);
 }
 
 }  // namespace orbit::records

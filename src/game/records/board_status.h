@@ -32,11 +32,14 @@ class BoardStatus {
   // after it has been drawn already).
   bool answered(uint64_t fetch, const Boards& boards);
   void failed(const Boards& boards);
+  // A fetch failed and no reply has come yet: the board says it is offline.
+  bool offline() const { return offline_; }
 
  private:
   uint64_t started_ = 0;
   uint64_t drawn_ = 0;
   bool any_answer_ = false;
+  bool offline_ = false;
 };
 
 }  // namespace orbit::records

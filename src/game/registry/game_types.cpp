@@ -6,11 +6,13 @@
 #include "endless/endless_types.h"
 #include "frontend/frontend_types.h"
 #include "level/level_types.h"
+#include "race/race_types.h"
 
 namespace orbit {
 
 void register_game_types(TypeRegistry& types) {
   register_level_types(types);
+  register_race_types(types);
   register_bodies_types(types);
   register_endless_types(types);
   register_frontend_types(types);

@@ -39,6 +39,11 @@ inline constexpr const char* ghost_enabled = "ghost_enabled";
 inline constexpr const char* registration_name = "registration_name";
 inline constexpr const char* registration_nonce = "registration_nonce";
 
+// string: the board entry whose run the level scene races once it has
+// loaded again ("level index/name"), asked for on a won level's panel;
+// emptied as the scene reads it.
+inline constexpr const char* race_request = "race_request";
+
 // float: best time of level n, "level_" + n + "_record" ("level_0_record").
 inline std::string level_record(int level) {
   return "level_" + std::to_string(level) + "_record";
