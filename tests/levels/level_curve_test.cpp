@@ -12,6 +12,7 @@
 
 #include "content/level_table.h"
 #include "level/gameplay_script.h"
+#include "solver/core_pool.h"
 #include "solver/player_model.h"
 
 namespace orbit::solver {
@@ -68,6 +69,44 @@ TEST(PlayerModel, PlansTheFirstLevelAndItsSteadyPlayerWinsEveryRun) {
   int32_t lost = 0;
   for (int32_t n : wild.lost_at) lost += n;
   EXPECT_EQ(wild.wins + lost, wild.runs);
+}
+
+// Without fork every trial replays the run from its start, through the
+// taps the plan has chosen so far: the same plan as the forked trials'.
+TEST(PlayerModel, PlanWithTrialsReplayedFromTheStartIsTheForkedPlan) {
+  std::ostringstream log;
+  SolveOptions replayed = fixture_level(0);
+  replayed.jobs = 0;
+  const PlayerPlan a = plan_player(fixture_level(0), log);
+  const PlayerPlan b = plan_player(replayed, log);
+  ASSERT_TRUE(a.complete) << a.failure;
+  ASSERT_TRUE(b.complete) << b.failure;
+  ASSERT_EQ(a.stages.size(), b.stages.size());
+  for (size_t i = 0; i < a.stages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.stages[i].first, b.stages[i].first);
+    EXPECT_EQ(a.stages[i].last, b.stages[i].last);
+    EXPECT_EQ(a.stages[i].windows, b.stages[i].windows);
+    EXPECT_EQ(a.stages[i].landed, b.stages[i].landed);
+  }
+}
+
+// Monte Carlo runs hold one of the run's shared cores each: with one core
+// for two runs at a time the verdicts stay the same and the core comes back.
+TEST(PlayerModel, MonteCarloRunsSharingTheRunsCoresGiveThemBack) {
+  std::ostringstream log;
+  const PlayerPlan plan = plan_player(fixture_level(0), log);
+  ASSERT_TRUE(plan.complete) << plan.failure;
+  CorePool cores(1);
+  ASSERT_TRUE(cores.ok());
+  SolveOptions shared = fixture_level(0);
+  shared.cores = &cores;
+  const MonteCarlo pooled = monte_carlo(plan, shared, 30, 6, 7);
+  const MonteCarlo alone = monte_carlo(plan, fixture_level(0), 30, 6, 7);
+  EXPECT_EQ(pooled.runs, 6);
+  EXPECT_EQ(pooled.wins, alone.wins);
+  EXPECT_EQ(pooled.lost_at, alone.lost_at);
+  EXPECT_EQ(cores.free_cores(), 1);
 }
 
 TEST(PlayerModel, ALevelNoTapGetsThroughHasNoPlanAndNoChance) {

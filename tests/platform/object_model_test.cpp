@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/scene.h"
 #include "recorder.h"
@@ -53,6 +55,61 @@ TEST(Reparenting, RefusesToMoveAnObjectUnderItself) {
   testing::SceneFixture f(R"({"objects": [{"name": "a", "children": [{"name": "b"}]}]})");
   f.object("a").set_parent(&f.object("a/b"));
   EXPECT_EQ(f.object("a/b").parent(), &f.object("a"));
+}
+
+// The hierarchy order as a walk of the tree defines it: every object in
+// preorder, its components in order.
+void expect_hierarchy_order(Scene& scene) {
+  std::vector<SceneObject*> objects;
+  std::vector<Component*> components;
+  struct Walk {
+    static void run(SceneObject& o, std::vector<SceneObject*>& objects,
+                    std::vector<Component*>& components) {
+      objects.push_back(&o);
+      for (auto& c : o.components()) components.push_back(c.get());
+      for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), objects, components);
+    }
+  };
+  for (auto& root : scene.roots()) Walk::run(*root, objects, components);
+  EXPECT_EQ(*scene.walk_order(), components);
+  for (size_t i = 0; i < objects.size(); ++i)
+    EXPECT_EQ(objects[i]->hierarchy_index(), i) << objects[i]->path();
+}
+
+// A move renumbers only the part of the order between its two places: to
+// a later or an earlier place, to an empty parent, after a sibling with
+// descendants, to the roots, out of a parent that is itself moved later.
+TEST(Reparenting, KeepsTheHierarchyOrderOfAWalkOfTheTree) {
+  testing::SceneFixture f(R"({"objects": [
+    {"name": "a", "components": [{"type": "UiRect"}], "children": [
+      {"name": "a1", "components": [{"type": "UiRect"}, {"type": "UiRect"}],
+       "children": [{"name": "x", "components": [{"type": "UiRect"}]}, {"name": "y"}]},
+      {"name": "a2"}]},
+    {"name": "b", "children": [{"name": "b1", "children": [
+      {"name": "deep", "components": [{"type": "UiRect"}]}]}]},
+    {"name": "c", "components": [{"type": "UiRect"}]}]})");
+  ASSERT_TRUE(f.loaded()) << f.error_text();
+  expect_hierarchy_order(f.scene());
+  struct Move {
+    const char* object;
+    const char* parent;  // "" for the roots
+  };
+  const Move moves[] = {
+      {"a/a1/x", "c"},        // later, into a parent with no children
+      {"c", "a/a2"},          // earlier, with its children
+      {"a/a1", "b"},          // after a sibling whose last child has children
+      {"b", ""},              // the last root to the roots' end: where it was
+      {"a/a2/c/x", "a"},      // up, out of a subtree
+      {"a", "b/a1/y"},        // the first root, deep into the last one
+      {"b/a1/y/a/a2", ""},    // from the deepest place to the roots
+      {"b/b1/deep", "a2/c"},  // from the first root into the last one
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(std::string(m.object) + " -> " + m.parent);
+    SceneObject& o = f.object(m.object);
+    o.set_parent(*m.parent ? &f.object(m.parent) : nullptr);
+    expect_hierarchy_order(f.scene());
+  }
 }
 
 TEST(Find, ReturnsTheFirstActiveObjectInHierarchyOrder) {

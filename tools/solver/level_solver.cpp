@@ -9,15 +9,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 
 #include "bodies/planet_script.h"
 #include "bodies/player_script.h"
-#include "engine/scene_object.h"
-#include "level/gameplay_script.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
+#include "level/gameplay_script.h"
 #include "solver/core_pool.h"
 #include "solver/player_model.h"
 #include "solver/tap_trial.h"
@@ -55,6 +55,9 @@ class Search {
   std::vector<int64_t> taps_;                 // decided tap of each stage left
   std::vector<int64_t> landings_;             // frame the hero was held at each stage
   std::vector<std::vector<Window>> windows_;  // per stage, in frame order
+  // Outcomes of the taps tried from the stage that taps_ led to.
+  std::vector<int64_t> tried_after_;
+  std::map<int64_t, Outcome> tried_;
   std::string error_;
 };
 
@@ -75,12 +78,31 @@ std::unique_ptr<LevelRun> Search::rebuilt_to(int32_t stage) {
 }
 
 std::vector<Outcome> Search::try_taps(int32_t stage, const std::vector<int64_t>& taps) {
-  if (options_.jobs > 0) return fork_taps(stage, taps);
-  std::vector<Outcome> out;
-  for (int64_t tap : taps) {
-    auto run = rebuilt_to(stage);
-    out.push_back(follow_tap(*run, stage, tap));
+  // A tap's outcome follows from the taps that led to the stage and its own
+  // frame: one tried before from the same stage is not tried again (the
+  // fine scan past a window and the coarse scan after it overlap).
+  if (tried_after_ != taps_) {
+    tried_.clear();
+    tried_after_ = taps_;
   }
+  std::vector<int64_t> fresh;
+  for (int64_t tap : taps)
+    if (!tried_.count(tap) && std::find(fresh.begin(), fresh.end(), tap) == fresh.end())
+      fresh.push_back(tap);
+  if (!fresh.empty()) {
+    std::vector<Outcome> found;
+    if (options_.jobs > 0) {
+      found = fork_taps(stage, fresh);
+    } else {
+      for (int64_t tap : fresh) {
+        auto run = rebuilt_to(stage);
+        found.push_back(follow_tap(*run, stage, tap));
+      }
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) tried_[fresh[i]] = found[i];
+  }
+  std::vector<Outcome> out;
+  for (int64_t tap : taps) out.push_back(tried_.at(tap));
   return out;
 }
 
@@ -264,6 +286,7 @@ PlayerPlan Search::plan() {
          << (count == 1 ? "" : "s") << ", the widest frames " << ps.first << "-" << ps.last << " ("
          << ps.width() << "), tap " << ps.tap << ", held at " << o.arrived << "\n";
     out.stages.push_back(ps);
+    taps_.push_back(ps.tap);
     landings_.push_back(o.arrived);
   }
   out.complete = true;

@@ -18,9 +18,10 @@
 #include <sstream>
 
 #include "bodies/planet_script.h"
-#include "level/gameplay_script.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
+#include "level/gameplay_script.h"
+#include "solver/core_pool.h"
 #include "solver/tap_trial.h"
 
 namespace orbit::solver {
@@ -135,15 +136,22 @@ MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, doub
     };
     std::vector<Child> children;
     for (int32_t n = begin; n < std::min(runs, begin + jobs); ++n) {
+      if (options.jobs > 0 && options.cores) options.cores->take();
       const pid_t pid = options.jobs > 0 ? fork() : -1;
       // The child's verdict is its exit status (0 won, else 1 + the stage
       // it was lost at); it leaves by _exit so that nothing the parent has
-      // buffered is written twice.
-      if (pid == 0) _exit(std::min(play(n, start) + 1, 250));
+      // buffered is written twice. It gives its core back as it leaves; one
+      // that is killed cannot, and the parent does.
+      if (pid == 0) {
+        const int verdict = std::min(play(n, start) + 1, 250);
+        if (options.cores) options.cores->give();
+        _exit(verdict);
+      }
       if (pid > 0) {
         children.push_back({pid, n});
         continue;
       }
+      if (options.jobs > 0 && options.cores) options.cores->give();
       LevelRun run({options.scenes_dir, options.level, options.seed});
       if (run.ok())
         count(play(n, run));
@@ -154,10 +162,12 @@ MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, doub
       int status = 0;
       while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
       }
-      if (WIFEXITED(status))
+      if (WIFEXITED(status)) {
         count(WEXITSTATUS(status) - 1);
-      else
+      } else {
+        if (options.cores) options.cores->give();
         ++out.died;
+      }
     }
   }
   return out;

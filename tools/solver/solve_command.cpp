@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -40,6 +42,10 @@ struct Solved {
   solver::PlayerPlan plan;
   std::vector<double> window_chances;      // one per sigma
   std::vector<solver::MonteCarlo> played;  // one per sigma, when asked for
+  // The player model's lines and status when it ran in the level's own
+  // process; no status: it is still to be run.
+  std::string player_text;
+  std::optional<int> player_status;
 };
 
 // The sigmas of --player-sigma: "3" or "2,3,4", each above 0 and at most 30.
@@ -137,6 +143,11 @@ struct LevelTask {
   solver::SolveOptions options;
   bool no_write = false;
   std::optional<std::string> replays;
+  // The player model's errors, and whether each is also played by Monte
+  // Carlo (--player-sigma given), in runs of the game.
+  std::vector<double> sigmas;
+  bool monte_carlo = false;
+  int32_t player_runs = 0;
 };
 
 // Solves one level, writes and checks its replay; what it says goes to `out`.
@@ -145,7 +156,8 @@ int solve_one(const LevelTask& task, int32_t l, std::ostream& out, Solved& s) {
   solver::SolveOptions options = task.options;
   options.level = l;
   out << "level " << l + 1 << " (index " << l << ")\n";
-  s = Solved{solver::solve_level(options, out), {}, {}, {}, {}};
+  s = Solved{};
+  s.solution = solver::solve_level(options, out);
   {
     solver::LevelRun look({options.scenes_dir, l, options.seed});
     if (look.ok()) s.survey = solver::survey_level(look);
@@ -171,11 +183,57 @@ int solve_one(const LevelTask& task, int32_t l, std::ostream& out, Solved& s) {
   return 0;
 }
 
+// The player model of a level (solved or not), its chance at each sigma
+// and, when asked for, its Monte Carlo runs; what it says goes to `out`.
+// 1 when the model finds no way through or a run ends without a verdict.
+int play_one(const LevelTask& task, int32_t l, std::ostream& out, Solved& s) {
+  solver::SolveOptions options = task.options;
+  options.level = l;
+  int status = 0;
+  out << "level " << l + 1 << " (index " << l << ")\n";
+  out << "  the player model (widest window before the hero must leave, tapped at its "
+         "middle):\n";
+  s.plan = solver::plan_player(options, out);
+  if (!s.plan.complete) {
+    out << "  the player model finds no way through: " << s.plan.failure << "\n";
+    status = 1;
+  }
+  for (double sigma : task.sigmas) {
+    s.window_chances.push_back(solver::level_chance(plan_widths(s.plan), sigma));
+    if (!s.plan.complete) continue;
+    out << "  player at sigma " << fixed(sigma, 1)
+        << " frames: " << percent(s.window_chances.back()) << " from the windows";
+    if (task.monte_carlo) {
+      s.played.push_back(
+          solver::monte_carlo(s.plan, options, sigma, task.player_runs, options.seed));
+      const solver::MonteCarlo& mc = s.played.back();
+      out << ", " << percent(mc.chance()) << " in play (" << mc.wins << " of " << mc.runs
+          << " runs won)";
+      std::ostringstream lost;
+      for (size_t stage = 0; stage < mc.lost_at.size(); ++stage)
+        if (mc.lost_at[stage] > 0) lost << " " << stage << ":" << mc.lost_at[stage];
+      if (!lost.str().empty()) out << "; lost at stage:runs" << lost.str();
+      if (mc.died > 0) {
+        out << "; " << mc.died << " runs ended without a verdict";
+        status = 1;
+      }
+    }
+    out << "\n";
+  }
+  return status;
+}
+
 // --- a level solved in a process of its own hands its result back as text
 
 std::string exact(float v) {
   char text[32];
   std::snprintf(text, sizeof text, "%a", static_cast<double>(v));
+  return text;
+}
+
+std::string exact_double(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", v);
   return text;
 }
 
@@ -192,6 +250,38 @@ void write_result(std::ostream& out, int status, const Solved& s) {
       << exact(v.typical_jump) << " " << v.fuses.size();
   for (float f : v.fuses) out << " " << exact(f);
   out << "\n" << r.failure << "\n" << r.final_planet << "\n";
+}
+
+// What the table and the curve read of the player model: whether it got
+// through, its windows, its chances and its Monte Carlo counts.
+void write_player(std::ostream& out, int status, const Solved& s) {
+  out << status << " " << s.plan.complete << " " << s.plan.stages.size();
+  for (const solver::PlayerStage& p : s.plan.stages) out << " " << p.first << " " << p.last;
+  out << " " << s.window_chances.size();
+  for (double c : s.window_chances) out << " " << exact_double(c);
+  out << " " << s.played.size();
+  for (const solver::MonteCarlo& mc : s.played) out << " " << mc.runs << " " << mc.wins;
+  out << "\n";
+}
+
+bool read_player(std::istream& in, int& status, Solved& s) {
+  size_t stages = 0, chances = 0, played = 0;
+  if (!(in >> status >> s.plan.complete >> stages)) return false;
+  s.plan.stages.resize(stages);
+  for (solver::PlayerStage& p : s.plan.stages)
+    if (!(in >> p.first >> p.last)) return false;
+  if (!(in >> chances)) return false;
+  s.window_chances.resize(chances);
+  for (double& c : s.window_chances) {
+    std::string text;
+    if (!(in >> text)) return false;
+    c = std::strtod(text.c_str(), nullptr);
+  }
+  if (!(in >> played)) return false;
+  s.played.resize(played);
+  for (solver::MonteCarlo& mc : s.played)
+    if (!(in >> mc.runs >> mc.wins)) return false;
+  return true;
 }
 
 bool read_result(std::istream& in, int& status, Solved& s) {
@@ -224,8 +314,11 @@ bool read_result(std::istream& in, int& status, Solved& s) {
 
 // Levels searched side by side, each in a process of its own (at most
 // `jobs` at once, the longest first), their candidates sharing `jobs`
-// cores; what each says is printed in level order, as one after another
-// would have printed it.
+// cores; each process goes on to its level's player model. What each says
+// is printed in level order, as one after another would have printed it:
+// every level's search, then (the caller prints them) every level's player
+// model. A level whose process left no player model has none in `solved`:
+// the caller runs that one itself.
 int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
                        std::vector<Solved>& solved) {
   solver::CorePool cores(task.options.jobs);
@@ -235,9 +328,9 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
   const auto dir =
       std::filesystem::temp_directory_path() / ("orbithop-solve-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir, ec);
-  const auto text_of = [&](int32_t l) { return dir / (std::to_string(l) + ".txt"); };
-  const auto result_of = [&](int32_t l) { return dir / (std::to_string(l) + ".result"); };
-
+  const auto file_of = [&](int32_t l, const char* what) {
+    return dir / (std::to_string(l) + what);
+  };
   // The later levels have more stages and narrower windows: start them first.
   std::vector<int32_t> queue;
   for (int32_t l = end - 1; l >= first; --l) queue.push_back(l);
@@ -250,9 +343,9 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
   const auto print_ready = [&] {
     for (; next_to_print < end && done.count(next_to_print); ++next_to_print) {
       const size_t i = static_cast<size_t>(next_to_print - first);
-      std::ifstream text(text_of(next_to_print), std::ios::binary);
+      std::ifstream text(file_of(next_to_print, ".txt"), std::ios::binary);
       std::cout << text.rdbuf();
-      std::ifstream result(result_of(next_to_print));
+      std::ifstream result(file_of(next_to_print, ".result"));
       if (!read_result(result, statuses[i], solved[i])) {
         solved[i] = Solved{};
         solved[i].solution.level = next_to_print;
@@ -262,29 +355,34 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
       std::cout.flush();
     }
   };
+  // Both halves of a level's work, written to its files.
+  const auto work = [&](int32_t l) {
+    Solved s;
+    {
+      std::ofstream text(file_of(l, ".txt"), std::ios::binary);
+      const int status = solve_one(shared, l, text, s);
+      std::ofstream result(file_of(l, ".result"));
+      write_result(result, status, s);
+      if (!text || !result) return false;
+    }
+    std::ofstream text(file_of(l, ".player.txt"), std::ios::binary);
+    const int status = play_one(shared, l, text, s);
+    text.close();
+    std::ofstream result(file_of(l, ".player"));
+    write_player(result, status, s);
+    result.close();
+    return bool(text) && bool(result);
+  };
   std::cout.flush();
   while (!queue.empty() || !running.empty()) {
     while (!queue.empty() && running.size() < static_cast<size_t>(task.options.jobs)) {
       const int32_t l = queue.front();
       queue.erase(queue.begin());
       const pid_t pid = fork();
-      if (pid == 0) {
-        std::ofstream text(text_of(l), std::ios::binary);
-        Solved s;
-        const int status = solve_one(shared, l, text, s);
-        text.close();
-        std::ofstream result(result_of(l));
-        write_result(result, status, s);
-        result.close();
-        _exit(result ? 0 : 1);
-      }
+      if (pid == 0) _exit(work(l) ? 0 : 1);
       if (pid < 0) {
         // No process to spare: this level is searched here.
-        std::ofstream text(text_of(l), std::ios::binary);
-        Solved s;
-        const int status = solve_one(shared, l, text, s);
-        std::ofstream result(result_of(l));
-        write_result(result, status, s);
+        work(l);
         done.insert(l);
         continue;
       }
@@ -305,6 +403,19 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
   }
   for (int32_t l = first; l < end; ++l) done.insert(l);
   print_ready();
+  for (int32_t l = first; l < end; ++l) {
+    Solved& s = solved[static_cast<size_t>(l - first)];
+    std::ifstream result(file_of(l, ".player"));
+    Solved player;
+    int player_status = 0;
+    if (!read_player(result, player_status, player)) continue;
+    std::ifstream text(file_of(l, ".player.txt"), std::ios::binary);
+    s.plan = std::move(player.plan);
+    s.window_chances = std::move(player.window_chances);
+    s.played = std::move(player.played);
+    s.player_text.assign(std::istreambuf_iterator<char>(text), {});
+    s.player_status = player_status;
+  }
   std::filesystem::remove_all(dir, ec);
   int status = 0;
   for (int s : statuses) status |= s;
@@ -357,7 +468,7 @@ int solve(const std::vector<std::string>& args) {
   const auto started = std::chrono::steady_clock::now();
   const int32_t first = all ? 0 : static_cast<int32_t>(*level);
   const int32_t end = all ? level_table::kLevelCount : first + 1;
-  const LevelTask task{options, no_write, replays};
+  const LevelTask task{options, no_write, replays, sigmas, bool(sigma_text), runs};
   std::vector<Solved> solved;
   int status = 0;
   if (all && options.jobs > 1) {
@@ -369,40 +480,16 @@ int solve(const std::vector<std::string>& args) {
       std::cout.flush();
     }
   }
-  // The player model of each solved level, once they all are: its own
-  // searches use every core already.
+  // The player model of each level, once every search is printed.
   for (Solved& s : solved) {
-    options.level = s.solution.level;
-    std::cout << "level " << options.level + 1 << " (index " << options.level << ")\n";
-    std::cout << "  the player model (widest window before the hero must leave, tapped at its "
-                 "middle):\n";
-    s.plan = solver::plan_player(options, std::cout);
-    if (!s.plan.complete) {
-      std::cout << "  the player model finds no way through: " << s.plan.failure << "\n";
-      status = 1;
+    if (!s.player_status) {
+      std::ostringstream text;
+      s.player_status = play_one(task, s.solution.level, text, s);
+      s.player_text = text.str();
     }
-    for (double sigma : sigmas) {
-      s.window_chances.push_back(solver::level_chance(plan_widths(s.plan), sigma));
-      if (!s.plan.complete) continue;
-      std::cout << "  player at sigma " << fixed(sigma, 1)
-                << " frames: " << percent(s.window_chances.back()) << " from the windows";
-      if (sigma_text) {
-        s.played.push_back(solver::monte_carlo(s.plan, options, sigma, runs, options.seed));
-        const solver::MonteCarlo& mc = s.played.back();
-        std::cout << ", " << percent(mc.chance()) << " in play (" << mc.wins << " of " << mc.runs
-                  << " runs won)";
-        std::ostringstream lost;
-        for (size_t stage = 0; stage < mc.lost_at.size(); ++stage)
-          if (mc.lost_at[stage] > 0) lost << " " << stage << ":" << mc.lost_at[stage];
-        if (!lost.str().empty()) std::cout << "; lost at stage:runs" << lost.str();
-        if (mc.died > 0) {
-          std::cout << "; " << mc.died << " runs ended without a verdict";
-          status = 1;
-        }
-      }
-      std::cout << "\n";
-    }
+    std::cout << s.player_text;
     std::cout.flush();
+    status |= *s.player_status;
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -205,12 +205,16 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     auto order = std::make_shared<WalkOrder>();
     order->all.reserve(order_ ? order_->all.size() : 0);
     size_t index = 0;
+    order->objects.reserve(order_ ? order_->objects.size() : 0);
+    order->component_counts.reserve(order_ ? order_->objects.size() : 0);
     struct Walk {
       static void run(SceneObject& o, WalkOrder& out, size_t& index) {
         // Written only when changed: a store to every object would copy
         // every page of them in each of the solver's forked candidates.
         if (o.hierarchy_index_ != index) o.hierarchy_index_ = index;
         ++index;
+        out.objects.push_back(&o);
+        out.component_counts.push_back(o.components().size());
         for (auto& c : o.components()) {
           if (c->walk_index_ != out.all.size()) c->walk_index_ = out.all.size();
           out.all.push_back(c.get());
@@ -223,6 +227,70 @@ std::shared_ptr<const Scene::WalkOrder> Scene::walks() {
     order_dirty_ = false;
   }
   return order_;
+}
+
+void Scene::subtree_moved(SceneObject& moved, size_t old_index) {
+  if (!order_current() || old_index >= order_->objects.size() ||
+      order_->objects[old_index] != &moved) {
+    structure_changed();
+    return;
+  }
+  const WalkOrder& old = *order_;
+  // The moved block: its objects and their components.
+  size_t objects = 0;
+  struct Count {
+    static void run(const SceneObject& o, size_t& n) {
+      ++n;
+      for (size_t i = 0; i < o.child_count(); ++i) run(o.child(i), n);
+    }
+  };
+  Count::run(moved, objects);
+  std::vector<size_t> first_component(old.objects.size() + 1, 0);
+  for (size_t i = 0; i < old.objects.size(); ++i)
+    first_component[i + 1] = first_component[i] + old.component_counts[i];
+  const size_t from = old_index;
+  const size_t from_c = first_component[from];
+  const size_t components = first_component[from + objects] - from_c;
+
+  // In hierarchy order it now follows the last object before it: the
+  // deepest last descendant of its previous sibling, else its parent.
+  const SceneObject* parent = moved.parent();
+  const size_t siblings = parent ? parent->child_count() : roots_.size();
+  const SceneObject* before = parent;
+  if (siblings >= 2) {
+    before = parent ? &parent->child(siblings - 2) : roots_[siblings - 2].get();
+    while (before->child_count() > 0) before = &before->child(before->child_count() - 1);
+  }
+  // Places counted in the order without the block.
+  size_t to = 0, to_c = 0;
+  if (before) {
+    const size_t b = before->hierarchy_index_;
+    to = (b > from ? b - objects : b) + 1;
+    to_c = first_component[b + 1] - (b > from ? components : 0);
+  }
+
+  auto order = std::make_shared<WalkOrder>();
+  const auto moved_block = [](const auto& all, size_t at, size_t n, size_t dest, auto& out) {
+    out.reserve(all.size());
+    out.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), all.begin() + static_cast<std::ptrdiff_t>(at + n), all.end());
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(dest),
+               all.begin() + static_cast<std::ptrdiff_t>(at),
+               all.begin() + static_cast<std::ptrdiff_t>(at + n));
+  };
+  moved_block(old.objects, from, objects, to, order->objects);
+  moved_block(old.component_counts, from, objects, to, order->component_counts);
+  moved_block(old.all, from_c, components, to_c, order->all);
+  // Only the span between the two places is renumbered (and written only
+  // where it changed, as in walks()).
+  for (size_t i = std::min(from, to); i < std::max(from, to) + objects; ++i)
+    if (order->objects[i]->hierarchy_index_ != i) order->objects[i]->hierarchy_index_ = i;
+  for (size_t i = std::min(from_c, to_c); i < std::max(from_c, to_c) + components; ++i)
+    if (order->all[i]->walk_index_ != i) order->all[i]->walk_index_ = i;
+  order_ = std::move(order);
+  ++find_epoch_;
+  live_dirty_ = true;
+  starts_pending_ = true;
 }
 
 std::shared_ptr<const Scene::StepLists> Scene::step_lists() {

@@ -118,6 +118,15 @@ class Scene {
     live_dirty_ = true;
     starts_pending_ = true;
   }
+  // Whether the hierarchy order (and every object's hierarchy index) is
+  // current: what a move reported to subtree_moved() must be taken from.
+  bool order_current() const { return order_ && !order_dirty_; }
+  // `moved` has just become the last child of its parent (or the last
+  // root); before, with the order current, it stood at `old_index`. Its
+  // block of the order moves, and the indices between the two places are
+  // renumbered, instead of the whole tree being walked again: the hero
+  // changes parent at every take-off and landing.
+  void subtree_moved(SceneObject& moved, size_t old_index);
   // An object became active or inactive: the step lists change, and on
   // activation its components may be due to start.
   void activation_changed(bool active) {
@@ -186,6 +195,9 @@ class Scene {
   // so that inactive parts of a scene cost the steps nothing.
   struct WalkOrder {
     std::vector<Component*> all;
+    // Every object in hierarchy order, and how many components each has.
+    std::vector<SceneObject*> objects;
+    std::vector<size_t> component_counts;
   };
   struct StepLists {
     // The order the lists were built beside, and each entry's place in it.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -224,6 +225,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
   const Vec3 world_position = transform_.position();
   const Quat world_rotation = transform_.rotation();
   const Vec3 world_scale = transform_.lossy_scale();
+  const size_t old_index = scene_->order_current() ? hierarchy_index_ : SIZE_MAX;
 
   std::unique_ptr<SceneObject> self;
   if (parent_) {
@@ -246,7 +248,7 @@ void SceneObject::set_parent(SceneObject* new_parent, bool keep_world) {
     transform_.local_scale_ = divide(world_scale, parent_scale);
   }
   transform_.touch();
-  scene_->structure_changed();
+  scene_->subtree_moved(*this, old_index);
   refresh_active(parent_ ? parent_->active_in_scene_ : true);
   // Colliders below may now belong to another body.
   struct Walk {

@@ -56,7 +56,7 @@ std::optional<int64_t> daily_day(uint64_t seed) {
 
 std::string date_text(int64_t day) {
   const Civil c = civil_from_days(day);
-  char text[24];
+  char text[64];  // room for any three long longs, as the compiler checks
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(c.year),
                 static_cast<long long>(c.month), static_cast<long long>(c.day));
   return text;
