@@ -3,8 +3,9 @@
 # repository), with the project's floating-point rules, for every target.
 # Its maths header calls the C library's sinf, cosf and atan2f, whose last
 # bits differ between C libraries; the copy of that header the build uses
-# calls the portable ones (maths/portable_trig.h) instead. Nothing else of
-# the source changes. ORBIT_BOX2D_SOURCE names another unpacked source.
+# calls the portable ones (maths/portable_trig.h) instead. Its profiling
+# clock is replaced by one that reads zero (box2d_timer.cpp). Nothing else
+# of the source changes. ORBIT_BOX2D_SOURCE names another unpacked source.
 set(ORBIT_BOX2D_SOURCE "" CACHE PATH "Unpacked Box2D 2.4 source (default: scripts/fetch-box2d-source)")
 if(NOT ORBIT_BOX2D_SOURCE)
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-box2d-source
@@ -32,9 +33,7 @@ foreach(header ${box2d_headers})
 endforeach()
 file(READ ${ORBIT_BOX2D_SOURCE}/include/box2d/b2_math.h math_header)
 foreach(pair "#include <math.h>|#include <math.h>\n\n#include \"maths/portable_trig.h\""
-             "#define\tb2Atan2(y, x)\tatan2f(y, x)|#define\tb2Atan2(y, x)\torbit::portable_atan2(y, x)"
-             "s = sinf(angle)|s = orbit::portable_sin(angle)"
-             "c = cosf(angle)|c = orbit::portable_cos(angle)")
+             "#define\tb2Atan2(y, x)\tatan2f(y, x)|#define\tb2Atan2(y, x)\torbit::portable_atan2(y, x)")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)
   list(GET pair 1 to)
@@ -44,6 +43,14 @@ foreach(pair "#include <math.h>|#include <math.h>\n\n#include \"maths/portable_t
   endif()
   string(REPLACE "${from}" "${to}" math_header "${math_header}")
 endforeach()
+# A rotation's sine and cosine come together (and are kept for angles that
+# come back; see portable_sin_cos).
+set(from "s = sinf(angle);\n\t\tc = cosf(angle);")
+string(FIND "${math_header}" "${from}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "Box2D's b2_math.h sets no rotation from sinf and cosf: cmake/box2d.cmake must learn this version")
+endif()
+string(REPLACE "${from}" "orbit::portable_sin_cos(angle, s, c);" math_header "${math_header}")
 foreach(call sinf cosf atan2f)
   string(REGEX MATCH "[^_a-zA-Z:]${call}\\(" left "${math_header}")
   if(left)
@@ -55,7 +62,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/box2d/b2_math.h.new "${math_header}")
 configure_file(${CMAKE_BINARY_DIR}/box2d/b2_math.h.new ${box2d_include}/box2d/b2_math.h COPYONLY)
 
 file(GLOB_RECURSE box2d_sources ${ORBIT_BOX2D_SOURCE}/src/*.cpp)
-add_library(box2d STATIC ${box2d_sources})
+list(FILTER box2d_sources EXCLUDE REGEX "/common/b2_timer\\.cpp$")
+add_library(box2d STATIC ${box2d_sources} ${CMAKE_CURRENT_LIST_DIR}/box2d_timer.cpp)
 add_library(box2d::box2d ALIAS box2d)
 target_include_directories(box2d SYSTEM PUBLIC ${box2d_include})
 target_include_directories(box2d PRIVATE ${ORBIT_BOX2D_SOURCE}/src)

@@ -1,226 +1,375 @@
-// The engine's step on real levels (1, 8 and 15) against Box2D as it comes.
+// The engine's physics step on real levels (1, 8 and 15) against Box2D as
+// it comes.
 //
-// The anchor is a bare Box2D program: it reads the level's scene file, makes
-// a body for every object with a rigid body (its type, its world position,
-// its colliders: triggers as sensors, solid circles at density 1), puts the
-// hero beside the first planet, and steps the world at the engine's step
-// with Box2D's own defaults (sleeping on). Each step it does what the
-// game's behaviours do to those bodies: every planet turns by its speed and
-// pulls each body inside its field. The engine side plays the level's
-// shipped replay through the whole headless game (behaviours, physics,
-// events). Both are reported per simulated second; Box2D's profiling clock
-// is free on both sides (free_box2d_timer.cpp). Each ratio pairs the runs of
+// The engine side plays the level's shipped replay through the whole
+// headless game and times only what PhysicsWorld::step does each step
+// (moving bodies to their transforms, resting still planets, Box2D's step,
+// writing moved bodies back): the program is linked with that function
+// wrapped (CMakeLists.txt). The same runs give the whole headless frame,
+// reported beside it.
+//
+// The anchor is what a naive port does with Box2D 2.4: a bare world that
+// holds a body for every rigid body of the level's scene, every course
+// included (the fourteen unplayed ones switched off), with Box2D's
+// defaults (sleeping allowed on every body), and each step moves every body
+// whose transform changed with SetTransform (planets turn every step) and
+// switches bodies on and off as the game does. To do the same work as the
+// game, it follows a recording of the engine's run of the same replay:
+// which bodies are on, where the kinematic ones stand, and where the hero
+// goes (steered there by its velocity; the planets' pulls, which a port
+// applies every step, keep it awake). A third world, the limit, holds only
+// the bodies switched on at each step, asleep unless they move, and moves
+// only what moves: the work of the moving bodies alone.
+//
+// Each figure is time per simulated second; each ratio pairs the runs of
 // one repetition, and the spread over the repetitions is printed beside it.
+// Box2D's profiling clock reads zero in every build (cmake/box2d.cmake).
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "engine/physics.h"
 #include "engine/scene.h"
 #include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
 
+// The engine's own step, reached through the linker's wrap.
+extern "C++" void __real__ZN5orbit12PhysicsWorld4stepEf(orbit::PhysicsWorld*, float) __asm__(
+    "__real__ZN5orbit12PhysicsWorld4stepEf");
+
 namespace {
 
 using namespace orbit;
+using Clock = std::chrono::steady_clock;
 
-constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int64_t kWinFrames = 600;
 constexpr int32_t kLevels[] = {0, 7, 14};
+constexpr int kEngineRuns = 30;
 
-// What the scene file gives one body.
-struct BodySpec {
-  b2BodyType type = b2_dynamicBody;
-  b2Vec2 position{0, 0};
-  float mass = 1;
-  float spin = 0;  // degrees per step (planets)
-  struct Circle {
-    float radius;
-    bool trigger;
-  };
+// --- the recording of an engine run
+
+struct Circle {
+  b2Vec2 offset;
+  float radius;
+  bool trigger;
+};
+struct BodyMade {
+  size_t id;
+  b2BodyType type;
+  float mass;
+  bool fixed_rotation;
+  b2Vec2 position;
+  float angle;
+  bool enabled;
   std::vector<Circle> circles;
 };
-
-b2Vec2 position_of(const nlohmann::json& o) {
-  const auto it = o.find("position");
-  if (it == o.end() || !it->is_array() || it->size() < 2) return {0, 0};
-  return {(*it)[0].get<float>(), (*it)[1].get<float>()};
-}
-
-void collect(const nlohmann::json& o, b2Vec2 parent, std::vector<BodySpec>& out) {
-  const b2Vec2 at = parent + position_of(o);
-  BodySpec spec;
-  bool body = false;
-  for (const nlohmann::json& c : o.value("components", nlohmann::json::array())) {
-    const std::string type = c.value("type", "");
-    if (type == "RigidBody2D") {
-      body = true;
-      const std::string kind = c.value("body_type", "dynamic");
-      spec.type = kind == "kinematic" ? b2_kinematicBody
-                  : kind == "static"  ? b2_staticBody
-                                      : b2_dynamicBody;
-      spec.mass = c.value("mass", 1.0f);
-    } else if (type == "CircleCollider2D") {
-      spec.circles.push_back({c.value("radius", 0.5f), c.value("trigger", false)});
-    } else if (type == "planet_script") {
-      spec.spin = c.value("speed", 0.0f);
-    }
-  }
-  if (body) {
-    spec.position = at;
-    out.push_back(spec);
-  }
-  for (const nlohmann::json& child : o.value("children", nlohmann::json::array()))
-    collect(child, at, out);
-}
-
-std::vector<BodySpec> level_bodies(int32_t level) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s/level/level_%02d.json", ORBIT_SCENES_DIR, level);
-  std::ifstream in(name);
-  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-  std::vector<BodySpec> bodies;
-  if (scene.is_discarded()) return bodies;
-  for (const nlohmann::json& o : scene.value("objects", nlohmann::json::array()))
-    collect(o, {0, 0}, bodies);
-  return bodies;
-}
-
-// The bare Box2D world of a level, as its scene file and the game's pull
-// and spin make it.
-class AnchorWorld : public b2ContactListener {
- public:
-  explicit AnchorWorld(const std::vector<BodySpec>& specs) : world_(b2Vec2(0, 0)) {
-    world_.SetContactListener(this);
-    for (const BodySpec& s : specs) {
-      b2BodyDef def;
-      def.type = s.type;
-      def.position = s.position;
-      Planet p;
-      p.body = world_.CreateBody(&def);
-      p.mass = s.mass;
-      p.spin = s.spin / 57.29578f;
-      for (const BodySpec::Circle& c : s.circles) {
-        b2CircleShape shape;
-        shape.m_radius = c.radius;
-        b2FixtureDef fd;
-        fd.shape = &shape;
-        fd.isSensor = c.trigger;
-        fd.density = c.trigger ? 0 : 1;
-        fd.userData.pointer = c.trigger ? planets_.size() + 1 : 0;
-        p.body->CreateFixture(&fd);
-      }
-      planets_.push_back(p);
-    }
-    // The hero (world.json): dynamic, 1.5, turning fixed, radius 0.45, let
-    // go beside the first planet as a run starts.
-    b2BodyDef def;
-    def.type = b2_dynamicBody;
-    def.fixedRotation = true;
-    const b2Vec2 first = specs.empty() ? b2Vec2(0, 0) : specs.front().position;
-    def.position = first + b2Vec2(0, 2.2f);
-    hero_ = world_.CreateBody(&def);
-    b2CircleShape shape;
-    shape.m_radius = 0.45f;
-    hero_->CreateFixture(&shape, 1);
-    b2MassData md;
-    hero_->GetMassData(&md);
-    md.mass = 1.5f;
-    hero_->SetMassData(&md);
-  }
-  void step() {
-    for (Planet& p : planets_) {
-      const b2Vec2 c = p.body->GetPosition();
-      for (b2Body* b : p.affected) {
-        b2Vec2 d = c - b->GetPosition();
-        const float r2 = std::max(d.LengthSquared(), 1e-6f);
-        d.Normalize();
-        b->ApplyForceToCenter((p.mass * b->GetMass() / r2) * d, true);
-      }
-      if (p.spin != 0) {
-        p.angle += p.spin;
-        p.body->SetTransform(c, p.angle);
-      }
-    }
-    world_.Step(kFixedStep, 8, 3);
-  }
-  void BeginContact(b2Contact* c) override { track(c, true); }
-  void EndContact(b2Contact* c) override { track(c, false); }
-
- private:
-  struct Planet {
-    b2Body* body;
-    float mass = 0, spin = 0, angle = 0;
-    std::vector<b2Body*> affected;
-  };
-  void track(b2Contact* c, bool begin) {
-    for (int side = 0; side < 2; ++side) {
-      b2Fixture* field = side ? c->GetFixtureB() : c->GetFixtureA();
-      b2Fixture* other = side ? c->GetFixtureA() : c->GetFixtureB();
-      if (!field->IsSensor() || field->GetUserData().pointer == 0 || other->IsSensor()) continue;
-      auto& list = planets_[field->GetUserData().pointer - 1].affected;
-      const auto it = std::find(list.begin(), list.end(), other->GetBody());
-      if (begin && it == list.end()) list.push_back(other->GetBody());
-      if (!begin && it != list.end()) list.erase(it);
-    }
-  }
-  b2World world_;
-  std::vector<Planet> planets_;
-  b2Body* hero_;
+struct Pose {
+  size_t id;
+  b2Vec2 position;
+  float angle;
+  bool turn_only;  // only the angle changed, and the body is all circles round its origin
+};
+struct StepRecord {
+  std::vector<BodyMade> made;
+  std::vector<size_t> gone;
+  std::vector<std::pair<size_t, bool>> switched;
+  std::vector<Pose> posed;
+  std::vector<std::pair<size_t, b2Vec2>> steered;  // dynamic bodies: where the step takes them
 };
 
-void BM_Anchor(benchmark::State& state, int32_t level) {
-  const std::vector<BodySpec> specs = level_bodies(level);
-  if (specs.empty()) {
-    state.SkipWithError("the level's scene file gives no bodies");
+struct Tracked {
+  size_t id;
+  bool enabled;
+  b2Vec2 position;
+  float angle;
+  bool round;  // every shape a circle round the origin
+  bool seen;
+};
+
+class Recorder {
+ public:
+  void before_step(Scene& scene) {
+    StepRecord rec;
+    for (auto& [body, t] : tracked_) t.seen = false;
+    for (const auto& root : scene.roots()) walk(*root, rec);
+    for (auto it = tracked_.begin(); it != tracked_.end();) {
+      if (it->second.seen) {
+        ++it;
+        continue;
+      }
+      rec.gone.push_back(it->second.id);
+      it = tracked_.erase(it);
+    }
+    steps_.push_back(std::move(rec));
+  }
+  void after_step() {
+    for (auto& [body, t] : tracked_)
+      if (body->body_type() == BodyType::Dynamic && body->simulated()) {
+        const Vec2 p = body->position();
+        steps_.back().steered.push_back({t.id, {p.x, p.y}});
+        t.position = {p.x, p.y};
+      }
+  }
+  std::vector<StepRecord> take() { return std::move(steps_); }
+
+ private:
+  void walk(SceneObject& o, StepRecord& rec) {
+    if (o.removed()) return;
+    if (auto* body = o.get<RigidBody2D>()) track(*body, rec);
+    for (size_t i = 0; i < o.child_count(); ++i) walk(o.child(i), rec);
+  }
+  static void shapes_of(SceneObject& o, const Transform& base, bool top, std::vector<Circle>& out) {
+    if (!top && o.get<RigidBody2D>()) return;
+    const Vec3 s = o.transform().lossy_scale();
+    const Vec3 at = o.transform().position() - base.position();
+    for (const auto& c : o.components())
+      if (auto* circle = dynamic_cast<CircleCollider2D*>(c.get()))
+        out.push_back({top ? b2Vec2(0, 0) : b2Vec2(at.x, at.y),
+                       circle->radius * std::max(std::fabs(s.x), std::fabs(s.y)),
+                       circle->is_trigger()});
+    for (size_t i = 0; i < o.child_count(); ++i) shapes_of(o.child(i), base, false, out);
+  }
+  void track(RigidBody2D& body, StepRecord& rec) {
+    const Transform& t = body.transform();
+    const b2Vec2 p(t.position().x, t.position().y);
+    const float angle = t.angle_z();
+    const bool enabled = body.simulated();
+    auto it = tracked_.find(&body);
+    if (it == tracked_.end()) {
+      BodyMade made{next_id_++,
+                    body.body_type() == BodyType::Dynamic     ? b2_dynamicBody
+                    : body.body_type() == BodyType::Kinematic ? b2_kinematicBody
+                                                              : b2_staticBody,
+                    body.mass(),
+                    body.body_type() == BodyType::Dynamic && body.mass_properties().inertia == 0,
+                    p,
+                    angle,
+                    enabled,
+                    {}};
+      shapes_of(body.object(), t, true, made.circles);
+      bool round = body.body_type() != BodyType::Dynamic;
+      for (const Circle& c : made.circles) round = round && c.offset.x == 0 && c.offset.y == 0;
+      tracked_[&body] = {made.id, enabled, p, angle, round, true};
+      rec.made.push_back(std::move(made));
+      return;
+    }
+    Tracked& k = it->second;
+    k.seen = true;
+    if (enabled != k.enabled) rec.switched.push_back({k.id, enabled});
+    k.enabled = enabled;
+    // A dynamic body moves by itself: it is posed only where the game put it.
+    const bool dynamic = body.body_type() == BodyType::Dynamic;
+    if (p.x != k.position.x || p.y != k.position.y || (!dynamic && angle != k.angle))
+      rec.posed.push_back({k.id, p, angle, k.round && p.x == k.position.x && p.y == k.position.y});
+    k.position = p;
+    k.angle = angle;
+  }
+  std::map<RigidBody2D*, Tracked> tracked_;
+  size_t next_id_ = 0;
+  std::vector<StepRecord> steps_;
+};
+
+// What the wrapped step does besides stepping: time it, or record around it.
+struct StepProbe {
+  Recorder* recorder = nullptr;
+  Clock::duration spent{};
+  int64_t steps = 0;
+};
+StepProbe probe;
+
+}  // namespace
+
+extern "C++" void __wrap__ZN5orbit12PhysicsWorld4stepEf(
+    orbit::PhysicsWorld* world, float dt) __asm__("__wrap__ZN5orbit12PhysicsWorld4stepEf");
+void __wrap__ZN5orbit12PhysicsWorld4stepEf(orbit::PhysicsWorld* world, float dt) {
+  if (probe.recorder) {
+    probe.recorder->before_step(world->scene());
+    __real__ZN5orbit12PhysicsWorld4stepEf(world, dt);
+    probe.recorder->after_step();
     return;
   }
-  // A minute of simulated time a round: the planets fall asleep as Box2D
-  // puts them to sleep, as they would in a long run.
-  constexpr int kSteps = static_cast<int>(60 / kFixedStep);
-  for (auto _ : state) {
-    state.PauseTiming();
-    AnchorWorld world(specs);
-    state.ResumeTiming();
-    for (int i = 0; i < kSteps; ++i) world.step();
-  }
-  state.counters["sim_s"] = 60;
-  state.SetLabel("per simulated second: time / sim_s");
+  const Clock::time_point start = Clock::now();
+  __real__ZN5orbit12PhysicsWorld4stepEf(world, dt);
+  probe.spent += Clock::now() - start;
+  ++probe.steps;
 }
 
-void BM_Engine(benchmark::State& state, int32_t level) {
+namespace {
+
+std::vector<int64_t> replay_taps(int32_t level) {
   std::string error;
-  const std::vector<int64_t> taps =
-      level_replay_taps(solver::replay_path(ORBIT_SCENES_DIR, level), error)
-          .value_or(std::vector<int64_t>{});
+  return level_replay_taps(solver::replay_path(ORBIT_SCENES_DIR, level), error)
+      .value_or(std::vector<int64_t>{});
+}
+
+// Plays the replay on a run just started; false when it no longer wins.
+bool play(solver::LevelRun& run, const std::vector<int64_t>& taps, int64_t& frames) {
+  size_t next = 0;
+  while (run.playing() && run.frames() < taps.back() + kWinFrames) {
+    const bool tap = next < taps.size() && taps[next] == run.frames();
+    next += tap;
+    run.frame(tap);
+  }
+  frames = run.frames();
+  return run.won();
+}
+
+const std::vector<StepRecord>& recording(int32_t level) {
+  static std::map<int32_t, std::vector<StepRecord>> made;
+  auto it = made.find(level);
+  if (it != made.end()) return it->second;
+  Recorder recorder;
+  probe.recorder = &recorder;
+  int64_t frames = 0;
+  solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
+  play(run, replay_taps(level), frames);
+  probe.recorder = nullptr;
+  return made[level] = recorder.take();
+}
+
+// A bare Box2D world following a recording. As the anchor it holds every
+// body from the start, with Box2D's defaults; as the limit only the bodies
+// switched on, asleep unless they move.
+class RecordedWorld {
+ public:
+  RecordedWorld(const std::vector<StepRecord>& steps, bool limit)
+      : steps_(steps), limit_(limit), world_(b2Vec2(0, 0)) {}
+
+  // Runs every recorded step; returns the time the steps took, without the
+  // making, unmaking and switching of bodies (the engine does those when
+  // objects come, go and are switched, outside its step).
+  Clock::duration run() {
+    Clock::duration spent{};
+    for (const StepRecord& rec : steps_) {
+      for (const BodyMade& m : rec.made) make(m);
+      for (size_t id : rec.gone) unmake(id);
+      for (const Pose& p : rec.posed) {
+        made_[p.id].position = p.position;
+        made_[p.id].angle = p.angle;
+      }
+      for (const auto& [id, on] : rec.switched) {
+        made_[id].enabled = on;
+        if (!limit_) {
+          if (b2Body* b = body(id)) b->SetEnabled(on);
+        } else if (on) {
+          make(made_[id]);
+        } else {
+          unmake(id);
+        }
+      }
+      const Clock::time_point start = Clock::now();
+      for (const Pose& p : rec.posed) {
+        b2Body* b = body(p.id);
+        if (!b || (limit_ && p.turn_only)) continue;
+        b->SetTransform(p.position, p.angle);
+      }
+      for (const auto& [id, to] : rec.steered) {
+        b2Body* b = body(id);
+        if (!b) continue;
+        b->SetLinearVelocity((1 / kFixedStep) * (to - b->GetPosition()));
+        b->SetAwake(true);
+      }
+      world_.Step(kFixedStep, 8, 3);
+      spent += Clock::now() - start;
+    }
+    return spent;
+  }
+
+ private:
+  b2Body* body(size_t id) const { return id < bodies_.size() ? bodies_[id] : nullptr; }
+  void make(const BodyMade& m) {
+    if (made_.size() <= m.id) made_.resize(m.id + 1);
+    if (bodies_.size() <= m.id) bodies_.resize(m.id + 1, nullptr);
+    if (&made_[m.id] != &m) made_[m.id] = m;
+    if (bodies_[m.id] || (limit_ && !m.enabled)) return;
+    b2BodyDef def;
+    def.type = m.type;
+    def.position = m.position;
+    def.angle = m.angle;
+    def.enabled = m.enabled;
+    def.fixedRotation = m.fixed_rotation;
+    def.awake = !limit_ || m.type == b2_dynamicBody;
+    b2Body* b = world_.CreateBody(&def);
+    for (const Circle& c : m.circles) {
+      b2CircleShape shape;
+      shape.m_p = c.offset;
+      shape.m_radius = c.radius;
+      b2FixtureDef fd;
+      fd.shape = &shape;
+      fd.isSensor = c.trigger;
+      fd.density = c.trigger ? 0 : 1;
+      fd.friction = 0.2f;
+      b->CreateFixture(&fd);
+    }
+    if (m.type == b2_dynamicBody) {
+      b2MassData md;
+      b->GetMassData(&md);
+      md.mass = m.mass;
+      b->SetMassData(&md);
+    }
+    bodies_[m.id] = b;
+  }
+  void unmake(size_t id) {
+    if (b2Body* b = body(id)) world_.DestroyBody(b);
+    if (id < bodies_.size()) bodies_[id] = nullptr;
+  }
+  const std::vector<StepRecord>& steps_;
+  bool limit_;
+  b2World world_;
+  std::vector<BodyMade> made_;
+  std::vector<b2Body*> bodies_;
+};
+
+double simulated_seconds(const std::vector<StepRecord>& steps) {
+  return static_cast<double>(steps.size()) * kFixedStep;
+}
+
+void BM_Box2D(benchmark::State& state, int32_t level, bool limit) {
+  const std::vector<StepRecord>& steps = recording(level);
+  if (steps.empty()) {
+    state.SkipWithError("the level's replay gave no steps");
+    return;
+  }
+  for (auto _ : state) {
+    RecordedWorld world(steps, limit);
+    state.SetIterationTime(std::chrono::duration<double>(world.run()).count());
+  }
+  state.counters["sim_s"] = simulated_seconds(steps);
+}
+
+// The physics step as the benchmark's time, the whole frame as a counter.
+void BM_Engine(benchmark::State& state, int32_t level) {
+  const std::vector<int64_t> taps = replay_taps(level);
   if (taps.empty()) {
     state.SkipWithError("the level has no replay");
     return;
   }
   int64_t frames = 0;
+  double whole_seconds = 0;
   for (auto _ : state) {
-    state.PauseTiming();
+    // The scene's loading is not part of a frame.
     solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
-    state.ResumeTiming();
-    size_t next = 0;
-    while (run.playing() && run.frames() < taps.back() + kWinFrames) {
-      const bool tap = next < taps.size() && taps[next] == run.frames();
-      next += tap;
-      run.frame(tap);
+    probe.spent = {};
+    probe.steps = 0;
+    const Clock::time_point start = Clock::now();
+    const bool won = play(run, taps, frames);
+    whole_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!won || probe.steps == 0) {
+      state.SkipWithError("the replay no longer wins, or its steps were not timed");
+      return;
     }
-    frames = run.frames();
-    if (!run.won()) state.SkipWithError("the replay no longer wins");
+    state.SetIterationTime(std::chrono::duration<double>(probe.spent).count());
   }
-  state.counters["sim_s"] = static_cast<double>(frames) * kFrameTime;
-  state.SetLabel("per simulated second: time / sim_s");
+  state.counters["sim_s"] = static_cast<double>(probe.steps) * kFixedStep;
+  state.counters["frame_s"] = benchmark::Counter(whole_seconds, benchmark::Counter::kAvgIterations);
 }
 
 // Remembers each repetition's time per simulated second, by benchmark.
@@ -235,6 +384,9 @@ class SpreadReporter : public benchmark::ConsoleReporter {
       const double seconds = r.GetAdjustedRealTime() /
                              benchmark::GetTimeUnitMultiplier(r.time_unit) / sim->second.value;
       per_sim_second_[r.run_name.function_name].push_back(seconds);
+      if (const auto frame = r.counters.find("frame_s"); frame != r.counters.end())
+        per_sim_second_["frame:" + r.run_name.function_name].push_back(frame->second.value /
+                                                                       sim->second.value);
     }
   }
   const std::vector<double>& runs(const std::string& name) const {
@@ -252,37 +404,59 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+Spread spread(const std::vector<double>& v) {
+  if (v.empty()) return {};
+  return {median(v), *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+}
+Spread ratio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) r.push_back(a[i] / b[i]);
+  return spread(r);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   for (const int32_t level : kLevels) {
-    const std::string n = std::to_string(level + 1);
-    benchmark::RegisterBenchmark(("anchor_box2d/level_" + n).c_str(), BM_Anchor, level)
+    const std::string n = "/level_" + std::to_string(level + 1);
+    benchmark::RegisterBenchmark(("anchor_box2d" + n).c_str(), BM_Box2D, level, false)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("engine/level_" + n).c_str(), BM_Engine, level)
+    // A run's step takes a few milliseconds of a run's tens (the scene's
+    // load, the game's frames): a fixed count keeps the bench short.
+    benchmark::RegisterBenchmark(("engine_step" + n).c_str(), BM_Engine, level)
+        ->UseManualTime()
+        ->Iterations(kEngineRuns)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("limit_box2d" + n).c_str(), BM_Box2D, level, true)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
   SpreadReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf(
-      "\nper simulated second, Box2D's clock free on both sides; ratio = engine / anchor,\n"
-      "median of the repetitions' ratios [min-max]\n");
+      "\nper simulated second, Box2D's clock free everywhere; median of the repetitions "
+      "[min-max];\nratios pair the runs of one repetition\n");
   for (const int32_t level : kLevels) {
-    const std::string n = std::to_string(level + 1);
-    const std::vector<double>& engine = reporter.runs("engine/level_" + n);
-    const std::vector<double>& anchor = reporter.runs("anchor_box2d/level_" + n);
-    const size_t count = std::min(engine.size(), anchor.size());
-    if (count == 0) continue;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < count; ++i) ratios.push_back(engine[i] / anchor[i]);
+    const std::string n = "/level_" + std::to_string(level + 1);
+    const std::vector<double>& engine = reporter.runs("engine_step" + n);
+    const std::vector<double>& anchor = reporter.runs("anchor_box2d" + n);
+    const std::vector<double>& limit = reporter.runs("limit_box2d" + n);
+    const std::vector<double>& frame = reporter.runs("frame:engine_step" + n);
+    if (engine.empty() || anchor.empty()) continue;
+    const Spread r = ratio(engine, anchor);
+    const Spread l = ratio(engine, limit);
     std::printf(
-        "level %-3s engine %8.1f us  anchor %8.1f us  ratio %.3f [%.3f-%.3f]  target: at most "
-        "0.6\n",
-        n.c_str(), median(engine) * 1e6, median(anchor) * 1e6, median(ratios),
-        *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()));
+        "level %-3d step %.1f us, anchor %.1f us: %.3f [%.3f-%.3f] (target: at most 0.6); "
+        "limit %.1f us: step/limit %.2f [%.2f-%.2f]; whole headless frame %.1f us [%.1f-%.1f]\n",
+        level + 1, median(engine) * 1e6, median(anchor) * 1e6, r.median, r.low, r.high,
+        median(limit) * 1e6, l.median, l.low, l.high, spread(frame).median * 1e6,
+        spread(frame).low * 1e6, spread(frame).high * 1e6);
   }
   benchmark::Shutdown();
   return 0;

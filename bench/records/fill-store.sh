@@ -31,7 +31,8 @@ start_once() {
 start_once
 case "$db" in
   sqlite:*)
-    # The name keys' migration is schema version 4 on SQLite.
+    # The name keys' migration is schema version 4 on SQLite; the store is
+    # taken back to before it, so the daily boards after it go too.
     sqlite3 "${db#sqlite:}" <<SQL
 BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $places)
@@ -41,14 +42,16 @@ INSERT INTO level_bests (user_id, level_index, tenths, seq, proven)
 INSERT INTO endless_bests (user_id, score, seq, proven)
   SELECT id, abs(random() % 100000), $places + id, 1 FROM users;
 DROP TABLE reserved_name_keys;
-DELETE FROM schema_version WHERE version = 4;
+DROP TABLE daily_bests;
+DELETE FROM schema_version WHERE version >= 4;
 COMMIT;
 SQL
     ;;
   *)
     # Replica mode skips the change announcements and key checks of the
     # single rows; the sequences then continue past them. The name keys'
-    # migration is schema version 5 on PostgreSQL.
+    # migration is schema version 5 on PostgreSQL (the daily boards after it
+    # go too, as on SQLite).
     psql -X -q -v ON_ERROR_STOP=1 "$db" >/dev/null <<SQL
 BEGIN;
 SET LOCAL session_replication_role = replica;
@@ -61,7 +64,8 @@ INSERT INTO endless_bests (user_id, score, seq, proven)
 SELECT setval('users_id_seq', $places);
 SELECT setval('best_seq', 2 * $places);
 DROP TABLE reserved_name_keys;
-DELETE FROM schema_version WHERE version = 5;
+DROP TABLE daily_bests;
+DELETE FROM schema_version WHERE version >= 5;
 COMMIT;
 ANALYZE;
 SQL

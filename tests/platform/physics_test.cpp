@@ -177,6 +177,49 @@ TEST(Physics, TurnedKinematicShapesCollideWhereTheTurnTakesThem) {
   }
 }
 
+// A turn of a round kinematic body is not handed to Box2D, but a body
+// whose place changed however it changed is put where its transform is,
+// whether or not its own object also turned.
+TEST(Physics, TurnedRoundBodiesStillGoWhereTheirTransformIs) {
+  const struct {
+    const char* name;
+    void (*change)(testing::SceneFixture&);
+  } cases[] = {
+      {"its own velocity carried it off",
+       [](testing::SceneFixture& f) {
+         RigidBody2D& b = f.get<RigidBody2D>("base/planet");
+         b.set_velocity({5, 0});
+         f.frame();
+         b.set_velocity({0, 0});
+       }},
+      {"its parent moved",
+       [](testing::SceneFixture& f) {
+         f.object("base").transform().set_position({3, 4, 0});
+       }},
+      {"it went under another parent",
+       [](testing::SceneFixture& f) {
+         f.object("base/planet").set_parent(&f.object("other"), false);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SceneFixture f(R"({"objects": [
+      {"name": "base", "children": [{"name": "planet", "position": [1, 0], "components": [
+        {"type": "RigidBody2D", "body_type": "kinematic"}, {"type": "CircleCollider2D", "radius": 1}]}]},
+      {"name": "other", "position": [-7, 2]}]})");
+    ASSERT_TRUE(f.loaded()) << f.error_text();
+    f.runtime().frame_time = kFixedStep;
+    f.frames(2);
+    SceneObject& planet = f.object("base/planet");
+    c.change(f);
+    planet.transform().rotate_z(30);
+    f.frame();
+    const Vec3 want = planet.transform().position();
+    EXPECT_EQ(planet.get<RigidBody2D>()->position().x, want.x);
+    EXPECT_EQ(planet.get<RigidBody2D>()->position().y, want.y);
+  }
+}
+
 // Bodies under an object that is switched off wait outside the world; when
 // it is switched on they are there, where their objects are by then, and a
 // body whose own object is still off joins when that is switched on.

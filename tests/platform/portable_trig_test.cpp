@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 namespace orbit {
 namespace {
@@ -70,6 +71,28 @@ TEST(PortableTrig, ZerosInfinitiesAndNaNAreAnsweredAsTheCLibraryDoes) {
     EXPECT_TRUE(std::isnan(portable_sin(x))) << x;
     EXPECT_TRUE(std::isnan(portable_cos(x))) << x;
   }
+}
+
+// Box2D's rotations take both at once, remembered for angles that come
+// back: the pair must be the two functions' bits whatever was asked before,
+// so the angles are asked in runs that share remembered slots, then again.
+TEST(PortableTrig, SineAndCosineTogetherAreTheSameBitsAsApart) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> angles = {0.0f, -0.0f,    inf,   -inf, std::numeric_limits<float>::quiet_NaN(),
+                               3e6f, -1.7e38f, 1e-40f};
+  for (float x = -40.0f; x < 40.0f; x += 0.0173f) angles.push_back(x);
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t i = 0; i < angles.size(); ++i) {
+      // The second pass goes backwards, the third asks each angle twice.
+      const float x = angles[pass == 1 ? angles.size() - 1 - i : i];
+      for (int again = 0; again < (pass == 2 ? 2 : 1); ++again) {
+        float s = 2, c = 2;
+        portable_sin_cos(x, s, c);
+        const float want_s = portable_sin(x), want_c = portable_cos(x);
+        ASSERT_EQ(std::memcmp(&s, &want_s, sizeof s), 0) << x;
+        ASSERT_EQ(std::memcmp(&c, &want_c, sizeof c), 0) << x;
+      }
+    }
 }
 
 }  // namespace

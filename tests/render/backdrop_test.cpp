@@ -86,20 +86,30 @@ TEST(Backdrop, FrameAfterFrameTheKeptBackdropShowsWhatADrawingOfThatFrameAloneSh
          f.object("cam").transform().set_position({1, 0, -10});
        }},
   };
-  for (const Path path : kPaths)
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(name(path)) + ", " + c.change);
-      SceneFixture f(kScene);
-      ASSERT_TRUE(f.loaded()) << f.error_text();
-      Window window(path);
-      settle(f, window);
-      ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "settled";
-      c.apply(f);
-      for (int i = 0; i < 3; ++i) {
-        f.frame();
-        ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "frame " << i;
+  // The same layers drawn about their own size, and magnified enough to be
+  // composited at half size.
+  std::string magnified = kScene;
+  for (size_t at; (at = magnified.find("[12, 12]")) != std::string::npos;)
+    magnified.replace(at, 8, "[48, 48]");
+  const struct {
+    const char* what;
+    std::string scene;
+  } scenes[] = {{"layers at about their size", kScene}, {"layers magnified 4.5 times", magnified}};
+  for (const auto& scene : scenes)
+    for (const Path path : kPaths)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(scene.what) + ", " + name(path) + ", " + c.change);
+        SceneFixture f(scene.scene);
+        ASSERT_TRUE(f.loaded()) << f.error_text();
+        Window window(path);
+        settle(f, window);
+        ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "settled";
+        c.apply(f);
+        for (int i = 0; i < 3; ++i) {
+          f.frame();
+          ASSERT_EQ(window.draw(f.scene()).rgba, alone(f.scene(), path).rgba) << "frame " << i;
+        }
       }
-    }
 }
 
 TEST(Backdrop, IsDrawnAgainWhenTheRendererLosesItsTargets) {

@@ -24,7 +24,6 @@ ALLOWED = {
         "bench/engine/engine_bench.cpp": "measures the engine against the bare Box2D baseline",
         "bench/levels/levels_bench.cpp": "measures replays against the bare Box2D baseline",
         "bench/physics/physics_bench.cpp": "its anchor is Box2D as it comes, built from a level's scene file",
-        "bench/physics/free_box2d_timer.cpp": "replaces Box2D's profiling clock for the measurement",
         "bench/endless/endless_bench.cpp": "its baseline is a bare Box2D course",
     },
     "SDL": {

@@ -225,6 +225,7 @@ b2Body* RigidBody2D::ensure_body() {
   PhysicsWorld& world = scene().physics();
   body_ = world.box2d_world().CreateBody(&def);
   synced_stamp_ = transform().pose_stamp();
+  note_synced_position();
   world.add_body(*this);
   refresh_mass();
   return body_;
@@ -307,23 +308,51 @@ bool turns_unseen(const b2Body& body) {
 
 }  // namespace
 
+void RigidBody2D::note_synced_position() {
+  synced_parent_ = object().parent();
+  synced_parent_stamp_ = synced_parent_ ? synced_parent_->transform().pose_stamp() : 0;
+  synced_local_position_ = transform().local_position();
+  synced_box2d_position_ = from_b2(body_->GetPosition());
+}
+
+// The world position is the parent's world pose applied to the local
+// position: when neither changed, it is still the one Box2D was given (or
+// found equal), and Box2D still holds that one unless it moved the body.
+bool RigidBody2D::position_unchanged() const {
+  const SceneObject* parent = object().parent();
+  if (parent != synced_parent_) return false;
+  if (parent && parent->transform().pose_stamp() != synced_parent_stamp_) return false;
+  const Vec3 local = transform().local_position();
+  const b2Vec2 at = body_->GetPosition();
+  return std::memcmp(&local, &synced_local_position_, sizeof local) == 0 &&
+         std::memcmp(&at.x, &synced_box2d_position_.x, sizeof at.x) == 0 &&
+         std::memcmp(&at.y, &synced_box2d_position_.y, sizeof at.y) == 0;
+}
+
 void RigidBody2D::sync_from_transform() {
   if (!body_ || !body_->IsEnabled()) return;
   const uint64_t stamp = transform().pose_stamp();
   if (stamp == synced_stamp_) return;
-  const Vec3 p = transform().position();
   // A spinning planet only turns: moving it in Box2D would refit its shapes
-  // in the broad phase every step for nothing.
+  // in the broad phase every step for nothing, and working out its world
+  // pose only to find the position unchanged costs the step too.
+  if (turns_unseen(*body_) && position_unchanged()) {
+    synced_stamp_ = stamp;
+    return;
+  }
+  const Vec3 p = transform().position();
   const b2Vec2 at = body_->GetPosition();
   if (std::memcmp(&at.x, &p.x, sizeof p.x) == 0 && std::memcmp(&at.y, &p.y, sizeof p.y) == 0 &&
       turns_unseen(*body_)) {
     synced_stamp_ = stamp;
+    note_synced_position();
     return;
   }
   body_->SetTransform(b2Vec2(p.x, p.y), transform().angle_z());
   synced_stamp_ = stamp;
   synced_position_ = from_b2(body_->GetPosition());
   synced_angle_ = body_->GetAngle();
+  note_synced_position();
 }
 
 // A kinematic body without velocity moves only by its transform, which

@@ -155,6 +155,11 @@ class RigidBody2D : public Component {
   b2Body* ensure_body();
   // Moves the body to its transform if the transform changed since.
   void sync_from_transform();
+  // Remembers what the world position Box2D now holds was made of.
+  void note_synced_position();
+  // Whether the world position is surely the one Box2D holds, known
+  // without working the world pose out.
+  bool position_unchanged() const;
   void write_back_to_transform();
   // Puts a kinematic body without velocity to sleep (see physics.cpp).
   void rest_if_still();
@@ -169,6 +174,13 @@ class RigidBody2D : public Component {
   uint64_t synced_stamp_ = 0;
   Vec2 synced_position_;
   float synced_angle_ = 0;
+  // What the world position was made of when Box2D last had it (the
+  // parent, the parent's pose stamp, the object's own local position), and
+  // where Box2D had the body then.
+  const SceneObject* synced_parent_ = nullptr;
+  uint64_t synced_parent_stamp_ = 0;
+  Vec3 synced_local_position_;
+  Vec2 synced_box2d_position_;
   Vec2 pending_velocity_;
 };
 

@@ -4,6 +4,8 @@
 #include "maths/portable_trig.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace orbit {
 namespace {
@@ -98,6 +100,31 @@ float portable_cos(float radians) {
   int quadrant = 0;
   const double r = reduce(radians, quadrant);
   return static_cast<float>(sin_quadrant(r, (quadrant + 1) & 3));
+}
+
+void portable_sin_cos(float radians, float& sine, float& cosine) {
+  struct Kept {
+    uint32_t bits = 0;  // +0, whose sine is +0 and cosine 1
+    float sine = 0, cosine = 1;
+  };
+  static thread_local Kept kept[8];
+  uint32_t bits;
+  std::memcpy(&bits, &radians, sizeof bits);
+  Kept& slot = kept[(bits ^ (bits >> 11) ^ (bits >> 23)) & 7];
+  if (slot.bits != bits) {
+    slot.bits = bits;
+    if (!std::isfinite(radians)) {
+      slot.sine = slot.cosine = radians - radians;
+    } else {
+      int quadrant = 0;
+      const double r = reduce(radians, quadrant);
+      // A zero keeps its sign in the sine, as portable_sin keeps it.
+      slot.sine = radians == 0 ? radians : static_cast<float>(sin_quadrant(r, quadrant));
+      slot.cosine = static_cast<float>(sin_quadrant(r, (quadrant + 1) & 3));
+    }
+  }
+  sine = slot.sine;
+  cosine = slot.cosine;
 }
 
 float portable_atan2(float y, float x) {

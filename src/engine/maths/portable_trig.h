@@ -20,6 +20,12 @@ namespace orbit {
 
 float portable_sin(float radians);
 float portable_cos(float radians);
+// Both at once, the same bits as the two calls. Box2D turns the same few
+// angles over and over within a step (a body that does not turn, in each
+// of its contacts and position iterations), so the last answers are kept by
+// the angle's bits, for each thread: a pure function remembered gives the
+// same bits as computed.
+void portable_sin_cos(float radians, float& sine, float& cosine);
 // The angle of (x, y) in (-pi, pi], with the C library's signs for zeros,
 // infinities and NaN.
 float portable_atan2(float y, float x);

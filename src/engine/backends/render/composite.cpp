@@ -9,6 +9,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+#include "backends/render/lanes.h"
 #include "engine/art/image.h"
 
 namespace orbit::render {
@@ -72,24 +79,6 @@ int byte_shift(Uint32 mask) {
   return -1;
 }
 
-// Two pixels, each channel in a 16-bit lane. Every sum below stays under
-// 65536 (a byte times at most 256, plus a byte times the rest of 256), so
-// the lanes hold what the 32-bit arithmetic of one channel would: the
-// vector code gives the same bytes as per-channel code, on every target.
-using Lanes = uint16_t __attribute__((vector_size(16)));
-using Bytes = uint8_t __attribute__((vector_size(8)));
-
-Lanes lanes_of(uint64_t two) {
-  Bytes b;
-  std::memcpy(&b, &two, sizeof b);
-  return __builtin_convertvector(b, Lanes);
-}
-uint64_t bytes_of(Lanes l) {
-  const Bytes b = __builtin_convertvector(l, Bytes);
-  uint64_t two;
-  std::memcpy(&two, &b, sizeof two);
-  return two;
-}
 uint64_t pair(uint32_t first, uint32_t second) {
   return first | static_cast<uint64_t>(second) << 32;
 }
@@ -99,9 +88,27 @@ Lanes spread(uint32_t f0, uint32_t f1) {
   using Halves = uint64_t __attribute__((vector_size(16)));
   return reinterpret_cast<Lanes>(Halves{f0 * kEvery, f1 * kEvery});
 }
-// (a * (256 - f) + b * f) / 256 in each lane.
-Lanes mix(Lanes a, Lanes b, Lanes f) {
-  return (a * (256 - f) + b * f) >> 8;
+// (2 * x * y) >> 16 in each lane, x and y signed: one multiply where the
+// blends below would take two.
+using Signed = int16_t __attribute__((vector_size(16)));
+Lanes doubled_high(Lanes x, Lanes y) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Lanes>(
+      _mm_mulhi_epi16(reinterpret_cast<__m128i>(x + x), reinterpret_cast<__m128i>(y)));
+#elif defined(__ARM_NEON)
+  return vreinterpretq_u16_s16(vqdmulhq_s16(vreinterpretq_s16_u16(x), vreinterpretq_s16_u16(y)));
+#else
+  using Wide32 = int32_t __attribute__((vector_size(32)));
+  const Wide32 p = __builtin_convertvector(reinterpret_cast<Signed>(x), Wide32) *
+                   __builtin_convertvector(reinterpret_cast<Signed>(y), Wide32) * 2;
+  return reinterpret_cast<Lanes>(__builtin_convertvector(p >> 16, Signed));
+#endif
+}
+// (a * (256 - f) + b * f) / 256 in each lane, for bytes a and b and a
+// weight f below 256 given as f << 7. It is a + floor((b - a) * f / 256)
+// exactly: a * 256 is a whole multiple of 256.
+Lanes mix(Lanes a, Lanes b, Lanes f7) {
+  return a + doubled_high(b - a, f7);
 }
 // a * b / 255, rounded, in each lane (exact for b = 255).
 Lanes mul255(Lanes a, Lanes b) {
@@ -210,14 +217,17 @@ void blend_row(uint32_t* out, int n, int32_t u, int32_t v, int32_t du, int32_t d
   const uint16_t step_u = static_cast<uint16_t>(2 * du), step_v = static_cast<uint16_t>(2 * dv);
   // Blends pixels i and i + 1 (the second only when `both`).
   const auto blend = [&](uint32_t* at, const Quad& q, bool both) {
-    const Lanes fx = fu >> 8, fy = fv >> 8;
+    // The weights' top bytes, shifted to where mix() takes them.
+    const Lanes fx = (fu >> 8) << 7, fy = (fv >> 8) << 7;
     Lanes s = mix(mix(q.t00, q.t10, fx), mix(q.t01, q.t11, fx), fy);
     if constexpr (kModulated) s = mul255(s, look);
     if constexpr (!kOpaque) {
       const uint64_t d = both ? pair(at[0], at[1]) : at[0];
       Lanes w = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
       w += w >> 7;  // 0..256
-      s = (s * w + lanes_of(d) * (256 - w)) >> 8;
+      // (s * w + d * (256 - w)) / 256, which is d + floor((s - d) * w / 256).
+      const Lanes under = lanes_of(d);
+      s = under + doubled_high((s - under) << 1, w << 6);
     }
     const uint64_t d = bytes_of(s);
     if (both)

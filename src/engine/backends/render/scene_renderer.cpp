@@ -9,6 +9,7 @@
 
 #include "backends/render/camera_view.h"
 #include "backends/render/composite.h"
+#include "backends/render/half_size.h"
 #include "backends/render/storage_notice_overlay.h"
 #include "engine/components/animator.h"
 #include "engine/components/button.h"
@@ -383,8 +384,69 @@ SDL_Surface* SceneRenderer::software_surface() const {
   return surface;
 }
 
+void SceneRenderer::composite_backdrop_halved(SDL_Surface& surface,
+                                              const std::vector<Layer>& layers,
+                                              SDL_Color background, const SDL_Rect& area) {
+  const std::vector<Layer> half_layers =
+      halved(layers, {static_cast<float>(area.x), static_cast<float>(area.y)});
+  const std::span<const Layer> all(half_layers);
+  const int hw = half_of(area.w), hh = half_of(area.h);
+  const Uint32 format = surface.format->format;
+  // The settled layers are kept composited at half size, in the screen's
+  // own format.
+  const size_t kept = backdrop_.settle(layers);
+  bool from_kept = kept > 0 && backdrop_.holds(background, hw, hh, half_layers, kept);
+  void* data = nullptr;
+  int pitch = 0;
+  if (kept > 0 && !from_kept) {
+    SDL_Texture* texture = backdrop_.begin(hw, hh, SDL_TEXTUREACCESS_STREAMING, format);
+    if (texture && SDL_LockTexture(texture, nullptr, &data, &pitch) == 0) {
+      if (const auto pixels = pixels_in(data, pitch, hw, hh, format)) {
+        composite(*pixels, {0, 0, hw, hh}, {0, 0}, background, nullptr, all.first(kept), &sources_);
+        filled_ += static_cast<double>(hw) * hh;
+        backdrop_.keep(background, half_layers, kept);
+        from_kept = true;
+      }
+      SDL_UnlockTexture(texture);
+    }
+  }
+  std::optional<Pixels> base;
+  const bool base_locked =
+      from_kept && SDL_LockTexture(backdrop_.texture(), nullptr, &data, &pitch) == 0;
+  if (base_locked) base = pixels_in(data, pitch, hw, hh, format);
+  // The whole half picture: the kept one, or the layers that move
+  // composited over it (over the background when nothing is kept).
+  std::optional<Pixels> half;
+  if (base && kept == layers.size()) {
+    half = base;
+  } else {
+    half_picture_.resize(static_cast<size_t>(hw) * hh);
+    half = pixels_in(half_picture_.data(), hw * 4, hw, hh, format);
+    if (half) {
+      composite(*half, {0, 0, hw, hh}, {0, 0}, background, base ? &*base : nullptr,
+                base ? all.subspan(kept) : all, &sources_);
+      filled_ += static_cast<double>(hw) * hh;
+    }
+  }
+  // Scaled up into the screen's own pixels, after what the renderer has queued.
+  SDL_RenderFlush(renderer_);
+  if (half && (!SDL_MUSTLOCK(&surface) || SDL_LockSurface(&surface) == 0)) {
+    if (const auto pixels =
+            pixels_in(surface.pixels, surface.pitch, surface.w, surface.h, format)) {
+      scale_up_twice(*half, *pixels, area);
+      count(area);
+    }
+    if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+  }
+  if (base_locked) SDL_UnlockTexture(backdrop_.texture());
+}
+
 void SceneRenderer::composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
                                        SDL_Color background, const SDL_Rect& area) {
+  if (half_size_holds(layers) && area.w >= 2 && area.h >= 2) {
+    composite_backdrop_halved(surface, layers, background, area);
+    return;
+  }
   const std::span<const Layer> all(layers);
   const Vec2 corner{static_cast<float>(area.x), static_cast<float>(area.y)};
   const Uint32 format = surface.format->format;

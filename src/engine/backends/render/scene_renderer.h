@@ -112,6 +112,10 @@ class SceneRenderer {
   // The same on the software renderer, composited into `surface`'s pixels.
   void composite_backdrop(SDL_Surface& surface, const std::vector<Layer>& layers,
                           SDL_Color background, const SDL_Rect& area);
+  // The same at half size, scaled up twice, where every layer is magnified
+  // enough (half_size.h).
+  void composite_backdrop_halved(SDL_Surface& surface, const std::vector<Layer>& layers,
+                                 SDL_Color background, const SDL_Rect& area);
   // The surface a software renderer draws into, when its pixels are ones
   // the compositor writes; nullptr otherwise.
   SDL_Surface* software_surface() const;
@@ -132,6 +136,8 @@ class SceneRenderer {
   // What the compositor knows of the sprites' images (the sprite library's,
   // which outlives this).
   SourceNotes sources_;
+  // The half-size backdrop of a frame whose layers do not all stay put.
+  std::vector<uint32_t> half_picture_;
   // On the software renderer, sprites drawn scaled at a steady size.
   ScaledTextures scaled_;
   // Scratch textures for turning large sprites on the software renderer,
