@@ -106,10 +106,12 @@ TEST(DailyRecords, LandingsAboveTheDaysBestGoToTheDaysBoardWithTheirRun) {
   EXPECT_EQ(settings.get_int(keys::edless_record_pending), 0);
   EXPECT_GE(gets.size(), 2u);
   for (const SeenRequest& r : gets)
-    EXPECT_TRUE(r.target == "/KORVU/Tiko_Brum_1.0/get_daily_raiting.php?daily_date=2027-01-03" ||
-                r.target ==
-                    "/KORVU/Tiko_Brum_1.0/get_daily_place.php?daily_date=2027-01-03&username=anna")
-        << r.target;
+    EXPECT_TRUE(
+        r.target == "/KORVU/Tiko_Brum_1.0/get_daily_raiting.php?daily_date=2027-01-03" ||
+        r.target ==
+            "/KORVU/Tiko_Brum_1.0/get_daily_place.php?daily_date=2027-01-03&username=anna" ||
+        r.target == "/KORVU/Tiko_Brum_1.0/get_daily_run.php?daily_date=2027-01-03")
+        << r.target << " (the day's board, place, or its first place's run to race)";
 }
 
 TEST(DailyRecords, ABestTheServerDidNotTakeGoesOutAgainAtTheNextStart) {

@@ -67,6 +67,15 @@ class Seeder {
                                              {kTokenField, token}})
         ->status();
   }
+  long daily_record(const std::string& name, const std::string& token, const std::string& date,
+                    int score, const std::string& run) {
+    return post(kInsertDailyRecordScript, {{kUsernameField, name},
+                                           {kDailyDateField, date},
+                                           {kDailyRecordField, std::to_string(score)},
+                                           {kTokenField, token},
+                                           {kRunField, run}})
+        ->status();
+  }
   std::string get(const std::string& address) {
     auto request = http_->get(address);
     finish(*request);

@@ -9,39 +9,11 @@
 #include "level/gameplay_script.h"
 #include "level/level_ghost.h"
 #include "proof/ghost_rebuild.h"
+#include "race/race_run.h"
 #include "records/board_place.h"
-#include "records/exchange_routine.h"
 #include "storage/stored_keys.h"
 
 namespace orbit {
-namespace {
-
-// The run of one board entry, fetched for the race. A GET: an error reply
-// arrives as a reply, only a network failure fails.
-class GetLevelRun final : public records::OwnedExchangeRoutine<level_race> {
- public:
-  GetLevelRun(level_race& owner, int32_t level, std::string username)
-      : OwnedExchangeRoutine(owner, records::Method::get),
-        level_(level),
-        username_(std::move(username)) {}
-
- private:
-  std::unique_ptr<WebRequest> build_request() override {
-    return http().get(records::level_run_address(services().build.records_url, level_, username_));
-  }
-  void success_action(const WebRequest& reply) override {
-    owner().take_run(level_, records::read_board_run(reply.http_error(), reply.text()));
-  }
-  void failure_action(const WebRequest& failed) override {
-    ExchangeRoutine::failure_action(failed);
-    owner().fetch_failed(level_);
-  }
-
-  int32_t level_;
-  std::string username_;
-};
-
-}  // namespace
 
 void level_race::describe(Reflector<level_race>& r) {
   r.field("game", &level_race::game)
@@ -174,7 +146,8 @@ void level_race::take_request() {
 void level_race::fetch() {
   failure_.clear();
   stage_ = Stage::fetching;
-  start_routine(std::make_unique<GetLevelRun>(*this, level_, name_));
+  start_routine(std::make_unique<race::GetRaceRun<level_race>>(
+      *this, records::level_run_address(services().build.records_url, level_, name_), level_));
 }
 
 void level_race::race() {
@@ -199,7 +172,7 @@ void level_race::race() {
   }
 }
 
-void level_race::take_run(int32_t level, const records::BoardRun& reply) {
+void level_race::take_run(int64_t level, const records::BoardRun& reply) {
   if (stage_ != Stage::fetching || level != level_) return;
   switch (reply.outcome) {
     case records::BoardRunOutcome::refused:
@@ -212,17 +185,12 @@ void level_race::take_run(int32_t level, const records::BoardRun& reply) {
     case records::BoardRunOutcome::run:
       break;
   }
-  const records::Run& run = *reply.run;
-  const SceneCatalog* catalog =
-      services().director ? services().director->scene_catalog() : nullptr;
-  if (run.mode != records::RunMode::level || run.content != scene().content_hash() || !catalog ||
-      !services().types)
-    return fail(name_ + "'s run is from another version of the game");
-  rebuild_ = std::make_unique<proof::GhostRebuild>(*catalog, *services().types, run);
+  rebuild_ = race::rebuild_ghost(scene(), services(), *reply.run, records::RunMode::level);
+  if (!rebuild_) return fail(name_ + "'s run is from another version of the game");
   stage_ = Stage::rebuilding;
 }
 
-void level_race::fetch_failed(int32_t level) {
+void level_race::fetch_failed(int64_t level) {
   if (stage_ != Stage::fetching || level != level_) return;
   fail("Offline: " + name_ + "'s run can't load");
 }

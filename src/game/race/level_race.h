@@ -59,9 +59,9 @@ class level_race : public Behaviour {
   std::string validate() const override;
   void frame() override;
 
-  // The run exchange's outcome (level_race's routine calls these).
-  void take_run(int32_t level, const records::BoardRun& reply);
-  void fetch_failed(int32_t level);
+  // The run exchange's outcome for a level (the race's fetch calls these).
+  void take_run(int64_t level, const records::BoardRun& reply);
+  void fetch_failed(int64_t level);
 
  private:
   enum class Stage { offer, fetching, rebuilding, racing };

@@ -13,6 +13,11 @@ std::string level_run_address(std::string_view base, int32_t level_index,
              {{kLevelIndexField, format_whole(level_index)}, {kUsernameField, username}});
 }
 
+std::string daily_run_address(std::string_view base, std::string_view date) {
+  return exchange_address(base, kDailyRunScript) + "?" +
+         url_encode_form({{kDailyDateField, std::string(date)}});
+}
+
 BoardRun read_board_run(bool http_error, std::string_view reply) {
   BoardRun out;
   if (http_error) {

@@ -19,6 +19,9 @@ inline constexpr std::string_view kNoProvenRun = "no proven run";
 // The run exchange's address for `username`'s run on level `level_index`.
 std::string level_run_address(std::string_view base, int32_t level_index,
                               const std::string& username);
+// The daily run exchange's address for the first place's run of the day
+// `date` ("2027-01-03").
+std::string daily_run_address(std::string_view base, std::string_view date);
 
 enum class BoardRunOutcome { run, none, refused, unreadable };
 
