@@ -4,8 +4,9 @@
 # Its maths header calls the C library's sinf, cosf and atan2f, whose last
 # bits differ between C libraries; the copy of that header the build uses
 # calls the portable ones (maths/portable_trig.h) instead. Its profiling
-# clock is replaced by one that reads zero (box2d_timer.cpp). Nothing else
-# of the source changes. ORBIT_BOX2D_SOURCE names another unpacked source.
+# clock is replaced by one that reads zero (box2d_timer.cpp), and its
+# settings are the build's (box2d_user_settings.h: the same values, memory
+# through operator new). Nothing else of the source changes. ORBIT_BOX2D_SOURCE names another unpacked source.
 set(ORBIT_BOX2D_SOURCE "" CACHE PATH "Unpacked Box2D 2.4 source (default: scripts/fetch-box2d-source)")
 if(NOT ORBIT_BOX2D_SOURCE)
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-box2d-source
@@ -57,6 +58,8 @@ foreach(call sinf cosf atan2f)
     message(FATAL_ERROR "Box2D's b2_math.h still calls ${call}: cmake/box2d.cmake must learn this version")
   endif()
 endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/box2d_user_settings.h
+               ${box2d_include}/box2d/b2_user_settings.h COPYONLY)
 # Written through a copy so that an unchanged header keeps its time stamp.
 file(WRITE ${CMAKE_BINARY_DIR}/box2d/b2_math.h.new "${math_header}")
 configure_file(${CMAKE_BINARY_DIR}/box2d/b2_math.h.new ${box2d_include}/box2d/b2_math.h COPYONLY)
@@ -66,6 +69,7 @@ list(FILTER box2d_sources EXCLUDE REGEX "/common/b2_timer\\.cpp$")
 add_library(box2d STATIC ${box2d_sources} ${CMAKE_CURRENT_LIST_DIR}/box2d_timer.cpp)
 add_library(box2d::box2d ALIAS box2d)
 target_include_directories(box2d SYSTEM PUBLIC ${box2d_include})
+target_compile_definitions(box2d PUBLIC B2_USER_SETTINGS)
 target_include_directories(box2d PRIVATE ${ORBIT_BOX2D_SOURCE}/src)
 target_link_libraries(box2d PUBLIC orbit_maths)
 # Not our code: its warnings are not ours to fix.

@@ -34,9 +34,10 @@ include(cmake/json_headers.cmake)
 # web/ folder: libcurl, getifaddrs and SDL's URL opening, libpng, the
 # scenario interpreter of orbithop-sim (the page replays levels with the
 # script reader alone), and the file writers' threads (the page has none: it
-# writes at once).
+# writes at once); and the world arenas with the program's operator new
+# (a page replays a run from a scene build).
 set(ORBIT_NATIVE_ONLY_SOURCES
-    "/(http_curl|system_device|sdl_haptics|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer)\\.cpp$")
+    "/(http_curl|system_device|sdl_haptics|platform_native|png_writer|interpreter|value_path|settings_writer|file_replacer|world_arena)\\.cpp$")
 set(ORBIT_WEB_TWINS ".")
 
 set(ORBIT_WEB_FONT_DIR /usr/share/fonts/truetype/dejavu)

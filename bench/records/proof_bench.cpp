@@ -3,17 +3,23 @@
 // endless run of 1,000 planets played by the endless bot, as the game stores
 // them with a best. Printed:
 //
-//  - CPU per level run replayed by one warm replayer (thread CPU time; the
-//    scene is built afresh for each run, nothing else is): p50 and p99 over
-//    every level, and the longest level's own p50 and p99, each with min-max;
+//  - CPU per level run (thread CPU time, the thread pinned to one core) by
+//    a replayer that keeps each level's world and starts every run by
+//    copying it back (warm), and by one that builds the level's scene for
+//    every run (cold), interleaved in the same rounds after a round that
+//    is not counted: p50 and p99 over every level, the longest level's and
+//    a mid level's own, each with min-max, and warm / cold as a ratio;
 //  - the same runs played by the game's headless runtime, loaded and
 //    pressed as a test plays a level (the baseline, measured in the same
 //    run, interleaved);
+//  - the start alone (a run refused after its first frame), warm and cold,
+//    and the bytes the warm replayer holds: its arena and its kept worlds;
 //  - CPU per 1,000-planet endless run;
 //  - board GET latency p99 on an in-process server, with no proof running
 //    and while 100 runs a second are proven (each by a new player, so each
 //    is replayed), as a ratio;
 //  - the machine's load average before and after.
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -122,9 +128,11 @@ int main() {
   std::printf("load average at start: %s (%u cores)\n", load_average().c_str(),
               std::thread::hardware_concurrency());
   std::string error;
-  auto replayer =
-      proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error);
-  if (!replayer) {
+  auto replayer = proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error,
+                                             proof::Start::restore);
+  auto cold = proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error,
+                                         proof::Start::build);
+  if (!replayer || !cold) {
     std::fprintf(stderr, "proof_bench: %s\n", error.c_str());
     return 1;
   }
@@ -141,47 +149,87 @@ int main() {
   const auto longest = std::max_element(levels.begin(), levels.end(),
                                         [](auto& a, auto& b) { return a.run.end < b.run.end; });
 
+  // One core for the level runs: the first this process may use.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  int core = 0;
+  while (core < CPU_SETSIZE && !CPU_ISSET(core, &allowed)) ++core;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  sched_setaffinity(0, sizeof one, &one);
+
+  const LevelRunData& mid = levels[7];
   constexpr int kRounds = 20;
-  std::vector<double> all, all_base, longest_ms, longest_base;
-  for (int round = 0; round < kRounds; ++round) {
+  struct Times {
+    std::vector<double> warm, cold, base;
+  } all, at_longest, at_mid;
+  for (int round = -1; round < kRounds; ++round) {
     for (const LevelRunData& d : levels) {
-      const double from = thread_cpu_ms();
-      const auto replayed = replayer->replay(d.run, error);
-      const double ms = thread_cpu_ms() - from;
-      if (!replayed || replayed->time != d.time) {
-        std::fprintf(stderr, "proof_bench: level %d did not replay to its time\n", d.level);
-        return 1;
+      double ms[2];
+      proof::RunReplayer* both[2] = {replayer.get(), cold.get()};
+      for (int k = 0; k < 2; ++k) {
+        const double from = thread_cpu_ms();
+        const auto replayed = both[k]->replay(d.run, error);
+        ms[k] = thread_cpu_ms() - from;
+        if (!replayed || replayed->time != d.time) {
+          std::fprintf(stderr, "proof_bench: level %d did not replay to its time (%s)\n", d.level,
+                       k == 0 ? "warm" : "cold");
+          return 1;
+        }
       }
+      if (round < 0) continue;  // the warm replayer keeps its worlds here
       const double base = baseline_ms(d);
-      all.push_back(ms);
-      all_base.push_back(base);
-      if (&d == &*longest) {
-        longest_ms.push_back(ms);
-        longest_base.push_back(base);
-      }
+      for (Times* t :
+           {&all, &d == &*longest ? &at_longest : nullptr, &d == &mid ? &at_mid : nullptr})
+        if (t) {
+          t->warm.push_back(ms[0]);
+          t->cold.push_back(ms[1]);
+          t->base.push_back(base);
+        }
     }
   }
   char label[96];
-  print("level run proven (15 levels x 20)", spread(all), "ms CPU");
-  print("  baseline: the same runs played by the game", spread(all_base), "ms CPU");
-  std::snprintf(label, sizeof label, "longest level (index %d, %d frames) proven", longest->level,
+  auto report = [&](const char* what, const Times& t) {
+    std::snprintf(label, sizeof label, "%s, warm (world copied back)", what);
+    print(label, spread(t.warm), "ms CPU");
+    std::snprintf(label, sizeof label, "%s, cold (scene built)", what);
+    print(label, spread(t.cold), "ms CPU");
+    print("  baseline: the same runs played by the game", spread(t.base), "ms CPU");
+    std::vector<double> ratio;
+    for (size_t i = 0; i < t.warm.size(); ++i) ratio.push_back(t.warm[i] / t.cold[i]);
+    const Spread r = spread(ratio);
+    std::snprintf(label, sizeof label, "%s, warm / cold", what);
+    std::printf("%-48s %8.3f  (p50 / p50; per run min %.3f, max %.3f)\n", label,
+                spread(t.warm).p50 / spread(t.cold).p50, r.min, r.max);
+  };
+  std::printf("level runs pinned to core %d\n", core);
+  report("all 15 levels x 20", all);
+  std::snprintf(label, sizeof label, "longest level (index %d, %d frames)", longest->level,
                 longest->run.end);
-  print(label, spread(longest_ms), "ms CPU");
-  print("  baseline: played by the game", spread(longest_base), "ms CPU");
-  std::printf("%-48s %8.3f  (p50 proven / p50 played)\n", "longest level: ratio",
-              spread(longest_ms).p50 / spread(longest_base).p50);
+  report(label, at_longest);
+  std::snprintf(label, sizeof label, "mid level (index %d, %d frames)", mid.level, mid.run.end);
+  report(label, at_mid);
   {
     orbit::records::Run empty = levels.front().run;
     empty.end = 1;
     empty.events.clear();
-    std::vector<double> builds;
-    for (int i = 0; i < 50; ++i) {
-      const double from = thread_cpu_ms();
-      replayer->replay(empty, error);  // refused after its one frame; the build is the cost
-      builds.push_back(thread_cpu_ms() - from);
-    }
-    print("  of which building the level scene", spread(builds), "ms CPU");
+    std::vector<double> starts[2];
+    proof::RunReplayer* both[2] = {replayer.get(), cold.get()};
+    for (int i = 0; i < 50; ++i)
+      for (int k = 0; k < 2; ++k) {
+        const double from = thread_cpu_ms();
+        both[k]->replay(empty, error);  // refused after its one frame: the start is the cost
+        starts[k].push_back(thread_cpu_ms() - from);
+      }
+    print("  start of a run, warm (world copied back)", spread(starts[0]), "ms CPU");
+    print("  start of a run, cold (scene built)", spread(starts[1]), "ms CPU");
   }
+  std::printf("%-48s %8.1f MB arena, %.1f MB kept for %d levels (%.2f MB a level)\n",
+              "warm replayer holds", replayer->world_bytes() / 1e6, replayer->kept_bytes() / 1e6,
+              level_table::kLevelCount, replayer->kept_bytes() / 1e6 / level_table::kLevelCount);
+  sched_setaffinity(0, sizeof allowed, &allowed);
 
   // Endless: the bot plays until 1,000 planets.
   {

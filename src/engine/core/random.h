@@ -28,6 +28,9 @@ class Random {
 
   uint64_t next_u64();
 
+  // Equal generators give the same draws from here on.
+  bool operator==(const Random&) const = default;
+
  private:
   int32_t between(int64_t first, int64_t second);
   uint64_t bounded(uint64_t span);

@@ -19,6 +19,13 @@ Scene::Scene(std::string name, Services& services, uint64_t seed)
       physics_(std::make_unique<PhysicsWorld>(*this)),
       order_(std::make_shared<WalkOrder>()) {}
 
+bool Scene::reseed(uint64_t seed) {
+  if (!(random_ == Random(seed_))) return false;
+  random_ = Random(seed);
+  seed_ = seed;
+  return true;
+}
+
 void Scene::add_content_file(uint64_t file_hash) {
   for (int i = 0; i < 8; ++i) {
     content_hash_ ^= (file_hash >> (8 * i)) & 0xff;

@@ -52,6 +52,10 @@ class Scene {
   // The seed the generator started from: with the scene file and the
   // frames' input it is all a run needs to be played again.
   uint64_t seed() const { return seed_; }
+  // Starts the generator again from `seed`, as a load with that seed would
+  // have, when nothing was drawn from it since the load; false (and nothing
+  // changed) when something was.
+  bool reseed(uint64_t seed);
   PhysicsWorld& physics() { return *physics_; }
   // FNV-1a 64 over the FNV-1a 64 of each file the scene was built from, in
   // the order they were read: names the content a run was played on.

@@ -17,6 +17,7 @@
 #include "engine/physics.h"
 #include "engine/reflection.h"
 #include "engine/scene.h"
+#include "memory/world_arena.h"
 
 namespace orbit {
 
@@ -101,8 +102,12 @@ bool present(const std::filesystem::path& path, SceneFileCache* cache) {
 std::shared_ptr<const ParsedFile> cached_file(const std::filesystem::path& path,
                                               SceneFileCache* cache) {
   if (!cache) return parse_file(path);
+  const auto it = cache->files().by_path.find(path.string());
+  if (it != cache->files().by_path.end()) return it->second;
+  // The cache outlives the world a load may run in (memory/world_arena.h).
+  const memory::ArenaPause heap;
   auto& slot = cache->files().by_path[path.string()];
-  if (!slot) slot = parse_file(path);
+  slot = parse_file(path);
   return slot;
 }
 

@@ -19,7 +19,8 @@ constexpr int32_t kSliceFrames = 240;
 
 struct GhostRebuild::State {
   State(SceneCatalog catalog, const TypeRegistry& types, records::Run r)
-      : replayer(RunReplayer::create(std::move(catalog), types)), run(std::move(r)) {}
+      // One run: there is no later run of its level to keep a world for.
+      : replayer(RunReplayer::create(std::move(catalog), types, Start::build)), run(std::move(r)) {}
 
   // Plays up to one slice; true once the outcome is set.
   bool advance() {

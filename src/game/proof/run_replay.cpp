@@ -19,8 +19,10 @@
 #include "engine/scene_catalog.h"
 #include "engine/scene_loader.h"
 #include "engine/settings_store.h"
+#include "engine/state_hash.h"
 #include "level/gameplay_script.h"
 #include "level/level_ghost.h"
+#include "memory/world_arena.h"
 #include "storage/stored_keys.h"
 
 namespace orbit::proof {
@@ -55,27 +57,14 @@ const char* kind_name(RunEvent::Kind kind) {
   return kind == RunEvent::Kind::next ? "next-level" : "start";
 }
 
-}  // namespace
+// A level's world: the game, its scene and Box2D's bodies, about 4 MB, far
+// below this; a world that outgrows it is given up (see start_level()).
+constexpr size_t kArenaBytes = size_t(64) << 20;
 
-// One run being played: its scene, where it is, and what it found so far.
-struct RunReplayer::Replay {
-  Run run;
-  Track track = Track::none;
-  Scene* scene = nullptr;
-  gameplay_script* level = nullptr;
-  eless_player_script* hero = nullptr;
-  level_ghost* ghost = nullptr;
-  int32_t frame = 1;  // the next frame to play
-  size_t next_event = 0;
-  bool won_at_end = false;
-  std::optional<std::string> refused;
-  Replayed out;
-  ghost::Run poses;  // endless: from the last start press
-  bool over() const { return refused || frame > run.end; }
-};
-
-struct RunReplayer::State {
-  State(SceneCatalog catalog, const TypeRegistry& types) : log(false), device(log) {
+// The game a run is played in, with the services it is given.
+struct World {
+  World(SceneCatalog catalog, const TypeRegistry& types, SceneFileCache& files)
+      : log(false), device(log) {
     http = make_unreachable_http_client();
     services.log = &log;
     services.settings = &settings;
@@ -91,22 +80,97 @@ struct RunReplayer::State {
   SimDevice device;
   std::unique_ptr<HttpClient> http;
   Services services;
-  SceneFileCache files;  // before the game, which refers to it
   std::unique_ptr<Game> game;
+};
+
+// Where a level scene's parts are, found once after its load.
+struct LevelParts {
+  Scene* scene = nullptr;
+  gameplay_script* level = nullptr;
+  level_ghost* ghost = nullptr;
+};
+
+LevelParts level_parts(Game& game) {
+  LevelParts parts;
+  parts.scene = game.scene();
+  SceneObject* holder = parts.scene->find_path("GamePlayscript");
+  parts.level = holder ? holder->get<gameplay_script>() : nullptr;
+  SceneObject* ghost = parts.scene->find_with_component(level_ghost::type_name);
+  parts.ghost = ghost ? ghost->get<level_ghost>() : nullptr;
+  return parts;
+}
+
+// A level's world as it was right after the level's load.
+struct KeptLevel {
+  memory::WorldArena::Image image;
+  LevelParts parts;
+  uint64_t seed = 0;
+};
+
+}  // namespace
+
+// One run being played: its scene, where it is, and what it found so far.
+struct RunReplayer::Replay {
+  Run run;
+  Track track = Track::none;
+  Game* game = nullptr;
+  memory::WorldArena* arena = nullptr;  // the world's, when it lives in one
+  Scene* scene = nullptr;
+  gameplay_script* level = nullptr;
+  eless_player_script* hero = nullptr;
+  level_ghost* ghost = nullptr;
+  int32_t frame = 1;  // the next frame to play
+  size_t next_event = 0;
+  bool won_at_end = false;
+  std::optional<std::string> refused;
+  Replayed out;
+  ghost::Run poses;  // endless: from the last start press
+  bool over() const { return refused || frame > run.end; }
+};
+
+// The replayer's worlds: one on the heap, where content hashes are taken
+// and endless runs played, and one in a world arena for level runs, with
+// each level's world kept as its load left it. Members are destroyed in
+// reverse: each world before the arena it lives in, all before the files.
+struct RunReplayer::State {
+  State(SceneCatalog catalog, const TypeRegistry& types, Start start)
+      : cold(std::make_unique<World>(catalog, types, files)) {
+    std::string why;
+    if (start == Start::restore && (arena = memory::WorldArena::create(kArenaBytes, why))) {
+      const memory::ArenaScope inside(arena.get());
+      warm = std::make_unique<World>(std::move(catalog), types, files);
+    }
+  }
+
+  // Gives up the arena's world (it outgrew the arena): every level builds
+  // its scene per run from here on.
+  void drop_warm() {
+    for (auto& k : kept) k.reset();
+    warm.reset();
+    arena.reset();
+  }
+
+  SceneFileCache files;  // before the worlds, which refer to it
+  std::unique_ptr<World> cold;
+  std::unique_ptr<memory::WorldArena> arena;
+  std::unique_ptr<World> warm;
+  std::array<std::optional<KeptLevel>, level_table::kLevelCount> kept;
   std::array<std::optional<uint64_t>, 2> hashes;
   std::optional<Replay> replay;
 };
 
 std::unique_ptr<RunReplayer> RunReplayer::create(const std::filesystem::path& scenes_dir,
-                                                 const TypeRegistry& types, std::string& error) {
+                                                 const TypeRegistry& types, std::string& error,
+                                                 Start start) {
   auto catalog = SceneCatalog::open(scenes_dir, error);
   if (!catalog) return nullptr;
-  return create(std::move(*catalog), types);
+  return create(std::move(*catalog), types, start);
 }
 
-std::unique_ptr<RunReplayer> RunReplayer::create(SceneCatalog catalog, const TypeRegistry& types) {
+std::unique_ptr<RunReplayer> RunReplayer::create(SceneCatalog catalog, const TypeRegistry& types,
+                                                 Start start) {
   return std::unique_ptr<RunReplayer>(
-      new RunReplayer(std::make_unique<State>(std::move(catalog), types)));
+      new RunReplayer(std::make_unique<State>(std::move(catalog), types, start)));
 }
 
 RunReplayer::RunReplayer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -115,16 +179,16 @@ RunReplayer::~RunReplayer() = default;
 std::optional<uint64_t> RunReplayer::content_hash(RunMode mode, std::string& why) {
   auto& known = state_->hashes[mode == RunMode::level ? 0 : 1];
   if (!known) {
-    State& s = *state_;
-    s.replay.reset();
-    s.settings = SettingsStore::in_memory();
+    World& w = *state_->cold;
+    state_->replay.reset();
+    w.settings = SettingsStore::in_memory();
     std::vector<SceneError> errors;
-    if (!s.game->load(mode == RunMode::level ? kLevelScene : kEndlessScene, &errors, 0)) {
+    if (!w.game->load(mode == RunMode::level ? kLevelScene : kEndlessScene, &errors, 0)) {
       why = "the server cannot build the run's scene" +
             (errors.empty() ? std::string() : ": " + errors.front().to_string());
       return std::nullopt;
     }
-    known = s.game->scene()->content_hash();
+    known = w.game->scene()->content_hash();
   }
   return known;
 }
@@ -151,25 +215,23 @@ bool RunReplayer::begin(const Run& run, std::string& why, Track track) {
         "the run was played on other level content than this server's (another "
         "version of the game?)");
 
-  s.settings = SettingsStore::in_memory();
-  if (run.mode == RunMode::level) s.settings.set_int(keys::level_index, run.level);
-  if (!s.game->load(run.mode == RunMode::level ? kLevelScene : kEndlessScene, nullptr, run.seed))
-    return fail("the server cannot build the run's scene");
   Replay r;
   r.run = run;
   r.track = track;
-  r.scene = s.game->scene();
   r.out.mode = run.mode;
   if (run.mode == RunMode::level) {
-    SceneObject* holder = r.scene->find_path("GamePlayscript");
-    r.level = holder ? holder->get<gameplay_script>() : nullptr;
+    if (!start_level(r, why)) return false;
+    if (track != Track::ghost) r.ghost = nullptr;
     if (!r.level) return fail("the server's level scene has no GamePlayscript");
-    if (track == Track::ghost) {
-      SceneObject* ghost = r.scene->find_with_component(level_ghost::type_name);
-      r.ghost = ghost ? ghost->get<level_ghost>() : nullptr;
-      if (!r.ghost) return fail("the level scene has no level_ghost to record the run");
-    }
+    if (track == Track::ghost && !r.ghost)
+      return fail("the level scene has no level_ghost to record the run");
   } else {
+    World& w = *s.cold;
+    w.settings = SettingsStore::in_memory();
+    if (!w.game->load(kEndlessScene, nullptr, run.seed))
+      return fail("the server cannot build the run's scene");
+    r.game = w.game.get();
+    r.scene = w.game->scene();
     SceneObject* holder = r.scene->find_path("script");
     auto* controller = holder ? holder->get<edless_gameplay_script>() : nullptr;
     SceneObject* player = controller ? controller->player.get() : nullptr;
@@ -180,6 +242,76 @@ bool RunReplayer::begin(const Run& run, std::string& why, Track track) {
   return true;
 }
 
+// A level run's start: its level's kept world copied back (and its scene's
+// generator started from the run's seed), or the level's scene built, in
+// the arena when there is one (and then kept), else on the heap.
+bool RunReplayer::start_level(Replay& r, std::string& why) {
+  State& s = *state_;
+  const Run& run = r.run;
+  // A world that outgrew its arena is not all in its kept copies.
+  if (s.arena && s.arena->overflowed()) s.drop_warm();
+  auto& kept = s.kept[static_cast<size_t>(run.level)];
+  if (kept) {
+    s.arena->restore(kept->image);
+    const memory::ArenaScope inside(s.arena.get());
+    if (run.seed == kept->seed || kept->parts.scene->reseed(run.seed)) {
+      r.game = s.warm->game.get();
+      r.arena = s.arena.get();
+      r.scene = kept->parts.scene;
+      r.level = kept->parts.level;
+      r.ghost = kept->parts.ghost;
+      return true;
+    }
+  }
+  World& w = s.warm ? *s.warm : *s.cold;
+  LevelParts parts;
+  {
+    const memory::ArenaScope inside(s.arena.get());
+    w.settings = SettingsStore::in_memory();
+    w.settings.set_int(keys::level_index, run.level);
+    if (!w.game->load(kLevelScene, nullptr, run.seed)) {
+      why = "the server cannot build the run's scene";
+      return false;
+    }
+    parts = level_parts(*w.game);
+  }
+  if (s.arena && s.arena->overflowed()) {
+    // The scene is whole, part of it on the heap: this run plays in it, and
+    // the next gives the arena up.
+    kept.reset();
+  } else if (s.arena) {
+    kept = KeptLevel{s.arena->capture(), parts, run.seed};
+  }
+  r.game = w.game.get();
+  r.arena = s.arena.get();
+  r.scene = parts.scene;
+  r.level = parts.level;
+  r.ghost = parts.ghost;
+  return true;
+}
+
+std::optional<uint64_t> RunReplayer::state_hash() {
+  State& s = *state_;
+  if (!s.replay) return std::nullopt;
+  const memory::ArenaScope inside(s.replay->arena);
+  Scene& scene = *s.replay->scene;
+  Random next = scene.random();  // a copy: the scene's own draws stay as they are
+  return chain_hash(orbit::state_hash(scene), next.next_u64());
+}
+
+size_t RunReplayer::world_bytes() const {
+  return state_->arena ? state_->arena->used() : 0;
+}
+
+size_t RunReplayer::kept_bytes() const {
+  size_t bytes = 0;
+  for (const auto& k : state_->kept)
+    if (k) bytes += k->image.bytes.size();
+  return bytes;
+}
+
+// What the replay keeps of its own (the refusal, the poses) takes the heap;
+// only the calls into the world run in its arena.
 bool RunReplayer::step(int32_t frames) {
   State& s = *state_;
   if (!s.replay) return true;
@@ -199,6 +331,7 @@ bool RunReplayer::step(int32_t frames) {
       }
       bool pressed = false;
       for (const char* path : controls_of(run.mode, e.kind)) {
+        const memory::ArenaScope inside(r.arena);
         SceneObject* o = scene.find_path(path);
         Button* button = o ? o->get<Button>() : nullptr;
         if (button && button->press()) {
@@ -214,8 +347,11 @@ bool RunReplayer::step(int32_t frames) {
       started = started || e.kind == RunEvent::Kind::start;
     }
     const bool was_playing = r.level && r.level->is_play;
-    s.game->run_frame(kFrameTime, input);
-    if (s.game->scene() != &scene) {
+    {
+      const memory::ArenaScope inside(r.arena);
+      r.game->run_frame(kFrameTime, input);
+    }
+    if (r.game->scene() != &scene) {
       r.refused = "the run leaves its scene in frame " + std::to_string(frame);
       return true;
     }

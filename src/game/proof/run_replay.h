@@ -5,10 +5,15 @@
 // of the run's last start, the ghost a player races.
 //
 // One replayer keeps its scene catalog, its scene files parsed and services
-// between runs, so a run costs its own frames and one build of its scene
-// from those documents (the scene must be built afresh: a run starts from
-// the scene's load). The component types are the caller's (the game's whole
-// registration, registry/game_types.h), only read.
+// between runs. A run starts from its scene as the load leaves it: a level's
+// scene is built once, in a world arena (memory/world_arena.h), and its
+// world's bytes kept as they are right after the load; every later run of
+// that level starts by copying them back, so it costs its own frames and
+// that copy, not a scene build. An endless run (its planets come from the
+// run's seed at the load), and every run where no arena can be had (the
+// browser build), builds its scene afresh. Both starts give the same bits.
+// The component types are the caller's (the game's whole registration,
+// registry/game_types.h), only read.
 // A replayer is used by one thread at a time; each worker has its own.
 //
 // A replay is replay() in one call, or begin(), step() as often as wanted
@@ -45,11 +50,17 @@ struct Replayed {
 
 enum class Track { none, ghost };
 
+// How a level run's start is had: from the kept world of its level, or by a
+// scene build for every run (what the browser build always does).
+enum class Start { restore, build };
+
 class RunReplayer {
  public:
   static std::unique_ptr<RunReplayer> create(const std::filesystem::path& scenes_dir,
-                                             const TypeRegistry& types, std::string& error);
-  static std::unique_ptr<RunReplayer> create(SceneCatalog catalog, const TypeRegistry& types);
+                                             const TypeRegistry& types, std::string& error,
+                                             Start start = Start::restore);
+  static std::unique_ptr<RunReplayer> create(SceneCatalog catalog, const TypeRegistry& types,
+                                             Start start = Start::restore);
   ~RunReplayer();
   RunReplayer(const RunReplayer&) = delete;
   RunReplayer& operator=(const RunReplayer&) = delete;
@@ -72,10 +83,21 @@ class RunReplayer {
   // The content hash of a mode's scene as this replayer builds it.
   std::optional<uint64_t> content_hash(records::RunMode mode, std::string& why);
 
+  // The state hash (engine/state_hash.h) of the replay's scene as it stands
+  // after the frames played so far, with the next number its generator
+  // would draw; nullopt with no replay begun.
+  std::optional<uint64_t> state_hash();
+
+  // Of a replayer that keeps its levels' worlds: the bytes its world arena
+  // holds, and those of every level's kept copy together (0 without).
+  size_t world_bytes() const;
+  size_t kept_bytes() const;
+
  private:
   struct State;
   struct Replay;
   explicit RunReplayer(std::unique_ptr<State> state);
+  bool start_level(Replay& r, std::string& why);
   std::unique_ptr<State> state_;
 };
 
