@@ -20,11 +20,17 @@ constexpr std::array<size_t, 16> kSizes = {16, 24,  32, 48,  64, 24,   96, 128,
                                            40, 200, 32, 512, 56, 1500, 72, 4096};
 constexpr size_t kBatch = 64;
 
+// The arena is current only around the allocations: what the benchmark
+// library allocates for itself must outlive the arena.
 template <class Allocate, class Release>
-void batches(benchmark::State& state, Allocate allocate, Release release) {
+void batches(benchmark::State& state, Allocate allocate, Release release,
+             orbit::memory::WorldArena* arena = nullptr) {
   std::array<void*, kBatch> held{};
   for (auto _ : state) {
-    for (size_t i = 0; i < kBatch; ++i) held[i] = allocate(kSizes[i % kSizes.size()]);
+    {
+      const orbit::memory::ArenaScope inside(arena);
+      for (size_t i = 0; i < kBatch; ++i) held[i] = allocate(kSizes[i % kSizes.size()]);
+    }
     benchmark::DoNotOptimize(held.data());
     for (size_t i = 0; i < kBatch; ++i) release(held[i]);
   }
@@ -50,9 +56,9 @@ void BM_OperatorNewInArena(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  const orbit::memory::ArenaScope inside(arena.get());
   batches(
-      state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); });
+      state, [](size_t n) { return ::operator new(n); }, [](void* p) { ::operator delete(p); },
+      arena.get());
 }
 BENCHMARK(BM_OperatorNewInArena)->Name("operator_new_in_arena");
 

@@ -160,7 +160,12 @@ int main() {
   CPU_SET(core, &one);
   sched_setaffinity(0, sizeof one, &one);
 
-  const LevelRunData& mid = levels[7];
+  // The mid level: the median of the levels' run lengths.
+  std::vector<const LevelRunData*> by_length;
+  for (const LevelRunData& d : levels) by_length.push_back(&d);
+  std::sort(by_length.begin(), by_length.end(),
+            [](auto* a, auto* b) { return a->run.end < b->run.end; });
+  const LevelRunData& mid = *by_length[by_length.size() / 2];
   constexpr int kRounds = 20;
   struct Times {
     std::vector<double> warm, cold, base;
@@ -190,7 +195,7 @@ int main() {
         }
     }
   }
-  char label[96];
+  char label[96], group[64];
   auto report = [&](const char* what, const Times& t) {
     std::snprintf(label, sizeof label, "%s, warm (world copied back)", what);
     print(label, spread(t.warm), "ms CPU");
@@ -206,11 +211,11 @@ int main() {
   };
   std::printf("level runs pinned to core %d\n", core);
   report("all 15 levels x 20", all);
-  std::snprintf(label, sizeof label, "longest level (index %d, %d frames)", longest->level,
+  std::snprintf(group, sizeof group, "longest level (index %d, %d frames)", longest->level,
                 longest->run.end);
-  report(label, at_longest);
-  std::snprintf(label, sizeof label, "mid level (index %d, %d frames)", mid.level, mid.run.end);
-  report(label, at_mid);
+  report(group, at_longest);
+  std::snprintf(group, sizeof group, "mid level (index %d, %d frames)", mid.level, mid.run.end);
+  report(group, at_mid);
   {
     orbit::records::Run empty = levels.front().run;
     empty.end = 1;

@@ -137,8 +137,11 @@ struct RunReplayer::State {
       : cold(std::make_unique<World>(catalog, types, files)) {
     std::string why;
     if (start == Start::restore && (arena = memory::WorldArena::create(kArenaBytes, why))) {
-      const memory::ArenaScope inside(arena.get());
-      warm = std::make_unique<World>(std::move(catalog), types, files);
+      {
+        const memory::ArenaScope inside(arena.get());
+        warm = std::make_unique<World>(std::move(catalog), types, files);
+      }
+      bare = arena->capture();
     }
   }
 
@@ -154,6 +157,9 @@ struct RunReplayer::State {
   std::unique_ptr<World> cold;
   std::unique_ptr<memory::WorldArena> arena;
   std::unique_ptr<World> warm;
+  // The arena's world before any load: each level is built from it, so a
+  // level's copy holds that level's scene and not what earlier loads freed.
+  memory::WorldArena::Image bare;
   std::array<std::optional<KeptLevel>, level_table::kLevelCount> kept;
   std::array<std::optional<uint64_t>, 2> hashes;
   std::optional<Replay> replay;
@@ -264,6 +270,7 @@ bool RunReplayer::start_level(Replay& r, std::string& why) {
     }
   }
   World& w = s.warm ? *s.warm : *s.cold;
+  if (s.arena) s.arena->restore(s.bare);
   LevelParts parts;
   {
     const memory::ArenaScope inside(s.arena.get());
