@@ -102,12 +102,41 @@ const std::string& built_once() {
   return text;
 }
 
+const std::string& built_inside_another() {
+  static const std::string text(600, 'n');
+  return text;
+}
+
+// A static whose build makes an arena current, and builds another static
+// while it is.
+struct Outer {
+  const void* inner;
+  bool took_the_arena;
+};
+const Outer& built_with_an_arena(WorldArena* a) {
+  static const Outer outer = [a] {
+    const ArenaScope scope(a);
+    auto before = std::make_unique<int>(1);
+    const void* inner = built_inside_another().data();
+    auto after = std::make_unique<int>(2);
+    return Outer{inner, a->contains(before.get()) && a->contains(after.get())};
+  }();
+  return outer;
+}
+
 TEST(WorldArena, AStaticFirstBuiltInsideTakesTheHeap) {
   auto a = arena();
-  const ArenaScope scope(a.get());
-  EXPECT_FALSE(in_any_arena(built_once().data()));
-  auto after = std::make_unique<int>(3);
-  EXPECT_TRUE(in_any_arena(after.get())) << "the arena is current again once it is built";
+  {
+    const ArenaScope scope(a.get());
+    EXPECT_FALSE(in_any_arena(built_once().data()));
+    auto after = std::make_unique<int>(3);
+    EXPECT_TRUE(in_any_arena(after.get())) << "the arena is current again once it is built";
+  }
+  const Outer& outer = built_with_an_arena(a.get());
+  EXPECT_FALSE(in_any_arena(outer.inner));
+  EXPECT_TRUE(outer.took_the_arena);
+  auto outside = std::make_unique<int>(4);
+  EXPECT_FALSE(in_any_arena(outside.get()));
 }
 
 TEST(WorldArena, AFullArenaHandsOutTheHeapAndSaysSo) {

@@ -71,10 +71,23 @@ struct WorldArena::Header {
 namespace {
 
 constinit thread_local WorldArena::Header* current = nullptr;
-// Statics being built on this thread, and the arena that was current
-// when the first of them started.
+// Statics being built on this thread (one inside another's build, an arena
+// made current between), and the arena that was current as each started.
+constexpr int kNestedStatics = 16;
 constinit thread_local int statics_building = 0;
-constinit thread_local WorldArena::Header* held = nullptr;
+constinit thread_local WorldArena::Header* held[kNestedStatics] = {};
+
+void static_started() {
+  if (statics_building < kNestedStatics) held[statics_building] = current;
+  ++statics_building;
+  current = nullptr;
+}
+
+void static_done() {
+  if (statics_building == 0) return;
+  --statics_building;
+  current = statics_building < kNestedStatics ? held[statics_building] : nullptr;
+}
 
 constexpr size_t kFirstBlock = (sizeof(WorldArena::Header) + 15) / 16 * 16;
 
@@ -339,22 +352,17 @@ void __real___cxa_guard_abort(void* guard);
 
 int __wrap___cxa_guard_acquire(void* guard) {
   const int build = __real___cxa_guard_acquire(guard);
-  if (build && orbit::memory::statics_building++ == 0) {
-    orbit::memory::held = orbit::memory::current;
-    orbit::memory::current = nullptr;
-  }
+  if (build) orbit::memory::static_started();
   return build;
 }
 
 void __wrap___cxa_guard_release(void* guard) {
   __real___cxa_guard_release(guard);
-  if (orbit::memory::statics_building > 0 && --orbit::memory::statics_building == 0)
-    orbit::memory::current = orbit::memory::held;
+  orbit::memory::static_done();
 }
 
 void __wrap___cxa_guard_abort(void* guard) {
   __real___cxa_guard_abort(guard);
-  if (orbit::memory::statics_building > 0 && --orbit::memory::statics_building == 0)
-    orbit::memory::current = orbit::memory::held;
+  orbit::memory::static_done();
 }
 }
