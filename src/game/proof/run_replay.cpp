@@ -57,7 +57,7 @@ const char* kind_name(RunEvent::Kind kind) {
   return kind == RunEvent::Kind::next ? "next-level" : "start";
 }
 
-// A level's world: the game, its scene and Box2D's bodies, about 4 MB, far
+// A level's world: the game, its scene and Box2D's bodies, about 2 MB, far
 // below this; a world that outgrows it is given up (see start_level()).
 constexpr size_t kArenaBytes = size_t(64) << 20;
 
