@@ -65,10 +65,11 @@ void expect_same(const Trace& warm, const Trace& built, const std::string& what)
   EXPECT_EQ(warm.out->ghost, built.out->ghost);
 }
 
-std::unique_ptr<proof::RunReplayer> replayer(proof::Start start) {
+std::unique_ptr<proof::RunReplayer> replayer(proof::Start start,
+                                             size_t world_bytes = proof::RunReplayer::kWorldBytes) {
   std::string error;
-  auto r =
-      proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error, start);
+  auto r = proof::RunReplayer::create(ORBIT_SCENES_DIR, testing_support::game_types(), error, start,
+                                      world_bytes);
   EXPECT_TRUE(r) << error;
   return r;
 }
@@ -164,6 +165,28 @@ TEST(WarmReplay, EveryRunPlaysAsInASceneBuiltForIt) {
   EXPECT_GT(warm->world_bytes(), 0u);
   EXPECT_GT(kept, 0u);
   EXPECT_EQ(warm->kept_bytes(), kept);
+}
+
+// A world too big for its arena: the first load spills to the heap, that
+// run plays on, and the replayer builds every later run's scene, with the
+// same outcome each time.
+TEST(WarmReplay, AWorldThatOutgrowsItsArenaIsGivenUpAndRunsStillProve) {
+  const records::Run first = shipped(0), other = shipped(7);
+  auto built = replayer(proof::Start::build);
+  for (size_t bytes : {size_t(256) << 10, size_t(1) << 20}) {
+    SCOPED_TRACE(bytes);
+    auto small = replayer(proof::Start::restore, bytes);
+    for (const records::Run* run : {&first, &other, &first, &other}) {
+      std::string why, built_why;
+      const auto out = small->replay(*run, why);
+      const auto expected = built->replay(*run, built_why);
+      ASSERT_TRUE(out) << why;
+      ASSERT_TRUE(expected) << built_why;
+      EXPECT_EQ(out->time, expected->time);
+      EXPECT_EQ(out->level, expected->level);
+    }
+    EXPECT_EQ(small->kept_bytes(), 0u) << "no copy of a world that is not all in its arena";
+  }
 }
 
 }  // namespace

@@ -57,10 +57,6 @@ const char* kind_name(RunEvent::Kind kind) {
   return kind == RunEvent::Kind::next ? "next-level" : "start";
 }
 
-// A level's world: the game, its scene and Box2D's bodies, about 2 MB, far
-// below this; a world that outgrows it is given up (see start_level()).
-constexpr size_t kArenaBytes = size_t(64) << 20;
-
 // The game a run is played in, with the services it is given.
 struct World {
   World(SceneCatalog catalog, const TypeRegistry& types, SceneFileCache& files)
@@ -133,10 +129,12 @@ struct RunReplayer::Replay {
 // each level's world kept as its load left it. Members are destroyed in
 // reverse: each world before the arena it lives in, all before the files.
 struct RunReplayer::State {
-  State(SceneCatalog catalog, const TypeRegistry& types, Start start)
+  // A level's world (the game, its scene and Box2D's bodies) takes about
+  // 2 MB, far below the default bound.
+  State(SceneCatalog catalog, const TypeRegistry& types, Start start, size_t world_bytes)
       : cold(std::make_unique<World>(catalog, types, files)) {
     std::string why;
-    if (start == Start::restore && (arena = memory::WorldArena::create(kArenaBytes, why))) {
+    if (start == Start::restore && (arena = memory::WorldArena::create(world_bytes, why))) {
       {
         const memory::ArenaScope inside(arena.get());
         warm = std::make_unique<World>(std::move(catalog), types, files);
@@ -167,16 +165,16 @@ struct RunReplayer::State {
 
 std::unique_ptr<RunReplayer> RunReplayer::create(const std::filesystem::path& scenes_dir,
                                                  const TypeRegistry& types, std::string& error,
-                                                 Start start) {
+                                                 Start start, size_t world_bytes) {
   auto catalog = SceneCatalog::open(scenes_dir, error);
   if (!catalog) return nullptr;
-  return create(std::move(*catalog), types, start);
+  return create(std::move(*catalog), types, start, world_bytes);
 }
 
 std::unique_ptr<RunReplayer> RunReplayer::create(SceneCatalog catalog, const TypeRegistry& types,
-                                                 Start start) {
+                                                 Start start, size_t world_bytes) {
   return std::unique_ptr<RunReplayer>(
-      new RunReplayer(std::make_unique<State>(std::move(catalog), types, start)));
+      new RunReplayer(std::make_unique<State>(std::move(catalog), types, start, world_bytes)));
 }
 
 RunReplayer::RunReplayer(std::unique_ptr<State> state) : state_(std::move(state)) {}

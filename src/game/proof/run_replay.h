@@ -56,11 +56,16 @@ enum class Start { restore, build };
 
 class RunReplayer {
  public:
+  // `world_bytes` bounds the world arena: a world that outgrows it is given
+  // up, and every level builds its scene per run from then on.
+  static constexpr size_t kWorldBytes = size_t(64) << 20;
   static std::unique_ptr<RunReplayer> create(const std::filesystem::path& scenes_dir,
                                              const TypeRegistry& types, std::string& error,
-                                             Start start = Start::restore);
+                                             Start start = Start::restore,
+                                             size_t world_bytes = kWorldBytes);
   static std::unique_ptr<RunReplayer> create(SceneCatalog catalog, const TypeRegistry& types,
-                                             Start start = Start::restore);
+                                             Start start = Start::restore,
+                                             size_t world_bytes = kWorldBytes);
   ~RunReplayer();
   RunReplayer(const RunReplayer&) = delete;
   RunReplayer& operator=(const RunReplayer&) = delete;
