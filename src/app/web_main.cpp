@@ -147,6 +147,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_controls() {
   return json.c_str();
 }
 
+// The texts in sight, for a test that reads what the page shows.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_texts() {
+  static std::string json;
+  Scene* scene = the_page().game ? the_page().game->scene() : nullptr;
+  json = scene ? web::texts_json(*scene) : "[]";
+  return json.c_str();
+}
+
+// An object of the scene (web_page.h), for a test that checks what is drawn.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_object(const char* path) {
+  static std::string json;
+  Scene* scene = the_page().game ? the_page().game->scene() : nullptr;
+  json = scene ? web::object_json(*scene, path) : "null";
+  return json.c_str();
+}
+
 // Runs `frames` passes now (a page opened with loop=manual).
 extern "C" EMSCRIPTEN_KEEPALIVE void orbit_web_step(int frames) {
   for (int i = 0; i < frames && the_page().window; ++i) pass(&the_page());
