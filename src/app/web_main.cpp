@@ -75,7 +75,7 @@ PageOptions read_page_options(int argc, char** argv, Log& log) {
     } else if (key == "autoplay" && value == "endless") {
       o.autoplay_endless = true;
     } else if (key == "autoplay" && value.rfind("level:", 0) == 0) {
-      const long n = std::strtol(value.c_str() + 6, &end, 10);
+      n = std::strtol(value.c_str() + 6, &end, 10);
       if (*end == '\0' && n >= 1 && n <= 1000)
         o.autoplay_level = static_cast<int>(n);
       else
