@@ -109,66 +109,142 @@ float hero_angle(LevelRun& run, int32_t stage) {
   return static_cast<float>(std::atan2(d.y, d.x) * 180.0 / std::numbers::pi);
 }
 
+namespace {
+
+void count(MonteCarlo& out, int32_t lost) {
+  ++out.runs;
+  if (lost == kWon)
+    ++out.wins;
+  else
+    ++out.lost_at[std::min(static_cast<size_t>(std::max(lost, 0)), out.lost_at.size() - 1)];
+}
+
+// Waits for one of the runner's runs (they are its only children) and
+// counts its verdict, its exit status (0 won, else 1 + the stage it was
+// lost at); one that was killed could not give its core back. False when
+// none is left.
+bool reap_run(MonteCarlo& out, CorePool* cores) {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (pid < 0) return false;
+  if (WIFEXITED(status)) {
+    count(out, WEXITSTATUS(status) - 1);
+  } else {
+    if (cores) cores->give();
+    ++out.died;
+  }
+  return true;
+}
+
+// The runner: a process of its own whose children are the runs, each
+// forked from `start`, options.jobs of them in flight, a new one as soon as
+// one ends; it counts their verdicts and hands the tally over by `fd`. It
+// leaves by _exit, so that nothing the caller has buffered is written
+// twice.
+template <typename Play>
+[[noreturn]] void run_forked(LevelRun& start, const SolveOptions& options, int32_t runs,
+                             const Play& play, MonteCarlo out, int fd) {
+  int32_t in_flight = 0;
+  for (int32_t n = 0; n < runs; ++n) {
+    if (in_flight >= options.jobs && reap_run(out, options.cores)) --in_flight;
+    if (options.cores) options.cores->take();
+    const pid_t pid = fork();
+    // A run gives its core back as it leaves.
+    if (pid == 0) {
+      const int verdict = std::min(play(n, start) + 1, 250);
+      if (options.cores) options.cores->give();
+      _exit(verdict);
+    }
+    if (pid > 0) {
+      ++in_flight;
+      continue;
+    }
+    // No process to spare: this run is played here, from a fresh start.
+    LevelRun run({options.scenes_dir, options.level, options.seed});
+    if (run.ok())
+      count(out, play(n, run));
+    else
+      ++out.died;
+    if (options.cores) options.cores->give();
+  }
+  while (reap_run(out, options.cores)) {
+  }
+  // The tally: runs, wins, died, then the runs lost at each stage.
+  std::vector<int32_t> tally{out.runs, out.wins, out.died};
+  tally.insert(tally.end(), out.lost_at.begin(), out.lost_at.end());
+  const ssize_t size = static_cast<ssize_t>(tally.size() * sizeof tally[0]);
+  _exit(write(fd, tally.data(), static_cast<size_t>(size)) == size ? 0 : 1);
+}
+
+// The runner's tally; false when it handed over none.
+bool read_tally(int fd, MonteCarlo& out) {
+  std::vector<int32_t> tally(3 + out.lost_at.size());
+  const size_t size = tally.size() * sizeof tally[0];
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, reinterpret_cast<char*>(tally.data()) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  out.runs = tally[0];
+  out.wins = tally[1];
+  out.died = tally[2];
+  std::copy(tally.begin() + 3, tally.end(), out.lost_at.begin());
+  return true;
+}
+
+}  // namespace
+
 MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, double sigma,
                        int32_t runs, uint64_t seed) {
   MonteCarlo out;
   if (!plan.complete) return out;
-  // Every run starts from the same fresh state: made once, then forked.
-  LevelRun start({options.scenes_dir, options.level, options.seed});
-  if (!start.ok()) return out;
+  out.lost_at.assign(plan.stages.size() + 1, 0);
   auto play = [&](int32_t n, LevelRun& run) {
     std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(n));
     return play_once(run, plan, sigma, random);
   };
-  out.lost_at.assign(plan.stages.size() + 1, 0);
-  auto count = [&](int32_t lost) {
-    ++out.runs;
-    if (lost == kWon)
-      ++out.wins;
+  // Every run starts from the same state, the hero held by the first
+  // planet (the fall onto it is the same in every run): made once, then
+  // forked.
+  LevelRun start({options.scenes_dir, options.level, options.seed});
+  if (!start.ok()) return out;
+  if (options.jobs > 0) {
+    run_to_first_landing(start);
+    int fds[2];
+    if (pipe(fds) == 0) {
+      const pid_t runner = fork();
+      if (runner == 0) {
+        close(fds[0]);
+        run_forked(start, options, runs, play, out, fds[1]);
+      }
+      close(fds[1]);
+      if (runner > 0) {
+        const bool told = read_tally(fds[0], out);
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(runner, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!told) {
+          out.runs = out.wins = 0;
+          std::fill(out.lost_at.begin(), out.lost_at.end(), 0);
+          out.died = runs;
+        }
+        return out;
+      }
+      close(fds[0]);
+    }
+  }
+  // Without processes: each run from a fresh start, here.
+  for (int32_t n = 0; n < runs; ++n) {
+    LevelRun run({options.scenes_dir, options.level, options.seed});
+    if (run.ok())
+      count(out, play(n, run));
     else
-      ++out.lost_at[std::min(static_cast<size_t>(std::max(lost, 0)), out.lost_at.size() - 1)];
-  };
-  const int32_t jobs = std::max(1, options.jobs);
-  for (int32_t begin = 0; begin < runs; begin += jobs) {
-    struct Child {
-      pid_t pid;
-      int32_t n;
-    };
-    std::vector<Child> children;
-    for (int32_t n = begin; n < std::min(runs, begin + jobs); ++n) {
-      if (options.jobs > 0 && options.cores) options.cores->take();
-      const pid_t pid = options.jobs > 0 ? fork() : -1;
-      // The child's verdict is its exit status (0 won, else 1 + the stage
-      // it was lost at); it leaves by _exit so that nothing the parent has
-      // buffered is written twice. It gives its core back as it leaves; one
-      // that is killed cannot, and the parent does.
-      if (pid == 0) {
-        const int verdict = std::min(play(n, start) + 1, 250);
-        if (options.cores) options.cores->give();
-        _exit(verdict);
-      }
-      if (pid > 0) {
-        children.push_back({pid, n});
-        continue;
-      }
-      if (options.jobs > 0 && options.cores) options.cores->give();
-      LevelRun run({options.scenes_dir, options.level, options.seed});
-      if (run.ok())
-        count(play(n, run));
-      else
-        ++out.died;
-    }
-    for (const Child& c : children) {
-      int status = 0;
-      while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (WIFEXITED(status)) {
-        count(WEXITSTATUS(status) - 1);
-      } else {
-        if (options.cores) options.cores->give();
-        ++out.died;
-      }
-    }
+      ++out.died;
   }
   return out;
 }
