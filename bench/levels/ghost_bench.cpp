@@ -84,17 +84,14 @@ int main(int argc, char** argv) {
   for (const auto& [name, mode] :
        {std::pair{"replay/ghost_shown", Ghost::shown}, std::pair{"replay/ghost_off", Ghost::off},
         std::pair{"replay/no_ghost", Ghost::absent}})
-    benchmark::RegisterBenchmark(name, BM_Replay, mode)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(name, BM_Replay, mode)->Unit(benchmark::kMillisecond);
   orbit::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Repetitions: the reporter keeps each one's median under this name.
-  reporter.print_ratio("ghost shown / no ghost, same frames", "replay/ghost_shown/repeats:5",
-                       "replay/no_ghost/repeats:5");
-  reporter.print_ratio("ghost off (recording) / no ghost", "replay/ghost_off/repeats:5",
-                       "replay/no_ghost/repeats:5");
+  // With repetitions (--benchmark_repetitions) the reporter keeps each one's
+  // median under the benchmark's name.
+  reporter.print_ratio("ghost shown / no ghost, same frames", "replay/ghost_shown",
+                       "replay/no_ghost");
+  reporter.print_ratio("ghost off (recording) / no ghost", "replay/ghost_off", "replay/no_ghost");
   std::filesystem::remove_all(data_dir());
   benchmark::Shutdown();
 }

@@ -25,21 +25,14 @@ Image draw_icon(const SpriteLibrary& library, int size) {
   // Sprite space is 100 units across whatever the pixel size, so every size
   // shows the same picture.
   art::Canvas c(size, size, 100.0f / static_cast<float>(size));
-  auto image = [&](const char* name, int frame = 0) -> const Image* {
-    const Sprite* s = library.find(name);
-    return s ? &s->frames[static_cast<size_t>(frame)] : nullptr;
-  };
-  // Round sprites are placed by the radius of their body.
-  auto body_size = [&](const char* name, float radius) {
-    const Sprite* s = library.find(name);
-    return s ? s->world_width() * radius : 0.0f;
-  };
   // Turned a little: 150 units keep the corners covered at that angle.
-  if (const Image* neb = image("nebula_4")) c.draw_image(*neb, {0, 0}, 150, 0.4f);
-  if (const Image* planet = image("planet_big_moving"))
-    c.draw_image(*planet, {0, -9}, body_size("planet_big_moving", 24));
-  if (const Image* hero = image("hero")) c.draw_image(*hero, {0, 23}, body_size("hero", 9));
-  if (const Image* spark = image("particle_spark")) {
+  if (const Image* neb = library.image("nebula_4")) c.draw_image(*neb, {0, 0}, 150, 0.4f);
+  // Round sprites are placed by the radius of their body.
+  if (const Image* planet = library.image("planet_big_moving"))
+    c.draw_image(*planet, {0, -9}, library.body_size("planet_big_moving", 24));
+  if (const Image* hero = library.image("hero"))
+    c.draw_image(*hero, {0, 23}, library.body_size("hero", 9));
+  if (const Image* spark = library.image("particle_spark")) {
     c.draw_image(*spark, {-22, 26}, 9);
     c.draw_image(*spark, {24, 14}, 6);
   }

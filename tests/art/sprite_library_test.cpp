@@ -77,6 +77,26 @@ TEST(SpriteLibrary, RoundBodiesHaveUnitRadiusSoScaleIsTheRadius) {
   }
 }
 
+// What the composed pictures (the house ad, the web page's icons) place
+// sprites by: a frame the sprite has, and a body drawn at its radius. A name
+// or a frame that is not there gives nothing to draw rather than a read past
+// the frames.
+TEST(SpriteLibrary, ComposedPicturesGetTheFramesThereAreAndBodiesAtTheirRadius) {
+  const SpriteLibrary& library = shared_library();
+  const Sprite& hero = *library.find("hero");
+  ASSERT_EQ(hero.frames.size(), 2u);
+  EXPECT_EQ(library.image("hero"), &hero.frames[0]);
+  EXPECT_EQ(library.image("hero", 1), &hero.frames[1]);
+  EXPECT_EQ(library.image("hero", 2), nullptr);
+  EXPECT_EQ(library.image("no_such_sprite"), nullptr);
+  // A body of radius 40 is 80 across, inside the width the sprite is drawn
+  // at; its glow reaches no further than the round sprites' images do.
+  const float drawn = library.body_size("planet_small_plain", 40);
+  EXPECT_GE(drawn, 80.0f);
+  EXPECT_LE(drawn, 200.0f);
+  EXPECT_EQ(library.body_size("no_such_sprite", 40), 0.0f);
+}
+
 TEST(SpriteLibrary, NamesAreKnownExactly) {
   struct Case {
     const char* name;

@@ -6,19 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "support/text_file.h"
 
 namespace orbit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_text;
 
 fs::path make_temp_dir() {
   std::string name = (fs::temp_directory_path() / "orbit_log_XXXXXX").string();

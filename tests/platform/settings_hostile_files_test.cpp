@@ -22,7 +22,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,28 +31,20 @@
 #include "engine/log.h"
 #include "engine/settings_file.h"
 #include "engine/settings_store.h"
+#include "support/text_file.h"
 
 namespace orbit {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
 
 constexpr uid_t kNobody = 65534;
 constexpr auto kPatience = std::chrono::seconds(20);
 
 const std::string kGood = R"({"username": {"string": "ann"}, "user_token": {"string": "secret"},)"
                           R"( "edless_record": {"int": 12}})";
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // What the child saw, one field a line; log lines last.
 struct Seen {

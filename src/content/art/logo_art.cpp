@@ -206,24 +206,16 @@ Sprite make_logo(uint64_t seed) {
 Sprite make_house_ad(const SpriteLibrary& library, uint64_t seed) {
   const int w = 540, h = 960;
   Canvas c(w, h, 1);
-  auto image = [&](const char* name, int frame = 0) -> const Image* {
-    const Sprite* s = library.find(name);
-    return s ? &s->frames[static_cast<size_t>(frame)] : nullptr;
-  };
-  // Round sprites are placed by the radius of their body in ad pixels.
-  auto body_size = [&](const char* name, float radius) {
-    const Sprite* s = library.find(name);
-    return s ? s->world_width() * radius : 0.0f;
-  };
   // The backdrop turned a little; 1150 px is what a 540x960 view needs to
   // stay covered at that angle.
-  if (const Image* neb = image("nebula_4")) c.draw_image(*neb, {0, 0}, 1150, 0.4f);
-  if (const Image* p = image("planet_big_moving"))
-    c.draw_image(*p, {-110, -175}, body_size("planet_big_moving", 120));
-  if (const Image* p = image("planet_medium_explosive"))
-    c.draw_image(*p, {170, 60}, body_size("planet_medium_explosive", 72));
-  if (const Image* p = image("planet_small_plain"))
-    c.draw_image(*p, {-180, 120}, body_size("planet_small_plain", 40));
+  if (const Image* neb = library.image("nebula_4")) c.draw_image(*neb, {0, 0}, 1150, 0.4f);
+  // Round sprites are placed by the radius of their body, in ad pixels.
+  if (const Image* p = library.image("planet_big_moving"))
+    c.draw_image(*p, {-110, -175}, library.body_size("planet_big_moving", 120));
+  if (const Image* p = library.image("planet_medium_explosive"))
+    c.draw_image(*p, {170, 60}, library.body_size("planet_medium_explosive", 72));
+  if (const Image* p = library.image("planet_small_plain"))
+    c.draw_image(*p, {-180, 120}, library.body_size("planet_small_plain", 40));
   // The hop: a dotted arc from the big planet to the hero in mid-flight.
   const V2 from{-70, -40}, ctrl{-45, 55}, to{40, 25};
   for (int i = 0; i < 9; ++i) {
@@ -235,11 +227,11 @@ Sprite make_house_ad(const SpriteLibrary& library, uint64_t seed) {
         c.over(x, y, with_alpha(palette::kCream, 0.35f + 0.5f * t),
                coverage(sd_circle(c.at(x, y) - q, 3 + 3 * t), 1));
   }
-  if (const Image* hero = image("hero_flight"))
-    c.draw_image(*hero, {68, 45}, body_size("hero_flight", 36), -0.6f);
-  if (const Image* logo = image("logo")) c.draw_image(*logo, {0, 330}, 500);
-  if (const Image* button = image("ui_button")) c.draw_image(*button, {0, -400}, 240);
-  if (const Image* play = image("icon_play")) c.draw_image(*play, {0, -397}, 80);
+  if (const Image* hero = library.image("hero_flight"))
+    c.draw_image(*hero, {68, 45}, library.body_size("hero_flight", 36), -0.6f);
+  if (const Image* logo = library.image("logo")) c.draw_image(*logo, {0, 330}, 500);
+  if (const Image* button = library.image("ui_button")) c.draw_image(*button, {0, -400}, 240);
+  if (const Image* play = library.image("icon_play")) c.draw_image(*play, {0, -397}, 80);
   // A gentle vignette keeps the eye in the middle.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {

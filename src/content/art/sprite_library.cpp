@@ -140,6 +140,16 @@ const Sprite* SpriteLibrary::find(std::string_view name) const {
   return made_.emplace(std::string(name), std::move(sprite)).first->second.get();
 }
 
+const Image* SpriteLibrary::image(std::string_view name, size_t frame) const {
+  const Sprite* s = find(name);
+  return s && frame < s->frames.size() ? &s->frames[frame] : nullptr;
+}
+
+float SpriteLibrary::body_size(std::string_view name, float radius) const {
+  const Sprite* s = find(name);
+  return s ? s->world_width() * radius : 0.0f;
+}
+
 void SpriteLibrary::prepare(const std::vector<std::string>& names) const {
   std::vector<std::string> wanted;
   {

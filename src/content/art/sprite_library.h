@@ -113,6 +113,14 @@ class SpriteLibrary final : public SpriteSource {
   void generate_all() const;
   uint64_t seed() const { return seed_; }
 
+  // For pictures composed of the library's sprites (the house ad, the web
+  // page's icons). A frame of the named sprite; nullptr for a name no recipe
+  // knows or a frame it does not have.
+  const Image* image(std::string_view name, size_t frame = 0) const;
+  // The width to draw a round sprite at so that its body has that radius
+  // (its glow and rings reach past it); 0 for a name no recipe knows.
+  float body_size(std::string_view name, float radius) const;
+
  private:
   uint64_t seed_;
   // find() may run on several threads at once (prepare); a recipe runs
