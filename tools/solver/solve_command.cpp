@@ -338,11 +338,11 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
     int32_t level;
     bool player;  // else the search
   };
-  // The longest levels first, so that the last jobs to end are short ones:
-  // the frames of a level's last solved run (its replay's last tap) say how
-  // long a level takes, and its stages where it has no replay yet. Each
-  // level's player model (a whole turn scanned at every stage, then the
-  // Monte Carlo runs) goes before its search. The order changes nothing of
+  // The longest jobs first, so that the last ones to end are short: the
+  // frames of a level's last solved run (its replay's last tap) say how
+  // long its search takes, and its stages where it has no replay yet; its
+  // player model (a whole turn scanned at every stage, then the Monte Carlo
+  // runs) takes about three times as long. The order changes nothing of
   // what is printed.
   const auto length = [&](int32_t l) {
     std::string ignored;
@@ -350,14 +350,15 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
     const int64_t stages = level_table::kFinalStage[static_cast<size_t>(l)];
     return taps && !taps->empty() ? taps->back() : stages * 100;
   };
-  std::vector<std::pair<int64_t, int32_t>> by_length;
-  for (int32_t l = first; l < end; ++l) by_length.push_back({length(l), l});
-  std::sort(by_length.rbegin(), by_length.rend());
-  std::vector<Job> queue;
-  for (const auto& [frames, l] : by_length) {
-    queue.push_back({l, true});
-    queue.push_back({l, false});
+  std::vector<std::pair<int64_t, Job>> by_cost;
+  for (int32_t l = first; l < end; ++l) {
+    by_cost.push_back({3 * length(l), {l, true}});
+    by_cost.push_back({length(l), {l, false}});
   }
+  std::stable_sort(by_cost.begin(), by_cost.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Job> queue;
+  for (const auto& [cost, job] : by_cost) queue.push_back(job);
   std::map<pid_t, Job> running;
   std::set<int32_t> searched;
   const size_t count = static_cast<size_t>(end - first);
