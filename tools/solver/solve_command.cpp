@@ -316,7 +316,7 @@ bool read_result(std::istream& in, int& status, Solved& s) {
 // Levels solved side by side. A level's search and its player model are
 // two jobs, each in a process of its own: the model walks the level afresh
 // and needs nothing of the search. At most `jobs` such processes run at
-// once, the longest levels' first; their candidates and Monte Carlo runs
+// once, the longest first; their candidates and Monte Carlo runs
 // share `jobs` cores. What each says is printed in level order, as one
 // after another would have printed it: every level's search, then (the
 // caller prints them) every level's player model. A level whose player
