@@ -121,7 +121,11 @@ std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>
 
 std::optional<Search::Window> Search::find_window(int32_t stage, int64_t from, int64_t limit) {
   const int64_t step = std::max(1, options_.scan_step);
-  const size_t batch = static_cast<size_t>(std::max(8, options_.jobs));
+  // Taps tried at once. Those past the tap that decides a scan are tried
+  // for nothing; with other searches sharing the cores, which keep them
+  // busy, half as many are tried ahead.
+  const size_t batch = static_cast<size_t>(options_.cores ? std::max(4, options_.jobs / 2)
+                                                          : std::max(8, options_.jobs));
 
   // Coarse: every `step` frames until a tap lands.
   std::optional<int64_t> hit;
