@@ -75,7 +75,7 @@ PageOptions read_page_options(int argc, char** argv, Log& log) {
     } else if (key == "autoplay" && value == "endless") {
       o.autoplay_endless = true;
     } else if (key == "autoplay" && value.rfind("level:", 0) == 0) {
-      const long n = std::strtol(value.c_str() + 6, &end, 10);
+      n = std::strtol(value.c_str() + 6, &end, 10);
       if (*end == '\0' && n >= 1 && n <= 1000)
         o.autoplay_level = static_cast<int>(n);
       else
@@ -144,6 +144,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_controls() {
   static std::string json;
   Scene* scene = the_page().game ? the_page().game->scene() : nullptr;
   json = scene ? web::controls_json(*scene) : "[]";
+  return json.c_str();
+}
+
+// The texts in sight, for a test that reads what the page shows.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_texts() {
+  static std::string json;
+  Scene* scene = the_page().game ? the_page().game->scene() : nullptr;
+  json = scene ? web::texts_json(*scene) : "[]";
+  return json.c_str();
+}
+
+// An object of the scene (web_page.h), for a test that checks what is drawn.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_web_object(const char* path) {
+  static std::string json;
+  Scene* scene = the_page().game ? the_page().game->scene() : nullptr;
+  json = scene ? web::object_json(*scene, path) : "null";
   return json.c_str();
 }
 

@@ -11,7 +11,9 @@
 #include "backends/render/ui_layout.h"
 #include "backends/render/viewport.h"
 #include "backends/render/visible_controls.h"
+#include "engine/components/text_label.h"
 #include "engine/game.h"
+#include "engine/scene.h"
 
 extern "C" {
 
@@ -91,6 +93,22 @@ std::string controls_json(Scene& scene) {
   for (const render::VisibleControl& c : render::visible_controls(scene, viewport))
     out.push_back({{"path", c.path}, {"x", c.centre.x * sx}, {"y", c.centre.y * sy}});
   return out.dump();
+}
+
+std::string texts_json(Scene& scene) {
+  const render::Viewport viewport = output_viewport();
+  nlohmann::json out = nlohmann::json::array();
+  for (const render::UiNode& node : render::layout_ui(scene, viewport).nodes)
+    if (node.label && node.alpha > 0.05f && viewport.area().contains(node.area.centre()))
+      out.push_back({{"path", node.object->path()}, {"text", node.label->text()}});
+  return out.dump();
+}
+
+std::string object_json(Scene& scene, const std::string& path) {
+  const SceneObject* object = scene.find_path(path);
+  if (!object) return "null";
+  const Vec3 at = object->transform().position();
+  return nlohmann::json{{"active", object->active_in_scene()}, {"x", at.x}, {"y", at.y}}.dump();
 }
 
 void watch_presses(Game& game) {

@@ -1,7 +1,8 @@
 // The game program's side of the page (web/shell.html, web/pre.js): the
 // canvas size the page chose, the phone's on-screen keyboard, and what a
 // test or a measurement reads off the page (the scene, the frames,
-// the controls in sight and the presses they took).
+// the controls and texts in sight, the presses the controls took, and
+// where an object is).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,16 @@ void show_planets_reached(int64_t planets);
 // [{"path": ..., "x": ..., "y": ...}], centres in CSS pixels from the
 // canvas's top-left corner.
 std::string controls_json(Scene& scene);
+
+// The texts a player reads in the scene as it is drawn now, as JSON:
+// [{"path": ..., "text": ...}], the labels laid out inside the picture and
+// not faded out, in drawing order.
+std::string texts_json(Scene& scene);
+
+// One object of the scene, as JSON: {"active": ..., "x": ..., "y": ...},
+// whether it is active in the scene (so drawn, for a sprite) and its world
+// position; null when the scene has no object at `path`.
+std::string object_json(Scene& scene, const std::string& path);
 
 // Wraps the game's control router (set by the window) so that every press
 // is logged on the page (Module.orbitPresses: {took, control}), the control

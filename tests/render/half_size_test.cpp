@@ -105,9 +105,10 @@ TEST(HalfSize, ShowsWhatTheFullSizeDrawingShowsWithinTheAreaOnly) {
     // and the mean is about 2; half a pixel out of place, or the rows
     // weighed the wrong way round, gives over 40 and over 3.
     EXPECT_LE(worst, 36) << "the most a channel moves";
-    if (area.w * area.h > 1)
+    if (area.w * area.h > 1) {
       EXPECT_LT(static_cast<double>(total) / (3.0 * area.w * area.h), 3)
           << "the mean a channel moves";
+    }
   }
 }
 

@@ -7,7 +7,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -21,6 +20,7 @@
 #include "client_address.h"
 #include "http_client.h"
 #include "records_server.h"
+#include "store_server_fixture.h"
 
 namespace records::test {
 namespace {
@@ -88,19 +88,8 @@ std::string request(const std::string& method, const std::string& target,
 class HttpEdgesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    dir_ = fs::temp_directory_path() /
-           ("orbit-records-http-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(dir_);
-    options_.db = "sqlite:" + (dir_ / "records.db").string();
-    options_.port = 0;
-    options_.threads = 2;
-    options_.rate_limit = 0;
-    // These tests are about boards and the exchange itself: records without a
-    // run, kept and shown as before runs were proven.
-    options_.accept_unproven = true;
-    options_.show_unproven = true;
-    options_.verify_threads = 1;
+    dir_ = fresh_store_dir("orbit-records-http-");
+    options_ = test_server_options("sqlite:" + (dir_ / "records.db").string());
     options_.access_log = "off";
   }
   void TearDown() override {

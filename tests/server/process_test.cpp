@@ -279,24 +279,48 @@ TEST_F(RecordsProcessTest, UnusableStoreIsReportedAndLeftUntouched) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
+// Two server processes on one fresh PostgreSQL schema, each started with
+// the same flags (`extra` after the shared ones), and a client for each. B
+// starts once A listens, as a second server joins one already running.
+struct TwoServers {
+  explicit TwoServers(const std::vector<std::string>& extra = {})
+      : schema(shared_postgres()),
+        a(args(extra)),
+        port_a(a.port()),
+        b(args(extra)),
+        port_b(b.port()),
+        on_a(port_a),
+        on_b(port_b) {}
+  // Empty when both are up; else what went wrong, first fault first.
+  std::string fault() {
+    if (!schema.ok()) return schema.error();
+    if (port_a == 0) return "A: " + a.stderr_text();
+    if (port_b == 0) return "B: " + b.stderr_text();
+    return "";
+  }
+
+  Schema schema;
+  Child a;
+  std::uint16_t port_a;
+  Child b;
+  std::uint16_t port_b;
+  HttpClient on_a, on_b;
+
+ private:
+  std::vector<std::string> args(const std::vector<std::string>& extra) const {
+    std::vector<std::string> all{"--listen", "127.0.0.1:0", "--db", schema.db(), "--threads", "2"};
+    all.insert(all.end(), extra.begin(), extra.end());
+    return all;
+  }
+};
+
 // Two servers on one PostgreSQL are one service: a user registered on A
 // submits through B, and A's board shows B's new best within the bound.
 TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
-  Schema schema(shared_postgres());
-  ASSERT_TRUE(schema.ok()) << schema.error();
   constexpr int kBoundMs = 50;
-  auto args = [&] {
-    return std::vector<std::string>{
-        "--listen",        "127.0.0.1:0",           "--db", schema.db(), "--threads", "2",
-        "--sync-interval", std::to_string(kBoundMs)};
-  };
-  Child a(args());
-  std::uint16_t port_a = a.port();
-  ASSERT_NE(port_a, 0) << a.stderr_text();
-  Child b(args());
-  std::uint16_t port_b = b.port();
-  ASSERT_NE(port_b, 0) << b.stderr_text();
-  HttpClient on_a(port_a), on_b(port_b);
+  TwoServers two({"--sync-interval", std::to_string(kBoundMs)});
+  ASSERT_EQ(two.fault(), "");
+  HttpClient &on_a = two.on_a, &on_b = two.on_b;
 
   HttpReply reg = on_a.post(kBase + "registration.php", form({{"username", "Anna"}}));
   ASSERT_EQ(reg.status, 200u) << reg.body;
@@ -354,17 +378,9 @@ TEST(RecordsScaleOutTest, TwoServersOnOnePostgresShareUsersAndBoards) {
 // from the moment it is handed out: the old one is refused by the other
 // server at once, not after its next refresh.
 TEST(RecordsScaleOutTest, ATokenReplacedOnOneServerIsRefusedOnTheOtherAtOnce) {
-  Schema schema(shared_postgres());
-  ASSERT_TRUE(schema.ok()) << schema.error();
-  auto args = [&] {
-    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
-                                    schema.db(), "--threads",   "2"};
-  };
-  Child a(args());
-  ASSERT_NE(a.port(), 0) << a.stderr_text();
-  Child b(args());
-  ASSERT_NE(b.port(), 0) << b.stderr_text();
-  HttpClient on_a(a.port()), on_b(b.port());
+  TwoServers two;
+  ASSERT_EQ(two.fault(), "");
+  HttpClient &on_a = two.on_a, &on_b = two.on_b;
   const std::string nonce = "00112233445566778899aabbccddeeff";
   auto registration = [&] {
     return on_a.post(kBase + "registration.php",
@@ -392,17 +408,9 @@ TEST(RecordsScaleOutTest, ATokenReplacedOnOneServerIsRefusedOnTheOtherAtOnce) {
 // each look-alike of a name registered through A is refused by B, as taken
 // or for the character that makes it look alike.
 TEST(RecordsScaleOutTest, LookAlikeNamesAreTakenAcrossServers) {
-  Schema schema(shared_postgres());
-  ASSERT_TRUE(schema.ok()) << schema.error();
-  auto args = [&] {
-    return std::vector<std::string>{"--listen",  "127.0.0.1:0", "--db",
-                                    schema.db(), "--threads",   "2"};
-  };
-  Child a(args());
-  ASSERT_NE(a.port(), 0) << a.stderr_text();
-  Child b(args());
-  ASSERT_NE(b.port(), 0) << b.stderr_text();
-  HttpClient on_a(a.port()), on_b(b.port());
+  TwoServers two;
+  ASSERT_EQ(two.fault(), "");
+  HttpClient &on_a = two.on_a, &on_b = two.on_b;
   const std::string invisible = "username may not contain invisible formatting characters";
   const std::string spaces = "username may not contain spaces other than the ASCII space";
   const struct {
@@ -469,18 +477,9 @@ TEST(RecordsScaleOutTest, LookAlikeNamesAreTakenAcrossServers) {
 // top too: each player registers and posts on one server only, yet the other
 // answers the same rank, count and runs ahead within the bound.
 TEST(RecordsScaleOutTest, TwoServersOnOnePostgresAgreeOnEveryPlace) {
-  Schema schema(shared_postgres());
-  ASSERT_TRUE(schema.ok()) << schema.error();
-  auto args = [&] {
-    return std::vector<std::string>{"--listen",        "127.0.0.1:0", "--db",         schema.db(),
-                                    "--threads",       "2",           "--board-size", "3",
-                                    "--sync-interval", "50"};
-  };
-  Child a(args());
-  ASSERT_NE(a.port(), 0) << a.stderr_text();
-  Child b(args());
-  ASSERT_NE(b.port(), 0) << b.stderr_text();
-  HttpClient on_a(a.port()), on_b(b.port());
+  TwoServers two({"--board-size", "3", "--sync-interval", "50"});
+  ASSERT_EQ(two.fault(), "");
+  HttpClient &on_a = two.on_a, &on_b = two.on_b;
   HttpClient* servers[] = {&on_a, &on_b};
   constexpr int kPlayers = 12;
   for (int i = 0; i < kPlayers; ++i) {

@@ -18,28 +18,43 @@
 
 namespace records::test {
 
+// A folder of its own under the temporary folder, for a SQLite store; the
+// caller removes it.
+inline std::filesystem::path fresh_store_dir(const std::string& prefix) {
+  static std::atomic<int> counter{0};
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A test server over the store at `db`, on a port the kernel picks.
+inline ServerOptions test_server_options(const std::string& db) {
+  ServerOptions options;
+  options.db = db;
+  options.port = 0;
+  options.threads = 2;
+  options.rate_limit = 0;
+  // These tests are about boards and the exchange itself: records without a
+  // run, kept and shown as before runs were proven.
+  options.accept_unproven = true;
+  options.show_unproven = true;
+  options.verify_threads = 1;
+  return options;
+}
+
 class StoreServerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "postgresql") {
       schema_ = std::make_unique<Schema>(shared_postgres());
       ASSERT_TRUE(schema_->ok()) << schema_->error();
-      options_.db = schema_->db();
+      options_ = test_server_options(schema_->db());
     } else {
-      static std::atomic<int> counter{0};
-      dir_ = std::filesystem::temp_directory_path() /
-             ("orbit-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-      std::filesystem::create_directories(dir_);
-      options_.db = "sqlite:" + (dir_ / "records.db").string();
+      dir_ = fresh_store_dir("orbit-records-");
+      options_ = test_server_options("sqlite:" + (dir_ / "records.db").string());
     }
-    options_.port = 0;
-    options_.threads = 2;
-    options_.rate_limit = 0;
-    // These tests are about boards and the exchange itself: records without a
-    // run, kept and shown as before runs were proven.
-    options_.accept_unproven = true;
-    options_.show_unproven = true;
-    options_.verify_threads = 1;
     start();
   }
 

@@ -8,6 +8,8 @@ import struct
 import subprocess
 import sys
 import time
+import urllib.error
+import urllib.request
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -98,6 +100,16 @@ class Servers:
     def stop(self):
         self.stop_page()
         self.stop_records()
+
+
+def post(url, fields):
+    """A form POST as the game sends one: (status, reply text)."""
+    body = "&".join(f"{k}={v}" for k, v in fields.items()).encode()
+    try:
+        with urllib.request.urlopen(url, data=body, timeout=10) as r:
+            return r.status, r.read().decode()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read().decode()
 
 
 def png_is_blank(path):

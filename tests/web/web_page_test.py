@@ -12,25 +12,15 @@ import os
 import re
 import sys
 import tempfile
-import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Servers, in_own_network, png_is_blank  # noqa: E402
+from harness import Servers, in_own_network, png_is_blank, post  # noqa: E402
 
 SETTINGS = "/libsdl/orbithop/orbithop/settings.json"
 # Level 1's replay: 3.66 s on the desktop, stored as the float nearest it.
 LEVEL_1_STORED = "3.6599972"
 BASE = "/KORVU/Tiko_Brum_1.0/"
-
-
-def post(url, fields):
-    body = "&".join(f"{k}={v}" for k, v in fields.items()).encode()
-    try:
-        with urllib.request.urlopen(url, data=body, timeout=10) as r:
-            return r.status, r.read().decode()
-    except urllib.error.HTTPError as e:
-        return e.code, e.read().decode()
 
 
 def main():

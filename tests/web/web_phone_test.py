@@ -11,32 +11,52 @@ display), against a real records server in a network namespace of its own:
      game from the cache and level 1 played by touch wins with the desktop's
      time; the best stays pending, the boards show the offline state, and
      the device buzzed at each launch;
-  4. when the network returns, the next scene start sends the pending best
-     and the server has it;
-  5. muted, the same run does not buzz; a hidden page stops the game.
+  4. when the network returns, the next scene start sends the pending best;
+     the server proves the run the touches made and keeps it as proven with
+     its replayed time, which its board gives (behind another pilot who sent
+     the same run first);
+  5. muted, the same run does not buzz, and the finish panel's board shows
+     the player's row with the server's time; a hidden page stops the game;
+  6. the level's idle screen offers to race the pilot ahead; a touch on the
+     offer fetches that run and rebuilds its ghost in slices over frames
+     (the page has no threads), and the ghost flies in the next run.
 The page runs with loop=manual: the test runs the frames, 1/60 s each, so a
 touch lands on the frame a replay needs.
 usage: web_phone_test.py WEB_DIR RECORDS_BINARY [SCREENSHOT_DIR]"""
 import json
 import os
 import re
+import sqlite3
 import sys
 import tempfile
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Servers, in_own_network, png_is_blank  # noqa: E402
+from harness import Servers, in_own_network, png_is_blank, post  # noqa: E402
 
 SETTINGS = "/libsdl/orbithop/orbithop/settings.json"
 LEVEL_1_STORED = "3.6599972"
 MUTED = re.compile(r'"sound_muted"\s*:\s*\{\s*"int"\s*:\s*1')
 PENDING = re.compile(r'"level_0_record_pending"\s*:\s*\{\s*"int"\s*:\s*1')
+RUN = re.compile(r'"level_0_record_run"\s*:\s*\{\s*"string"\s*:\s*"([0-9a-zA-Z.]+)"')
 BASE = "/KORVU/Tiko_Brum_1.0/"
 NAME = "thumbpilot"
+AHEAD = "vega"  # a pilot who sends the same run first
 # Level 1's replay (scenes/level/replays/level_00.scn) as touches: frames
 # to run, then a touch, counted from the scene's load.
-LEVEL_1_START_AFTER = 1   # frames before the start control is touched
+# Frames before the start control is touched: half a second, in the same
+# place of the six-frame cycle of physics steps as the replay's press (five
+# 0.02 s steps fall in six frames), so the taps meet the steps the replay
+# met; and long enough that the run's replay, when the page rebuilds its
+# ghost for a race, takes more than one slice of frames.
+LEVEL_1_START_AFTER = 31
 LEVEL_1_TAPS_AFTER = (46, 145)  # frames run before each tap, from the start's touch
+# What the run field says of those touches: the start taken in the scene's
+# second frame, then each tap's frames since the event before it.
+LEVEL_1_RUN_EVENTS = f"{LEVEL_1_START_AFTER + 1}s{LEVEL_1_TAPS_AFTER[0]}t{LEVEL_1_TAPS_AFTER[1]}t"
+# The replayed time as the boards write it.
+LEVEL_1_BOARD = "3.7"
+FINISH_BOARD = "UI/raiting_system/board/content/"
 
 
 class Phone:
@@ -87,6 +107,22 @@ class Phone:
         left, top, _, _ = self.box()
         self.b.tap(left + found[0]["x"], top + found[0]["y"])
         return found[0]["path"]
+
+    def texts(self):
+        return json.loads(self.b.evaluate("Module.ccall('orbit_web_texts', 'string', [], [])"))
+
+    def finish_board(self):
+        """The finish panel's board rows as drawn, (time, name) each: a row's
+        two labels come one after the other."""
+        labels = [t["text"] for t in self.texts() if t["path"].startswith(FINISH_BOARD)]
+        return list(zip(labels[0::2], labels[1::2]))
+
+    def object(self, path):
+        return json.loads(self.b.evaluate(
+            f"Module.ccall('orbit_web_object', 'string', ['string'], ['{path}'])"))
+
+    def race_offer(self):
+        return next((t["text"] for t in self.texts() if t["path"] == "UI/race_btn/text"), "")
 
     def presses(self):
         return self.b.evaluate("Module.orbitPresses || []")
@@ -189,6 +225,15 @@ def rating_names(servers):
         return r.read().decode()
 
 
+def kept_best(servers, name):
+    """(tenths, proven, run) of the player's level 1 best as the server
+    stored it; None when it holds none."""
+    with sqlite3.connect(f"file:{servers.work}/records.db?mode=ro", uri=True) as db:
+        return db.execute("SELECT b.tenths, b.proven, b.run FROM level_bests b JOIN users u"
+                          " ON u.id = b.user_id WHERE u.name = ? AND b.level_index = 0",
+                          (name,)).fetchone()
+
+
 def main():
     in_own_network()
     import cdp
@@ -241,6 +286,15 @@ def main():
         phone.open("scene=LevelGameplayScene&level=1", online=False)
         phone.play_level_1()
         assert PENDING.search(phone.stored()), "the offline best is not pending"
+        run = RUN.search(phone.stored())
+        assert run, "the offline best keeps no run"
+        status, token = post(servers.records + BASE + "registration.php",
+                             {"username": AHEAD, "active_index": "0"})
+        assert status == 200, f"{AHEAD} not registered: {status} {token}"
+        status, text = post(servers.records + BASE + "insert_level_record.php",
+                            {"username": AHEAD, "record": LEVEL_1_BOARD, "level_index": "0",
+                             "token": token, "run": run.group(1)})
+        assert status == 200, f"{AHEAD}'s copy of the run refused: {status} {text}"
         pulses = browser.evaluate("Module.orbitPulses || 0")
         assert pulses >= len(LEVEL_1_TAPS_AFTER), f"{pulses} buzzes for two launches"
         phone.step(240)
@@ -253,10 +307,17 @@ def main():
         servers.start_page()
         phone.touch_control("menu_button")
         phone.step_until(lambda: phone.scene() == "MenuScen", 120, "the menu")
-        phone.step_until(lambda: NAME in rating_names(servers), 600,
+        phone.step_until(lambda: f"/{NAME}/" in rating_names(servers), 600,
                          "the pending best to reach the server")
         phone.step_until(lambda: not PENDING.search(phone.stored()), 120,
                          "the pending flag to clear")
+        board = rating_names(servers)
+        assert board == f"{AHEAD}/{LEVEL_1_BOARD}/{NAME}/{LEVEL_1_BOARD}/", \
+            f"the server's board: {board}"
+        kept = kept_best(servers, NAME)
+        assert kept and kept[:2] == (37, 1), f"the server kept {kept}, not 3.7 proven"
+        assert kept[2].split(".")[-1] == LEVEL_1_RUN_EVENTS, \
+            f"the kept run {kept[2]} is not the touches' {LEVEL_1_RUN_EVENTS}"
 
         # 2, continued: the other eleven moments.
         for name, reach in moments(phone):
@@ -281,6 +342,33 @@ def main():
         phone.open("scene=LevelGameplayScene&level=1&mute=1")
         phone.play_level_1()
         assert not browser.evaluate("Module.orbitPulses || 0"), "a muted game buzzed"
+        phone.step_until(lambda: (LEVEL_1_BOARD, NAME) in phone.finish_board(), 600,
+                         "the player's row on the finish panel's board")
+        browser.screenshot(os.path.join(shots, "phone_board.png"), css_pixels=True)
+
+        # 6. The race: offered on the idle screen, rebuilt over frames, flown.
+        phone.open("scene=LevelGameplayScene&level=1")
+        offer = f"RACE {AHEAD} ({LEVEL_1_BOARD})"
+        phone.step_until(lambda: phone.race_offer() == offer, 600, f"the offer '{offer}'")
+        phone.touch_control("race_btn")
+        said = []
+        for _ in range(600):
+            phone.step(1)
+            browser.pump(0.01)
+            if not said or said[-1] != phone.race_offer():
+                said.append(phone.race_offer())
+            if said[-1].startswith("RACING"):
+                break
+        assert said[-1] == f"RACING {AHEAD} - tap to stop", f"the race control said {said}"
+        assert f"Building {AHEAD}'s ghost..." in said, f"no rebuild over frames: {said}"
+        phone.touch_control("start_to_play_btn")
+        phone.step(30)
+        ghost = phone.object("Ghost/look")
+        phone.step(40)  # past the first tap: in flight
+        later = phone.object("Ghost/look")
+        assert ghost and ghost["active"] and later["active"], f"the ghost is not drawn: {ghost}"
+        assert (ghost["x"], ghost["y"]) != (later["x"], later["y"]), "the ghost does not fly"
+        browser.screenshot(os.path.join(shots, "phone_race.png"), css_pixels=True)
         phone.open("scene=LevelGameplayScene&level=1")
         phone.step(10)
         browser.evaluate(
@@ -300,7 +388,8 @@ def main():
 
         print("web phone test: installable; controls pressed by touch: " +
               ", ".join(f"{k} {v}" for k, v in pressed.items()) +
-              f"; offline level 1 stored {LEVEL_1_STORED}, sent when online; screenshots in {shots}")
+              f"; offline level 1 stored {LEVEL_1_STORED}, sent when online, proven and shown as "
+              f"{LEVEL_1_BOARD}; raced {AHEAD}'s ghost ({' / '.join(said)}); screenshots in {shots}")
     finally:
         if browser:
             browser.close()

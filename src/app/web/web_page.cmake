@@ -10,7 +10,7 @@ set_target_properties(orbithop-web PROPERTIES OUTPUT_NAME index SUFFIX ".html"
 target_link_options(orbithop-web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sFETCH=1 -lidbfs.js -sMINIFY_HTML=0
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
-  "-sEXPORTED_FUNCTIONS=['_main','_orbit_web_text','_orbit_web_key','_orbit_web_controls','_orbit_web_step']"
+  "-sEXPORTED_FUNCTIONS=['_main','_orbit_web_text','_orbit_web_key','_orbit_web_controls','_orbit_web_texts','_orbit_web_object','_orbit_web_step']"
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web}/library_funcs.json
   "SHELL:--shell-file ${web}/shell.html" "SHELL:--pre-js ${web}/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/scenes@/scenes"
