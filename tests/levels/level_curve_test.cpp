@@ -93,6 +93,8 @@ TEST(PlayerModel, PlanWithTrialsReplayedFromTheStartIsTheForkedPlan) {
 
 // Monte Carlo runs hold one of the run's shared cores each: with one core
 // for two runs at a time the verdicts stay the same and the core comes back.
+// Forked from one start, they are the runs played here, each from a fresh
+// start of its own.
 TEST(PlayerModel, MonteCarloRunsSharingTheRunsCoresGiveThemBack) {
   std::ostringstream log;
   const PlayerPlan plan = plan_player(fixture_level(0), log);
@@ -107,6 +109,12 @@ TEST(PlayerModel, MonteCarloRunsSharingTheRunsCoresGiveThemBack) {
   EXPECT_EQ(pooled.wins, alone.wins);
   EXPECT_EQ(pooled.lost_at, alone.lost_at);
   EXPECT_EQ(cores.free_cores(), 1);
+  SolveOptions here = fixture_level(0);
+  here.jobs = 0;
+  const MonteCarlo played = monte_carlo(plan, here, 30, 6, 7);
+  EXPECT_EQ(played.runs, 6);
+  EXPECT_EQ(played.wins, alone.wins);
+  EXPECT_EQ(played.lost_at, alone.lost_at);
 }
 
 TEST(PlayerModel, ALevelNoTapGetsThroughHasNoPlanAndNoChance) {

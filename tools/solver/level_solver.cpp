@@ -2,11 +2,8 @@
 #include "solver/level_solver.h"
 
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -18,7 +15,7 @@
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "level/gameplay_script.h"
-#include "solver/core_pool.h"
+#include "solver/forked_trials.h"
 #include "solver/player_model.h"
 #include "solver/tap_trial.h"
 
@@ -107,76 +104,28 @@ std::vector<Outcome> Search::try_taps(int32_t stage, const std::vector<int64_t>&
 }
 
 std::vector<Outcome> Search::fork_taps(int32_t stage, const std::vector<int64_t>& taps) {
-  // Each child reports through its pipe and leaves by _exit, so nothing the
-  // parent has buffered is ever written twice.
-  std::vector<Outcome> out(taps.size());
-  struct Child {
-    pid_t pid;
-    int fd;
-    size_t index;
-  };
-  for (size_t begin = 0; begin < taps.size(); begin += static_cast<size_t>(options_.jobs)) {
-    const size_t end = std::min(taps.size(), begin + static_cast<size_t>(options_.jobs));
-    std::vector<Child> children;
-    for (size_t i = begin; i < end; ++i) {
-      int fds[2];
-      pid_t pid = -1;
-      if (pipe(fds) == 0) {
-        if (options_.cores) options_.cores->take();
-        pid = fork();
-        if (pid == 0) {
-          close(fds[0]);
-          const Outcome o = follow_tap(*run_, stage, taps[i]);
-          const bool reported = write(fds[1], &o, sizeof o) == static_cast<ssize_t>(sizeof o);
-          // The core goes back here, not after the parent reads the report:
-          // the parent may be waiting for a core to fork the next candidate.
-          // Without a report the parent gives it back.
-          if (reported && options_.cores) options_.cores->give();
-          _exit(reported ? 0 : 1);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-          close(fds[0]);
-          if (options_.cores) options_.cores->give();
-        }
-      }
-      if (pid < 0) {
-        // No process to spare: this candidate replays the run instead.
-        auto run = rebuilt_to(stage);
-        out[i] = follow_tap(*run, stage, taps[i]);
-        continue;
-      }
-      children.push_back({pid, fds[0], i});
+  const std::vector<std::optional<Outcome>> forked =
+      fork_trials(*run_, stage, taps, options_.jobs, options_.cores, error_);
+  std::vector<Outcome> out;
+  for (size_t i = 0; i < taps.size(); ++i) {
+    if (forked[i] || !error_.empty()) {
+      out.push_back(forked[i].value_or(Outcome{}));
+      continue;
     }
-    for (const Child& c : children) {
-      Outcome o;
-      size_t got = 0;
-      while (got < sizeof o) {
-        const ssize_t n = read(c.fd, reinterpret_cast<char*>(&o) + got, sizeof o - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-      }
-      close(c.fd);
-      int status = 0;
-      while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (got != sizeof o) {
-        // It died holding its core.
-        if (options_.cores) options_.cores->give();
-        if (error_.empty())
-          error_ = "a candidate process died before it reported (tap at frame " +
-                   std::to_string(taps[c.index]) + ")";
-      }
-      out[c.index] = o;
-    }
+    // No process to spare: this candidate replays the run instead.
+    auto run = rebuilt_to(stage);
+    out.push_back(follow_tap(*run, stage, taps[i]));
   }
   return out;
 }
 
 std::optional<Search::Window> Search::find_window(int32_t stage, int64_t from, int64_t limit) {
   const int64_t step = std::max(1, options_.scan_step);
-  const size_t batch = static_cast<size_t>(std::max(8, options_.jobs));
+  // Taps tried at once. Those past the tap that decides a scan are tried
+  // for nothing; with other searches sharing the cores, which keep them
+  // busy, half as many are tried ahead.
+  const size_t batch = static_cast<size_t>(options_.cores ? std::max(4, options_.jobs / 2)
+                                                          : std::max(8, options_.jobs));
 
   // Coarse: every `step` frames until a tap lands.
   std::optional<int64_t> hit;

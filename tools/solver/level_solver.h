@@ -11,9 +11,11 @@
 // When no tap from a stage leads on (an explosive planet's fuse runs out
 // first, say), it goes back one stage and tries another tap there.
 //
-// Trying a tap from the current state uses fork(): each child process
-// continues the stage's state, taps and reports where the hero ended, so a
-// candidate costs its own frames only, and the children run side by side.
+// Trying taps from the current state uses fork(): a walker process runs
+// the stage's state on to the earliest tap of a batch, and there each
+// candidate of the batch gets a process of its own that taps and reports
+// where the hero ended (forked_trials.h), so a candidate costs its own
+// frames only, and the candidates run side by side.
 // Without fork (jobs = 0) every candidate replays the run from its start
 // instead: slower, and the same answers, which the tests hold it to.
 #pragma once

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -40,40 +42,77 @@ double wrapped(double degrees) {
 // turns to where the plan's middle tap stood, and taps then, off by a draw
 // of its error. A tap it would make before the hero is held is made on the
 // first frame it can be (a tap in flight does nothing; a player taps again).
-// The stage the run was lost at, or kWon.
+// A run ends with the stage it was lost at, or kWon.
 constexpr int32_t kWon = -1;
-int32_t play_once(LevelRun& run, const PlayerPlan& plan, double sigma, std::mt19937_64& random) {
-  std::normal_distribution<double> error(0.0, sigma);
-  if (!run_to_first_landing(run)) return 0;
-  for (const PlayerStage& p : plan.stages) {
-    // Held from this frame; two more show which way the planet turns it (a
-    // frame may pass without a physics step, two never do).
-    const double before = hero_angle(run, p.stage);
-    for (int n = 0; n < 2 && run.playing() && run.standing_on() == p.stage; ++n) run.frame();
-    if (!run.playing() || run.standing_on() != p.stage) return p.stage;
-    const double now = hero_angle(run, p.stage);
-    const planet_script* planet = run.planet(p.stage)->get<planet_script>();
-    const double rate = planet ? std::fabs(planet->speed) / kFixedStep * run.frame_time() : 0;
-    const double turn = wrapped(now - before) < 0 ? -rate : rate;  // degrees a frame
-    // The middle comes round again every turn of the planet: the model
-    // takes the turn nearest the plan's, which is where the plan's window
-    // was (an earlier one may be cut short by a rock or a moving planet).
-    // A middle passed by less than half the window counts as now.
-    double aim = p.middle();
-    if (rate > 1e-4) {
-      const double round = 360.0 / rate;
-      const double ahead =
-          std::fmod((p.aim_angle - now) * (turn > 0 ? 1 : -1) + 720.0, 360.0) / rate;
-      double next = static_cast<double>(run.frames()) + ahead + (p.middle() - p.tap);
-      if (next - round >= run.frames() - p.width() / 2.0) next -= round;
-      aim = next + round * std::max(0.0, std::round((p.middle() - next) / round));
-    }
-    const double at = aim + error(random);
-    const int64_t tap = std::max(run.frames(), static_cast<int64_t>(std::llround(at)));
-    if (follow_tap(run, p.stage, tap).ending != Ending::Landed) return p.stage;
+
+// Where the model aims its tap at a stage, as a frame, from the frame the
+// hero is held there: two more frames show which way the planet turns it
+// (a frame may pass without a physics step, two never do). None when the
+// stand ends first.
+std::optional<double> model_aim(LevelRun& run, const PlayerStage& p) {
+  const double before = hero_angle(run, p.stage);
+  for (int n = 0; n < 2 && run.playing() && run.standing_on() == p.stage; ++n) run.frame();
+  if (!run.playing() || run.standing_on() != p.stage) return std::nullopt;
+  const double now = hero_angle(run, p.stage);
+  const planet_script* planet = run.planet(p.stage)->get<planet_script>();
+  const double rate = planet ? std::fabs(planet->speed) / kFixedStep * run.frame_time() : 0;
+  const double turn = wrapped(now - before) < 0 ? -rate : rate;  // degrees a frame
+  // The middle comes round again every turn of the planet: the model
+  // takes the turn nearest the plan's, which is where the plan's window
+  // was (an earlier one may be cut short by a rock or a moving planet).
+  // A middle passed by less than half the window counts as now.
+  double aim = p.middle();
+  if (rate > 1e-4) {
+    const double round = 360.0 / rate;
+    const double ahead = std::fmod((p.aim_angle - now) * (turn > 0 ? 1 : -1) + 720.0, 360.0) / rate;
+    double next = static_cast<double>(run.frames()) + ahead + (p.middle() - p.tap);
+    if (next - round >= run.frames() - p.width() / 2.0) next -= round;
+    aim = next + round * std::max(0.0, std::round((p.middle() - next) / round));
   }
+  return aim;
+}
+
+// A run's errors: drawn in turn, one a stage, from the run's own seed.
+class Hand {
+ public:
+  Hand(uint64_t seed, int32_t n, double sigma)
+      : random_(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(n)), error_(0.0, sigma) {}
+  // The frame of the tap aimed at `aim`, at frame `now` or later.
+  int64_t tap(int64_t now, double aim) {
+    return std::max(now, static_cast<int64_t>(std::llround(aim + error_(random_))));
+  }
+
+ private:
+  std::mt19937_64 random_;
+  std::normal_distribution<double> error_;
+};
+
+// The last landing's win, in the physics step after it.
+int32_t finish(LevelRun& run) {
   for (int64_t n = 0; n < kWinFrames && run.playing(); ++n) run.frame();
   return run.won() ? kWon : run.final_stage();
+}
+
+// The run on from the stand on the plan's stage `index`, its tap there at
+// frame `tap`.
+int32_t play_on(LevelRun& run, const PlayerPlan& plan, size_t index, int64_t tap, Hand& hand) {
+  for (;; ++index) {
+    const int32_t stage = plan.stages[index].stage;
+    if (follow_tap(run, stage, tap).ending != Ending::Landed) return stage;
+    if (index + 1 == plan.stages.size()) break;
+    const std::optional<double> aim = model_aim(run, plan.stages[index + 1]);
+    if (!aim) return plan.stages[index + 1].stage;
+    tap = hand.tap(run.frames(), *aim);
+  }
+  return finish(run);
+}
+
+int32_t play_once(LevelRun& run, const PlayerPlan& plan, Hand& hand) {
+  if (!run_to_first_landing(run)) return 0;
+  if (plan.stages.empty()) return finish(run);
+  const std::optional<double> aim = model_aim(run, plan.stages.front());
+  if (!aim) return plan.stages.front().stage;
+  return play_on(run, plan, 0, hand.tap(run.frames(), *aim), hand);
 }
 
 }  // namespace
@@ -109,66 +148,163 @@ float hero_angle(LevelRun& run, int32_t stage) {
   return static_cast<float>(std::atan2(d.y, d.x) * 180.0 / std::numbers::pi);
 }
 
+namespace {
+
+void count(MonteCarlo& out, int32_t lost) {
+  ++out.runs;
+  if (lost == kWon)
+    ++out.wins;
+  else
+    ++out.lost_at[std::min(static_cast<size_t>(std::max(lost, 0)), out.lost_at.size() - 1)];
+}
+
+// Waits for one of the runner's runs (they are its only children) and
+// counts its verdict, its exit status (0 won, else 1 + the stage it was
+// lost at); one that was killed could not give its core back. False when
+// none is left.
+bool reap_run(MonteCarlo& out, CorePool* cores) {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (pid < 0) return false;
+  if (WIFEXITED(status)) {
+    count(out, WEXITSTATUS(status) - 1);
+  } else {
+    if (cores) cores->give();
+    ++out.died;
+  }
+  return true;
+}
+
+// The runner: a process of its own whose children are the runs,
+// options.jobs of them in flight, a new one as soon as one ends; it counts
+// their verdicts and hands the tally over by `fd`. Every run is the same
+// until its first tap: from `start`, the hero held by the first planet
+// (`landed` false: it was not), the runner plays that part once, up to the
+// earliest first tap of all the runs, and forks the runs there. It leaves
+// by _exit, so that nothing the caller has buffered is written twice.
+[[noreturn]] void run_forked(LevelRun& start, bool landed, const PlayerPlan& plan,
+                             const SolveOptions& options, double sigma, int32_t runs, uint64_t seed,
+                             MonteCarlo out, int fd) {
+  const PlayerStage& first = plan.stages.front();
+  const std::optional<double> aim = landed ? model_aim(start, first) : std::nullopt;
+  const int64_t now = start.frames();
+  // The wait follow_tap runs before the earliest tap: a stand that ends on
+  // the way loses every run at the first stage.
+  bool lost = !aim;
+  if (aim) {
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (int32_t n = 0; n < runs; ++n)
+      earliest = std::min(earliest, Hand(seed, n, sigma).tap(now, *aim));
+    while (start.frames() < earliest && !lost) {
+      lost = !start.playing() || start.standing_on() != first.stage;
+      if (!lost) start.frame();
+    }
+  }
+  int32_t in_flight = 0;
+  for (int32_t n = 0; n < runs; ++n) {
+    if (lost) {
+      count(out, first.stage);
+      continue;
+    }
+    Hand hand(seed, n, sigma);
+    const int64_t tap = hand.tap(now, *aim);
+    if (in_flight >= options.jobs && reap_run(out, options.cores)) --in_flight;
+    if (options.cores) options.cores->take();
+    const pid_t pid = fork();
+    // A run gives its core back as it leaves.
+    if (pid == 0) {
+      const int verdict = std::min(play_on(start, plan, 0, tap, hand) + 1, 250);
+      if (options.cores) options.cores->give();
+      _exit(verdict);
+    }
+    if (pid > 0) {
+      ++in_flight;
+      continue;
+    }
+    // No process to spare: this run is played here, from a fresh start.
+    LevelRun run({options.scenes_dir, options.level, options.seed});
+    Hand fresh(seed, n, sigma);
+    if (run.ok())
+      count(out, play_once(run, plan, fresh));
+    else
+      ++out.died;
+    if (options.cores) options.cores->give();
+  }
+  while (reap_run(out, options.cores)) {
+  }
+  // The tally: runs, wins, died, then the runs lost at each stage.
+  std::vector<int32_t> tally{out.runs, out.wins, out.died};
+  tally.insert(tally.end(), out.lost_at.begin(), out.lost_at.end());
+  const ssize_t size = static_cast<ssize_t>(tally.size() * sizeof tally[0]);
+  _exit(write(fd, tally.data(), static_cast<size_t>(size)) == size ? 0 : 1);
+}
+
+// The runner's tally; false when it handed over none.
+bool read_tally(int fd, MonteCarlo& out) {
+  std::vector<int32_t> tally(3 + out.lost_at.size());
+  const size_t size = tally.size() * sizeof tally[0];
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, reinterpret_cast<char*>(tally.data()) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  out.runs = tally[0];
+  out.wins = tally[1];
+  out.died = tally[2];
+  std::copy(tally.begin() + 3, tally.end(), out.lost_at.begin());
+  return true;
+}
+
+}  // namespace
+
 MonteCarlo monte_carlo(const PlayerPlan& plan, const SolveOptions& options, double sigma,
                        int32_t runs, uint64_t seed) {
   MonteCarlo out;
   if (!plan.complete) return out;
-  // Every run starts from the same fresh state: made once, then forked.
+  out.lost_at.assign(plan.stages.size() + 1, 0);
+  // Every run starts from the same state, the hero held by the first
+  // planet (the fall onto it is the same in every run): made once, then
+  // forked.
   LevelRun start({options.scenes_dir, options.level, options.seed});
   if (!start.ok()) return out;
-  auto play = [&](int32_t n, LevelRun& run) {
-    std::mt19937_64 random(seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(n));
-    return play_once(run, plan, sigma, random);
-  };
-  out.lost_at.assign(plan.stages.size() + 1, 0);
-  auto count = [&](int32_t lost) {
-    ++out.runs;
-    if (lost == kWon)
-      ++out.wins;
+  if (options.jobs > 0 && runs > 0 && !plan.stages.empty()) {
+    const bool landed = run_to_first_landing(start);
+    int fds[2];
+    if (pipe(fds) == 0) {
+      const pid_t runner = fork();
+      if (runner == 0) {
+        close(fds[0]);
+        run_forked(start, landed, plan, options, sigma, runs, seed, out, fds[1]);
+      }
+      close(fds[1]);
+      if (runner > 0) {
+        const bool told = read_tally(fds[0], out);
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(runner, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!told) {
+          out.runs = out.wins = 0;
+          std::fill(out.lost_at.begin(), out.lost_at.end(), 0);
+          out.died = runs;
+        }
+        return out;
+      }
+      close(fds[0]);
+    }
+  }
+  // Without processes: each run from a fresh start, here.
+  for (int32_t n = 0; n < runs; ++n) {
+    LevelRun run({options.scenes_dir, options.level, options.seed});
+    Hand hand(seed, n, sigma);
+    if (run.ok())
+      count(out, play_once(run, plan, hand));
     else
-      ++out.lost_at[std::min(static_cast<size_t>(std::max(lost, 0)), out.lost_at.size() - 1)];
-  };
-  const int32_t jobs = std::max(1, options.jobs);
-  for (int32_t begin = 0; begin < runs; begin += jobs) {
-    struct Child {
-      pid_t pid;
-      int32_t n;
-    };
-    std::vector<Child> children;
-    for (int32_t n = begin; n < std::min(runs, begin + jobs); ++n) {
-      if (options.jobs > 0 && options.cores) options.cores->take();
-      const pid_t pid = options.jobs > 0 ? fork() : -1;
-      // The child's verdict is its exit status (0 won, else 1 + the stage
-      // it was lost at); it leaves by _exit so that nothing the parent has
-      // buffered is written twice. It gives its core back as it leaves; one
-      // that is killed cannot, and the parent does.
-      if (pid == 0) {
-        const int verdict = std::min(play(n, start) + 1, 250);
-        if (options.cores) options.cores->give();
-        _exit(verdict);
-      }
-      if (pid > 0) {
-        children.push_back({pid, n});
-        continue;
-      }
-      if (options.jobs > 0 && options.cores) options.cores->give();
-      LevelRun run({options.scenes_dir, options.level, options.seed});
-      if (run.ok())
-        count(play(n, run));
-      else
-        ++out.died;
-    }
-    for (const Child& c : children) {
-      int status = 0;
-      while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      if (WIFEXITED(status)) {
-        count(WEXITSTATUS(status) - 1);
-      } else {
-        if (options.cores) options.cores->give();
-        ++out.died;
-      }
-    }
+      ++out.died;
   }
   return out;
 }

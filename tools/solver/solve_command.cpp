@@ -24,6 +24,7 @@
 #include "headless/scenario/interpreter.h"
 #include "level/gameplay_script.h"
 #include "registry/game_types.h"
+#include "replay_taps/replay_taps.h"
 #include "sim/sim_command.h"
 #include "solver/core_pool.h"
 #include "solver/level_solver.h"
@@ -312,13 +313,15 @@ bool read_result(std::istream& in, int& status, Solved& s) {
   return bool(std::getline(in, r.failure)) && bool(std::getline(in, r.final_planet));
 }
 
-// Levels searched side by side, each in a process of its own (at most
-// `jobs` at once, the longest first), their candidates sharing `jobs`
-// cores; each process goes on to its level's player model. What each says
-// is printed in level order, as one after another would have printed it:
-// every level's search, then (the caller prints them) every level's player
-// model. A level whose process left no player model has none in `solved`:
-// the caller runs that one itself.
+// Levels solved side by side. A level's search and its player model are
+// two jobs, each in a process of its own: the model walks the level afresh
+// and needs nothing of the search. At most `jobs` such processes run at
+// once, the longest first; their candidates and Monte Carlo runs
+// share `jobs` cores. What each says is printed in level order, as one
+// after another would have printed it: every level's search, then (the
+// caller prints them) every level's player model. A level whose player
+// process left no model has none in `solved`: the caller runs that one
+// itself.
 int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
                        std::vector<Solved>& solved) {
   solver::CorePool cores(task.options.jobs);
@@ -331,17 +334,39 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
   const auto file_of = [&](int32_t l, const char* what) {
     return dir / (std::to_string(l) + what);
   };
-  // The later levels have more stages and narrower windows: start them first.
-  std::vector<int32_t> queue;
-  for (int32_t l = end - 1; l >= first; --l) queue.push_back(l);
-  std::map<pid_t, int32_t> running;
-  std::set<int32_t> done;
+  struct Job {
+    int32_t level;
+    bool player;  // else the search
+  };
+  // The longest jobs first, so that the last ones to end are short: the
+  // frames of a level's last solved run (its replay's last tap) say how
+  // long its search takes, and its stages where it has no replay yet; its
+  // player model (a whole turn scanned at every stage, then the Monte Carlo
+  // runs) takes about three times as long. The order changes nothing of
+  // what is printed.
+  const auto length = [&](int32_t l) {
+    std::string ignored;
+    const auto taps = level_replay_taps(solver::replay_path(task.options.scenes_dir, l), ignored);
+    const int64_t stages = level_table::kFinalStage[static_cast<size_t>(l)];
+    return taps && !taps->empty() ? taps->back() : stages * 100;
+  };
+  std::vector<std::pair<int64_t, Job>> by_cost;
+  for (int32_t l = first; l < end; ++l) {
+    by_cost.push_back({3 * length(l), {l, true}});
+    by_cost.push_back({length(l), {l, false}});
+  }
+  std::stable_sort(by_cost.begin(), by_cost.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Job> queue;
+  for (const auto& [cost, job] : by_cost) queue.push_back(job);
+  std::map<pid_t, Job> running;
+  std::set<int32_t> searched;
   const size_t count = static_cast<size_t>(end - first);
   solved.assign(count, {});
   std::vector<int> statuses(count, 1);
   int32_t next_to_print = first;
   const auto print_ready = [&] {
-    for (; next_to_print < end && done.count(next_to_print); ++next_to_print) {
+    for (; next_to_print < end && searched.count(next_to_print); ++next_to_print) {
       const size_t i = static_cast<size_t>(next_to_print - first);
       std::ifstream text(file_of(next_to_print, ".txt"), std::ios::binary);
       std::cout << text.rdbuf();
@@ -355,38 +380,35 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
       std::cout.flush();
     }
   };
-  // Both halves of a level's work, written to its files.
-  const auto work = [&](int32_t l) {
+  // One job, written to its level's files.
+  const auto work = [&](const Job& job) {
     Solved s;
-    {
-      std::ofstream text(file_of(l, ".txt"), std::ios::binary);
-      const int status = solve_one(shared, l, text, s);
-      std::ofstream result(file_of(l, ".result"));
-      write_result(result, status, s);
-      if (!text || !result) return false;
-    }
-    std::ofstream text(file_of(l, ".player.txt"), std::ios::binary);
-    const int status = play_one(shared, l, text, s);
+    const int32_t l = job.level;
+    std::ofstream text(file_of(l, job.player ? ".player.txt" : ".txt"), std::ios::binary);
+    const int status = job.player ? play_one(shared, l, text, s) : solve_one(shared, l, text, s);
     text.close();
-    std::ofstream result(file_of(l, ".player"));
-    write_player(result, status, s);
+    std::ofstream result(file_of(l, job.player ? ".player" : ".result"));
+    if (job.player)
+      write_player(result, status, s);
+    else
+      write_result(result, status, s);
     result.close();
     return bool(text) && bool(result);
   };
   std::cout.flush();
   while (!queue.empty() || !running.empty()) {
     while (!queue.empty() && running.size() < static_cast<size_t>(task.options.jobs)) {
-      const int32_t l = queue.front();
+      const Job job = queue.front();
       queue.erase(queue.begin());
       const pid_t pid = fork();
-      if (pid == 0) _exit(work(l) ? 0 : 1);
+      if (pid == 0) _exit(work(job) ? 0 : 1);
       if (pid < 0) {
-        // No process to spare: this level is searched here.
-        work(l);
-        done.insert(l);
+        // No process to spare: this job is done here.
+        work(job);
+        if (!job.player) searched.insert(job.level);
         continue;
       }
-      running[pid] = l;
+      running[pid] = job;
     }
     if (running.empty()) continue;
     int wstatus = 0;
@@ -397,11 +419,11 @@ int solve_side_by_side(const LevelTask& task, int32_t first, int32_t end,
     }
     auto it = running.find(pid);
     if (it == running.end()) continue;
-    done.insert(it->second);
+    if (!it->second.player) searched.insert(it->second.level);
     running.erase(it);
     print_ready();
   }
-  for (int32_t l = first; l < end; ++l) done.insert(l);
+  for (int32_t l = first; l < end; ++l) searched.insert(l);
   print_ready();
   for (int32_t l = first; l < end; ++l) {
     Solved& s = solved[static_cast<size_t>(l - first)];
