@@ -25,6 +25,9 @@ inline std::filesystem::path fresh_store_dir(const std::string& prefix) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  // A folder an earlier run left under a pid that came round again holds
+  // its store: a fresh one starts empty.
+  std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
 }
