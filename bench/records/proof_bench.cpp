@@ -47,6 +47,7 @@
 #include "server/http_client.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
+#include "solver/tap_verify.h"
 #include "storage/stored_keys.h"
 #include "support/game_types.h"
 
@@ -96,12 +97,7 @@ bool play_level(int32_t level, LevelRunData& out) {
   auto taps = level_replay_taps(solver::replay_path(ORBIT_SCENES_DIR, level), error);
   if (!taps) return false;
   solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
-  size_t next = 0;
-  while (run.ok() && !run.won() && run.frames() < taps->back() + 600) {
-    const bool tap = next < taps->size() && (*taps)[next] == run.frames();
-    next += tap;
-    run.frame(tap);
-  }
+  if (run.ok()) solver::play_taps(run, *taps);
   if (!run.won()) return false;
   auto parsed = orbit::records::parse_run(
       run.runtime().settings().get_string(keys::level_record_run(level)), error);
@@ -113,12 +109,7 @@ bool play_level(int32_t level, LevelRunData& out) {
 double baseline_ms(const LevelRunData& d) {
   const double from = thread_cpu_ms();
   solver::LevelRun run({ORBIT_SCENES_DIR, d.level, solver::kReplaySeed});
-  size_t next = 0;
-  while (!run.won() && run.frames() < d.taps.back() + 600) {
-    const bool tap = next < d.taps.size() && d.taps[next] == run.frames();
-    next += tap;
-    run.frame(tap);
-  }
+  solver::play_taps(run, d.taps);
   return thread_cpu_ms() - from;
 }
 

@@ -17,6 +17,7 @@
 #include "replay_taps/replay_taps.h"
 #include "solver/level_run.h"
 #include "solver/level_solver.h"
+#include "solver/tap_verify.h"
 #include "storage/stored_keys.h"
 #include "support/game_types.h"
 
@@ -88,12 +89,7 @@ Run shipped(int32_t level) {
   EXPECT_TRUE(taps) << error;
   if (!taps) return {};
   solver::LevelRun run({ORBIT_SCENES_DIR, level, solver::kReplaySeed});
-  size_t next = 0;
-  while (run.ok() && !run.won() && run.frames() < taps->back() + 600) {
-    const bool tap = next < taps->size() && (*taps)[next] == run.frames();
-    next += tap;
-    run.frame(tap);
-  }
+  if (run.ok()) solver::play_taps(run, *taps);
   EXPECT_TRUE(run.won()) << "level " << level;
   return parsed(run.runtime().settings().get_string(keys::level_record_run(level)));
 }

@@ -10,6 +10,18 @@
 
 namespace orbit::solver {
 
+void play_taps(LevelRun& run, const std::vector<int64_t>& taps) {
+  const int64_t last =
+      std::min((taps.empty() ? 0 : taps.back()) + kVerifyTailFrames, kMaxRunFrames);
+  size_t next = 0;
+  while (run.playing() && run.frames() <= last) {
+    bool tap = false;
+    // A frame holds one press however often the file names it.
+    while (next < taps.size() && taps[next] == run.frames()) tap = true, ++next;
+    run.frame(tap);
+  }
+}
+
 std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int32_t level,
                                    std::vector<int64_t> taps, std::string& error,
                                    std::ostream* hashes, int64_t hash_every) {
@@ -29,15 +41,7 @@ std::optional<Verdict> verify_taps(const std::filesystem::path& scenes_dir, int3
     return std::nullopt;
   }
   run.runtime().report_hashes(hash_every, hashes);
-  const int64_t last =
-      std::min((taps.empty() ? 0 : taps.back()) + kVerifyTailFrames, kMaxRunFrames);
-  size_t next = 0;
-  while (run.playing() && run.frames() <= last) {
-    bool tap = false;
-    // A frame holds one press however often the file names it.
-    while (next < taps.size() && taps[next] == run.frames()) tap = true, ++next;
-    run.frame(tap);
-  }
+  play_taps(run, taps);
   Verdict v;
   v.frames = run.frames();
   if (run.won()) {

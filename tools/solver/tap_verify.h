@@ -16,6 +16,8 @@
 
 namespace orbit::solver {
 
+class LevelRun;
+
 // With no tap due, a run standing on a planet lasts for ever: this long
 // after the last tap it is judged not won.
 inline constexpr int64_t kVerifyTailFrames = 600;
@@ -32,6 +34,11 @@ struct Verdict {
   int64_t frames = 0;  // frames run from the press to the end
   std::string ending;  // when not won: how the run ended
 };
+
+// Plays `taps` (sorted frames from the press of the start control) on a
+// run just set up, until it is no longer playing (won or lost) or
+// kVerifyTailFrames after the last tap, never past kMaxRunFrames.
+void play_taps(LevelRun& run, const std::vector<int64_t>& taps);
 
 // nullopt, with `error` set, when the level cannot be run or the taps are
 // not frames of a run (negative, or at kMaxRunFrames or later). With
